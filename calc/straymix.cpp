@@ -1,0 +1,4 @@
+#include "calc/straymix.h"
+namespace calc {
+void run() {}
+}

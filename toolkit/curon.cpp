@@ -1,0 +1,17 @@
+// Shows the cursor by clearing the hide bit of its shape; the rest of the
+// shape is written back as it was read.
+#include "toolkit/console/console.h"
+#include "toolkit/toolkit.h"
+
+namespace tk {
+
+void curon() {
+    con::Regs r;
+    r.ax = 0x0300;
+    con::int86(0x10, &r, &r);
+    r.ax = 0x0100;
+    r.cx = static_cast<std::uint16_t>(r.cx & ~0x2000);
+    con::int86(0x10, &r, &r);
+}
+
+}  // namespace tk

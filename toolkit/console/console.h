@@ -153,9 +153,6 @@ namespace term {
 bool start(std::string& err);
 // Gives the terminal back as it was; safe to call more than once.
 void stop();
-// Bytes written to the terminal so far (for the benchmarks).
-unsigned long bytes_out();
-
 // Key decoding of terminal input, separate from the I/O for tests and
 // fuzzing.  Decodes the key at the front of buf[0..n).  Returns the bytes
 // used (0 when the bytes so far are the beginning of a longer sequence and

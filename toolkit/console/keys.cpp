@@ -1,0 +1,133 @@
+// Terminal input to PC keys: the escape sequences of today's terminals
+// (xterm, VT220, the Linux console, tmux, screen) turned into the 0 and scan
+// code that a PC keyboard gives for the same key.  Pure, so it can be tested
+// and fuzzed without a terminal.
+#include "console.h"
+
+namespace con::term {
+namespace {
+
+constexpr int home = ext + 71, up = ext + 72, pgup = ext + 73, left = ext + 75,
+              right = ext + 77, end = ext + 79, down = ext + 80, pgdn = ext + 81,
+              ins = ext + 82, del = ext + 83, f1 = ext + 59;
+
+constexpr unsigned char esc = 27;
+
+// PC scan codes of the letter keys, for Alt combinations.
+constexpr unsigned char alt_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// The final letter of a CSI or SS3 sequence: arrows, Home, End, F1 to F4.
+int letter_key(unsigned char c) {
+    switch (c) {
+    case 'A': return up;
+    case 'B': return down;
+    case 'C': return right;
+    case 'D': return left;
+    case 'H': return home;
+    case 'F': return end;
+    case 'P': return f1;
+    case 'Q': return f1 + 1;
+    case 'R': return f1 + 2;
+    case 'S': return f1 + 3;
+    default: return -1;
+    }
+}
+
+// CSI n ~ : the editing keypad and the function keys.
+int tilde_key(int n) {
+    switch (n) {
+    case 1: case 7: return home;
+    case 2: return ins;
+    case 3: return del;
+    case 4: case 8: return end;
+    case 5: return pgup;
+    case 6: return pgdn;
+    case 11: case 12: case 13: case 14: case 15: return f1 + (n - 11);
+    case 17: case 18: case 19: case 20: case 21: return f1 + 5 + (n - 17);
+    case 23: return ext + 133;  // F11
+    case 24: return ext + 134;  // F12
+    default: return -1;
+    }
+}
+
+// ESC [ ... : parameters and intermediates, then one final byte.
+std::size_t csi(const unsigned char* b, std::size_t n, int& key) {
+    std::size_t i = 2;
+    if (i < n && b[i] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
+        if (i + 1 >= n) return 0;
+        unsigned char c = b[i + 1];
+        key = c >= 'A' && c <= 'E' ? f1 + (c - 'A') : -1;
+        return i + 2;
+    }
+    int first = -1;  // first numeric parameter
+    int num = 0;
+    bool in_first = true;
+    for (; i < n; ++i) {
+        unsigned char c = b[i];
+        if (c >= '0' && c <= '9') {
+            if (in_first && num < 1000) num = num * 10 + (c - '0');
+        } else if (c >= 0x3A && c <= 0x3F) {  // ; : < = > ?
+            if (in_first) first = num;
+            in_first = false;
+        } else if (c >= 0x20 && c <= 0x2F) {
+            // intermediate bytes: nothing a PC key needs
+        } else if (c >= 0x40 && c <= 0x7E) {
+            if (in_first) first = num;
+            key = c == '~' ? tilde_key(first) : letter_key(c);
+            return i + 1;
+        } else {
+            // Not part of a sequence: end the broken one before this byte.
+            key = -1;
+            return i;
+        }
+        if (i > 32) {  // far longer than any key: not ours
+            key = -1;
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::size_t decode_key(const unsigned char* b, std::size_t n, bool final, int& key) {
+    key = -1;
+    if (n == 0) return 0;
+    unsigned char c = b[0];
+    if (c != esc) {
+        key = c == 127 ? 8 : c;  // most terminals send DEL for Backspace
+        return 1;
+    }
+    if (n == 1) {
+        if (!final) return 0;
+        key = esc;
+        return 1;
+    }
+    unsigned char c1 = b[1];
+    if (c1 == '[') {
+        std::size_t used = csi(b, n, key);
+        if (used) return used;
+        if (!final) return 0;
+        key = esc;  // an Esc followed by '[' typed by hand
+        return 1;
+    }
+    if (c1 == 'O') {
+        if (n == 2) {
+            if (!final) return 0;
+            key = ext + alt_scan['O' - 'A'];
+            return 2;
+        }
+        key = letter_key(b[2]);
+        return 3;
+    }
+    unsigned char up_c = c1 >= 'a' && c1 <= 'z' ? static_cast<unsigned char>(c1 - 32) : c1;
+    if (up_c >= 'A' && up_c <= 'Z') {
+        key = ext + alt_scan[up_c - 'A'];
+        return 2;
+    }
+    key = esc;  // Esc, then whatever follows as a key of its own
+    return 1;
+}
+
+}  // namespace con::term

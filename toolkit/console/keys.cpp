@@ -96,7 +96,10 @@ std::size_t decode_key(const unsigned char* b, std::size_t n, bool final, int& k
     if (n == 0) return 0;
     unsigned char c = b[0];
     if (c != esc) {
-        key = c == 127 ? 8 : c;  // most terminals send DEL for Backspace
+        // Most terminals send DEL for Backspace.  NUL is Ctrl-@ (Ctrl-2),
+        // which a PC keyboard gives as an extended key; as a plain 0 it
+        // would make the program take the next key for a scan code.
+        key = c == 127 ? 8 : c == 0 ? ext + 3 : c;
         return 1;
     }
     if (n == 1) {

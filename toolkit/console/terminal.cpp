@@ -128,7 +128,8 @@ private:
     void present(const Model& m);
     void draw_cell(int x, int y, Cell c);
     attr_t attrs_of(unsigned char attr, short& pair);
-    bool wait_input(int timeout_ms);  // true when stdin has bytes
+    enum class Woke { input, timeout, signal };
+    Woke wait_input(int timeout_ms);  // timeout_ms < 0: no time limit
     void handle_signals();
     void resized();
     bool fill();         // read what stdin has; false at end of input
@@ -300,7 +301,9 @@ void Terminal::handle_signals() {
     }
 }
 
-bool Terminal::wait_input(int timeout_ms) {
+// Waits for terminal input or a signal.  A signal wakes the caller so that
+// it can act on it (a resize must be drawn at once, not at the next key).
+Terminal::Woke Terminal::wait_input(int timeout_ms) {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -311,13 +314,13 @@ bool Terminal::wait_input(int timeout_ms) {
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         int r = poll(fds, sig_pipe[0] >= 0 ? 2 : 1, wait);
-        if (r < 0 && errno != EINTR) return false;
-        if (r > 0 && (fds[1].revents & POLLIN)) {
-            handle_signals();
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return Woke::input;  // let the read report what is wrong
         }
-        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
-        if (r == 0 && timeout_ms >= 0) return false;
-        if (timeout_ms >= 0 && clock::now() >= deadline) return false;
+        if (r > 0 && (fds[1].revents & POLLIN)) return Woke::signal;
+        if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return Woke::input;
+        if (timeout_ms >= 0 && (r == 0 || clock::now() >= deadline)) return Woke::timeout;
     }
 }
 
@@ -350,16 +353,17 @@ int Terminal::read_key(const Model& m) {
         present(m);
         // A partial sequence gets a short wait for its rest; then it is
         // taken for what it is (a lone Esc, mostly).
-        bool more = wait_input(raw_n_ ? esc_wait_ms : -1);
-        if (more) {
+        switch (wait_input(raw_n_ ? esc_wait_ms : -1)) {
+        case Woke::input:
             if (!fill()) {  // the terminal went away without a hangup
                 handle_signals();
                 stop();
                 std::_Exit(1);
             }
             decode(false);
-        } else {
-            decode(true);
+            break;
+        case Woke::timeout: decode(true); break;
+        case Woke::signal: break;
         }
         handle_signals();
     }

@@ -15,7 +15,13 @@ export TERM=${TERM:-xterm}
 
 sx_tmux() { tmux -L "$SX_SOCK" -f /dev/null "$@"; }
 
-cleanup() { sx_tmux kill-server >/dev/null 2>&1 || true; }
+# Everything the pane shows is also logged here (see bells).
+SX_OUT=$(mktemp "${TMPDIR:-/tmp}/sx-e2e-out.XXXXXX")
+
+cleanup() {
+  sx_tmux kill-server >/dev/null 2>&1 || true
+  rm -f "$SX_OUT" "$SX_OUT.stty" "$SX_OUT.stty2"
+}
 trap cleanup EXIT
 
 fail() {
@@ -36,14 +42,17 @@ start() {
     fail "tmux did not start"
   sx_tmux set -g status off >/dev/null
   wait_for 'sh$'
+  sx_tmux pipe-pane -t "$SX_WIN" -o "cat >> '$SX_OUT'"
   sx_tmux send-keys -t "$SX_WIN" "clear; env ${SX_ENV:-} $cmd" Enter
   [ -n "${SX_NOWAIT:-}" ] || wait_for 'SELECT: F<1>'
 }
 
 # shell_alive: the shell in the window answers again.
+# The answer differs from the typed line, so an echo of the keys alone
+# does not pass for it.
 shell_alive() {
-  sx_tmux send-keys -t "$SX_WIN" "echo shell-is-back" Enter
-  wait_for 'shell-is-back' 5
+  sx_tmux send-keys -t "$SX_WIN" 'echo shell-is-$((6 * 7))' Enter
+  wait_for 'shell-is-42' 5
 }
 
 screen() { sx_tmux capture-pane -p -t "$SX_WIN"; }
@@ -75,4 +84,61 @@ expect_row() { # expect_row N TEXT: row N equals TEXT (trailing blanks ignored)
   local got
   got=$(row "$1" | sed 's/ *$//')
   [ "$got" = "$(printf '%s' "$2" | sed 's/ *$//')" ] || fail "row $1 is '$got', expected '$2'"
+}
+
+# pane_var NAME: a tmux format variable of the pane (alternate_on,
+# cursor_flag, cursor_x, ...).
+pane_var() { sx_tmux display -p -t "$SX_WIN" "#{$1}"; }
+
+# bells: how many BEL bytes the pane has been sent so far.
+bells() { tr -cd '\a' <"$SX_OUT" | wc -c; }
+
+# wait_bells N: until exactly N bells have been sent; fails on more.
+wait_bells() {
+  local i n
+  for ((i = 0; i < 40; i++)); do
+    n=$(bells)
+    [ "$n" -gt "$1" ] && fail "$n bells, expected $1"
+    [ "$n" -eq "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$(bells) bells, expected $1"
+}
+
+# gone PID: the process has ended (waits up to 5 s).
+gone() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  fail "process $1 is still running"
+}
+
+# start_whole BINARY [ARGS...]: as start, but first notes the terminal's
+# modes and leaves a line on the screen, for terminal_whole.
+start_whole() {
+  start bash -c 'stty -g >"$0"; echo screen-before-straymix; exec "$@"' "$SX_OUT.stty" "$@"
+}
+
+# terminal_whole: after start_whole, the program has gone and the terminal
+# is as it was: main screen with its old contents, cursor shown, the same
+# modes, and a shell that answers.
+terminal_whole() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -z "$(pane_pid)" ] && break
+    sleep 0.05
+  done
+  [ -z "$(pane_pid)" ] || fail "straymix is still running"
+  [ "$(pane_var alternate_on)" = 0 ] || fail "the alternate screen is still on"
+  [ "$(pane_var cursor_flag)" = 1 ] || fail "the cursor is hidden"
+  screen | grep -qx 'screen-before-straymix' || fail "the screen before the start is lost"
+  screen | grep -q 'SELECT:\|PRODUCTS' && fail "the form is left on the main screen"
+  sx_tmux send-keys -t "$SX_WIN" "stty -g >'$SX_OUT.stty2'; echo modes-\$((6 * 7))" Enter
+  wait_for 'modes-42'
+  cmp -s "$SX_OUT.stty" "$SX_OUT.stty2" ||
+    fail "terminal modes changed: $(cat "$SX_OUT.stty") -> $(cat "$SX_OUT.stty2")"
+  rm -f "$SX_OUT.stty" "$SX_OUT.stty2"
+  shell_alive
 }

@@ -17,7 +17,8 @@ constexpr unsigned char esc = 27;
 constexpr unsigned char alt_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
-// The final letter of a CSI or SS3 sequence: arrows, Home, End, F1 to F4.
+// The final letter of a CSI or SS3 sequence: arrows, Home, End, F1 to F4,
+// Shift-Tab.
 int letter_key(unsigned char c) {
     switch (c) {
     case 'A': return up;
@@ -30,6 +31,7 @@ int letter_key(unsigned char c) {
     case 'Q': return f1 + 1;
     case 'R': return f1 + 2;
     case 'S': return f1 + 3;
+    case 'Z': return ext + 15;  // Shift-Tab
     default: return -1;
     }
 }

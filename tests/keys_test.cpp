@@ -162,8 +162,12 @@ TEST(DecodeKey, AlwaysProgressesOnFinalInput) {
             int k = -2;
             auto used = con::term::decode_key(buf.data(), buf.size(), final, k);
             ASSERT_LE(used, buf.size());
-            if (final) ASSERT_GE(used, 1u);
-            if (used) ASSERT_TRUE(k == -1 || (k >= 0 && k < 256) || (k > con::ext && k < con::ext + 256)) << k;
+            if (final) {
+                ASSERT_GE(used, 1u);
+            }
+            if (used) {
+                ASSERT_TRUE(k == -1 || (k >= 0 && k < 256) || (k > con::ext && k < con::ext + 256)) << k;
+            }
         }
     };
     for (unsigned char a : alphabet) {

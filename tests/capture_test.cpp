@@ -269,16 +269,17 @@ TEST_F(Dialogue, FullDeviceReportsTheWriteFailure) {
 
 // A file that may grow only so far: the bytes before the failure stay in
 // the file, and the failure is reported even when it falls inside a line
-// end.
+// end.  The file-size signal keeps its default action, which ends the
+// process: the capture itself must keep it from doing so.
 struct SizeLimited : Dialogue {
     struct rlimit saved {};
     struct sigaction saved_xfsz {};
     void SetUp() override {
         Dialogue::SetUp();
         getrlimit(RLIMIT_FSIZE, &saved);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &saved_xfsz);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigaction(SIGXFSZ, &dfl, &saved_xfsz);
     }
     void TearDown() override {
         setrlimit(RLIMIT_FSIZE, &saved);
@@ -310,6 +311,9 @@ TEST_F(SizeLimited, WriteFailureKeepsWhatWasWritten) {
         EXPECT_EQ(screen.row(25), pad80("!! FILE/DEVICE ERROR !! "));
         EXPECT_EQ(screen.bells(), bells + 1);
         EXPECT_EQ(slurp("cap.txt"), full.substr(0, at));
+        struct sigaction now {};
+        sigaction(SIGXFSZ, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "the signal's action is given back";
     }
 }
 

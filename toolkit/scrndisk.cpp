@@ -1,5 +1,7 @@
 // The screen capture: asks for a file name on the cursor's row and writes
 // the characters of rows 1 to 24 to it, 80 bytes and CR LF a row.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -20,6 +22,25 @@ void fail(int row, const char* text, const char* name = nullptr) {
     beep();
     con::delay(message_ms);
 }
+
+// A file-size limit is signalled with SIGXFSZ, whose default action ends
+// the program; ignored while the file is written, it fails the write like
+// a full disk does.
+class NoFileSizeSignal {
+public:
+    NoFileSizeSignal() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &saved_);
+    }
+    ~NoFileSizeSignal() { sigaction(SIGXFSZ, &saved_, nullptr); }
+    NoFileSizeSignal(const NoFileSizeSignal&) = delete;
+    NoFileSizeSignal& operator=(const NoFileSizeSignal&) = delete;
+
+private:
+    struct sigaction saved_ {};
+};
 
 // Reads every cell from the screen, as the capture must show what is there
 // at that moment.  Returns false at the first byte that could not be
@@ -57,9 +78,13 @@ void save_scrn_to_disk() {
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) return fail(row, "!! CANNOT SAVE TO: %s !!", field);
     std::setvbuf(f, nullptr, _IONBF, 0);
-    bool ok = write_rows(f);
-    // A failed close loses the capture as surely as a failed write.
-    if (std::fclose(f) != 0) ok = false;
+    bool ok;
+    {
+        NoFileSizeSignal guard;
+        ok = write_rows(f);
+        // A failed close loses the capture as surely as a failed write.
+        if (std::fclose(f) != 0) ok = false;
+    }
     if (!ok) fail(row, "!! FILE/DEVICE ERROR !! ");
 }
 

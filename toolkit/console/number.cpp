@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace con {
 
@@ -52,23 +53,19 @@ double strtod(const char* s, const char** end) {
     }
     if (end) *end = p;
 
+    // from_chars reads the same pattern, but library versions differ over
+    // a mantissa that begins or ends with its point ("5.", ".5e1"): hand it
+    // the plainest spelling, one path for every text.
+    std::string t(digits, mant_end);
+    if (t.back() == '.') t.pop_back();
+    if (t.front() == '.') t.insert(t.begin(), '0');
+    t.append(mant_end, p);
     double v = 0.0;
-    auto r = std::from_chars(digits, p, v, std::chars_format::general);
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         // Too large or too small for a double: the magnitude decides which.
         long mag = first_nz < 0 ? -1 : lead - first_nz + exp10;
         v = mag > 0 ? HUGE_VAL : 0.0;
-    } else if (r.ptr != p) {
-        // from_chars wants digits before an exponent; "5." and ".5e1" come here.
-        std::string t(digits, mant_end);
-        if (t.back() == '.') t.pop_back();
-        if (t.front() == '.') t.insert(t.begin(), '0');
-        t.append(mant_end, p);
-        r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-        if (r.ec == std::errc::result_out_of_range) {
-            long mag = first_nz < 0 ? -1 : lead - first_nz + exp10;
-            v = mag > 0 ? HUGE_VAL : 0.0;
-        }
     }
     return neg ? -v : v;
 }

@@ -167,6 +167,15 @@ bool Terminal::open(std::string& err) {
         err = std::string("straymix: unknown terminal type '") + tname + "'; set TERM to your terminal's type";
         return false;
     }
+    // Without cursor addressing (TERM=dumb, a printing terminal) the form
+    // would come out as a jumble of lines.
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    if (!cup || cup == reinterpret_cast<char*>(-1)) {
+        del_curterm(cur_term);
+        err = std::string("straymix: the terminal type '") + tname +
+              "' cannot place the cursor; set TERM to your terminal's type";
+        return false;
+    }
     have_tios = tcgetattr(STDIN_FILENO, &saved_tios) == 0;
     emergency_len = 0;
     add_cap("sgr0");
@@ -185,7 +194,11 @@ bool Terminal::open(std::string& err) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
-    colour_ = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 65;
+    // The 64 pairs of an 8-colour terminal (xterm, linux, screen) are
+    // enough when pair 0, whose colours cannot be set, is light grey on
+    // black: the normal attribute 7.
+    colour_ = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64 &&
+              assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
 
     if (pipe(sig_pipe) == 0) {
         for (int fd : sig_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -226,9 +239,9 @@ attr_t Terminal::attrs_of(unsigned char attr, short& pair) {
         if (bg != 0) a |= A_REVERSE;
         return a;
     }
-    pair = static_cast<short>(1 + bg * 8 + fg);
-    static bool made[65];
-    if (!made[pair]) {
+    pair = static_cast<short>((bg * 8 + fg) ^ 7);  // attribute 7 is pair 0
+    static bool made[64];
+    if (pair != 0 && !made[pair]) {
         init_pair(pair, pc_colour[fg], pc_colour[bg]);
         made[pair] = true;
     }

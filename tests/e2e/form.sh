@@ -12,7 +12,9 @@ rc=$?
 [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "without a terminal it says: $err"
 case $err in *terminal*) ;; *) fail "the message does not name the terminal: $err" ;; esac
 
-start_whole "$bin"
+# Plain xterm has 8 colours and 64 colour pairs, the fewest that give the
+# PC's colours.
+SX_ENV="TERM=xterm" start_whole "$bin"
 expect_row 1 'STRAYMIX  +++ CALCULATE INTERMODULATION & STRAYMIX PRODUCTS +++'
 expect_row 5 'PRODUCTS ---------->'
 expect_row 8 '| 1F1 - 1F2 =             | 1F1 - 2F2 =             | 1F1 - 4F2 =             |'
@@ -26,8 +28,8 @@ expect_row 25 'SELECT: F<1>, F<2>, F<3>, <C>lr Data, <L>abel, <S>ave Scrn, <I>nf
 # Attribute 112 is black on light grey, 7 light grey on black.
 sgr=$(screen_e | sed -n 25p)
 case $sgr in *$'\e[30m\e[47mSELECT'* | *$'\e[30;47mSELECT'*) ;;
-  *) fail "the prompt is not in reverse video: $(printf '%q' "$sgr")" ;; esac
-case $(screen_e | sed -n 1p) in *$'\e[30m'* | *$'\e[47m'*) fail "the title is in reverse video" ;; esac
+  *) fail "the prompt is not black on light grey: $(printf '%q' "$sgr")" ;; esac
+case $(screen_e | sed -n 1p) in *$'\e[30m'* | *$'\e[47m'*) fail "the title is not light grey on black" ;; esac
 wait_bells 1
 
 # An arrow key selects nothing: one bell, and the screen stays as it was.

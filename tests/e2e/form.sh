@@ -29,7 +29,8 @@ expect_row 25 'SELECT: F<1>, F<2>, F<3>, <C>lr Data, <L>abel, <S>ave Scrn, <I>nf
 sgr=$(screen_e | sed -n 25p)
 case $sgr in *$'\e[30m\e[47mSELECT'* | *$'\e[30;47mSELECT'*) ;;
   *) fail "the prompt is not black on light grey: $(printf '%q' "$sgr")" ;; esac
-case $(screen_e | sed -n 1p) in *$'\e[30m'* | *$'\e[47m'*) fail "the title is not light grey on black" ;; esac
+case $(screen_e | sed -n 1p) in $'\e[37m\e[40mSTRAYMIX'* | $'\e[37;40mSTRAYMIX'*) ;;
+  *) fail "the title is not light grey on black" ;; esac
 wait_bells 1
 
 # An arrow key selects nothing: one bell, and the screen stays as it was.

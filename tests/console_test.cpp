@@ -319,6 +319,21 @@ TEST_F(Console, GetcheEchoesInTheCurrentAttribute) {
     EXPECT_EQ(s.cursor_y(), 25);
 }
 
+// A key that is not typed ahead only comes to a read, so a loop that polls
+// for it would never end; it ends the run instead.
+TEST_F(Console, PollingForeverEndsTheRun) {
+    s.type("x");
+    EXPECT_THROW(
+        for (;;) {
+            if (con::kbhit()) break;
+            con::delay(10);
+        },
+        con::ScriptEnd);
+    EXPECT_EQ(con::getch(), 'x');
+    s.type("{y}");
+    EXPECT_NE(con::kbhit(), 0);
+}
+
 TEST_F(Console, DelayAdvancesTheVirtualClock) {
     con::delay(250);
     con::delay(0);

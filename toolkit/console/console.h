@@ -102,7 +102,8 @@ void con_out(unsigned char c);   // console: current attribute
 // typed ahead: kbhit sees them and clr_kybrd throws them away.  All other
 // keys are only delivered when the program waits for a key, as a person
 // would type them.  Waiting for a key when the script is used up throws
-// ScriptEnd, so a test fails instead of hanging.
+// ScriptEnd, so a test fails instead of hanging; so does asking kbhit a
+// million times in a row without reading a key.
 namespace con {
 
 struct ScriptEnd : std::runtime_error {
@@ -140,7 +141,9 @@ public:
     void sleep_ms(const Model& m, unsigned ms) override;
 
 private:
+    static constexpr long max_idle_polls = 1000000;
     std::deque<std::pair<int, bool>> keys_;
+    long idle_polls_ = 0;  // kbhit answers "no" since the last key read
     int bells_ = 0;
     int reads_ = 0;
     unsigned long clock_ = 0;

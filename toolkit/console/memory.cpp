@@ -75,10 +75,20 @@ int MemoryScreen::read_key(const Model&) {
     int k = keys_.front().first;
     keys_.pop_front();
     ++reads_;
+    idle_polls_ = 0;
     return k;
 }
 
-bool MemoryScreen::key_waiting(const Model&) { return !keys_.empty() && keys_.front().second; }
+// A program that asks for keys over and over without ever reading one
+// would wait forever here, for keys that are only given to a read.
+bool MemoryScreen::key_waiting(const Model&) {
+    bool waiting = !keys_.empty() && keys_.front().second;
+    if (waiting)
+        idle_polls_ = 0;
+    else if (++idle_polls_ > max_idle_polls)
+        throw ScriptEnd("the program polls the keyboard without ever reading a key");
+    return waiting;
+}
 
 void MemoryScreen::sleep_ms(const Model&, unsigned ms) { clock_ += ms; }
 

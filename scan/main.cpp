@@ -1,0 +1,99 @@
+// straymix-scan: reads a site, finds the intermodulation hits, writes them.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scan/options.h"
+#include "scan/pool.h"
+#include "scan/report.h"
+#include "scan/search.h"
+#include "scan/site.h"
+
+namespace {
+
+bool read_all(const std::string& path, std::string& text) {
+    if (path.empty()) {
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        text = s.str();
+        return !std::cin.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Straight to the descriptor: the pieces are large already.
+void write_out(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    scan::Options opt;
+    try {
+        opt = scan::parse_args(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const scan::UsageError&) {
+        std::fprintf(stderr, "%s\n", scan::usage_line);
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(scan::help_text, stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("straymix-scan %s\n", STRAYMIX_VERSION);
+        return 0;
+    }
+    std::string text;
+    if (!read_all(opt.file, text)) {
+        std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.file.empty() ? "standard input" : opt.file.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    try {
+        scan::Site site;
+        try {
+            site = scan::read_site(text, opt.file.empty() ? "<stdin>" : opt.file);
+        } catch (const scan::InputError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        }
+        int decimals = site.tx_decimals;
+        if (opt.victim) {
+            site.rx = {scan::Station{"victim", *opt.victim, opt.width, 0}};
+            decimals = std::max(decimals, opt.victim_decimals);
+        } else {
+            decimals = std::max(decimals, site.rx_decimals);
+        }
+        scan::Pool pool;
+        const auto hits = scan::find_hits(site, opt.orders, pool);
+        scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "straymix-scan: out of memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "straymix-scan: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

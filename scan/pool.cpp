@@ -1,0 +1,155 @@
+// The worker pool and the ordered output pipeline.
+#include "scan/pool.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace scan {
+
+Pool::Pool(unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    size_ = threads;
+}
+
+Pool::~Pool() {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+    }
+    go_.notify_all();
+    for (auto& t : workers_) t.join();
+}
+
+void Pool::start() {
+    for (unsigned i = 1; i < size_; ++i) workers_.emplace_back([this] { loop(); });
+}
+
+void Pool::work() {
+    for (std::size_t i; (i = next_.fetch_add(1)) < n_;) {
+        try {
+            (*job_)(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_);
+            if (!error_) error_ = std::current_exception();
+        }
+    }
+}
+
+void Pool::loop() {
+    unsigned long seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            go_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+        }
+        work();
+        std::lock_guard<std::mutex> lock(m_);
+        if (--busy_ == 0) done_.notify_one();
+    }
+}
+
+void Pool::run(std::size_t n, const std::function<void(std::size_t)>& f) {
+    if (n == 0) return;
+    if (n == 1 || size_ == 1) {
+        for (std::size_t i = 0; i < n; ++i) f(i);
+        return;
+    }
+    if (workers_.empty()) start();
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        job_ = &f;
+        n_ = n;
+        next_ = 0;
+        busy_ = static_cast<unsigned>(workers_.size());
+        error_ = nullptr;
+        ++generation_;
+    }
+    go_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+    job_ = nullptr;
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void ordered_output(std::size_t n, unsigned threads,
+                    const std::function<void(std::size_t, std::string&)>& make,
+                    const std::function<void(const std::string&)>& put) {
+    if (threads <= 1 || n <= 1) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) {
+            text.clear();
+            make(i, text);
+            put(text);
+        }
+        return;
+    }
+    // Piece i lives in slot i % slots.size() from when a worker takes it until
+    // the writer has put it; a worker waits while its slot is still taken.
+    struct Slot {
+        std::string text;
+        std::size_t piece = 0;
+        bool ready = false;
+    };
+    std::vector<Slot> slots(3 * std::size_t{threads});
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t next = 0, written = 0;
+    bool failed = false;
+    std::exception_ptr error;
+
+    auto worker = [&] {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                changed.wait(lock, [&] { return failed || next >= n || next < written + slots.size(); });
+                if (failed || next >= n) return;
+                i = next++;
+            }
+            Slot& s = slots[i % slots.size()];
+            try {
+                s.text.clear();
+                make(i, s.text);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m);
+                if (!error) error = std::current_exception();
+                failed = true;
+                changed.notify_all();
+                return;
+            }
+            std::lock_guard<std::mutex> lock(m);
+            s.piece = i;
+            s.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    try {
+        for (; written < n; ) {
+            Slot& s = slots[written % slots.size()];
+            {
+                std::unique_lock<std::mutex> lock(m);
+                changed.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
+                if (failed) break;
+            }
+            put(s.text);
+            std::lock_guard<std::mutex> lock(m);
+            s.ready = false;
+            ++written;
+            changed.notify_all();
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(m);
+        if (!error) error = std::current_exception();
+        failed = true;
+        changed.notify_all();
+    }
+    for (auto& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace scan

@@ -1,0 +1,59 @@
+// A small pool of worker threads for the scanner's data-parallel steps, and
+// an ordered pipeline that formats on many threads while one thread writes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace scan {
+
+class Pool {
+public:
+    // threads counts the caller; 0 means one per hardware thread.  Workers
+    // start on the first run() that needs them, so a small site never pays
+    // for them.
+    explicit Pool(unsigned threads = 0);
+    ~Pool();
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    unsigned size() const { return size_; }
+
+    // Calls f(i) for every i in [0, n) on the pool's threads, the caller
+    // among them, and returns when all have returned.  The first exception
+    // that a call throws is thrown again here.
+    void run(std::size_t n, const std::function<void(std::size_t)>& f);
+
+private:
+    void start();
+    void work();
+    void loop();
+
+    unsigned size_;
+    std::vector<std::thread> workers_;
+    std::mutex m_;
+    std::condition_variable go_, done_;
+    const std::function<void(std::size_t)>* job_ = nullptr;
+    std::size_t n_ = 0;
+    std::atomic<std::size_t> next_{0};
+    unsigned busy_ = 0;
+    unsigned long generation_ = 0;
+    bool stop_ = false;
+    std::exception_ptr error_;
+};
+
+// Makes pieces 0..n-1 of an output with make(i, text) on `threads` threads
+// and hands them to put(text) in order on the calling thread, holding at
+// most a few pieces per thread at a time.
+void ordered_output(std::size_t n, unsigned threads,
+                    const std::function<void(std::size_t, std::string&)>& make,
+                    const std::function<void(const std::string&)>& put);
+
+}  // namespace scan

@@ -1,0 +1,386 @@
+// The report: numbers in fixed point with std::to_chars, lines made in
+// parallel pieces and handed on in order.
+#include "scan/report.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace scan {
+
+namespace {
+
+constexpr std::size_t piece_hits = 8192;  // hits in one piece of output
+constexpr std::size_t number_room = 340;  // write_fixed's longest result
+
+constexpr std::array<double, max_decimals + 1> pow10_d = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,
+                                                         1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+constexpr std::array<std::uint64_t, max_decimals + 1> pow10_u = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull};
+
+const char* const middle_dot = "\xC2\xB7";  // ·
+const char* const minus_sign = "\xE2\x88\x92";  // −
+
+bool utf8_tail(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// A growing text written through a raw pointer: room() makes sure that
+// `need` more bytes fit, done() trims the string to what was written.
+struct Writer {
+    std::string& s;
+    char* at;
+    explicit Writer(std::string& text) : s(text), at(text.data() + text.size()) {}
+    void room(std::size_t need) {
+        std::size_t used = at - s.data();
+        if (used + need > s.size()) {
+            s.resize(std::max(2 * s.size(), used + need + 4096));
+            at = s.data() + used;
+        }
+    }
+    void put(std::string_view t) {
+        std::memcpy(at, t.data(), t.size());
+        at += t.size();
+    }
+    void put(char c) { *at++ = c; }
+    void spaces(std::size_t n) {
+        std::memset(at, ' ', n);
+        at += n;
+    }
+    void done() { s.resize(at - s.data()); }
+};
+
+// Per-name texts made once: as they are, as JSON strings, their width.
+struct Names {
+    std::vector<std::string> plain, json;
+    std::vector<std::size_t> width;
+    std::size_t longest = 0;
+    explicit Names(const std::vector<Station>& list) {
+        for (const auto& s : list) {
+            plain.push_back(s.name);
+            json.push_back(json_string(s.name));
+            width.push_back(display_width(s.name));
+            longest = std::max(longest, json.back().size());
+        }
+    }
+};
+
+struct Shown {
+    int n = 0;
+    int tx[3];
+    int k[3];
+};
+
+Shown shown(const Hit& h, double product) {
+    Shown s;
+    const int sign = product < 0 ? -1 : 1;
+    s.n = h.terms;
+    for (int i = 0; i < h.terms; ++i) s.tx[i] = h.tx[i], s.k[i] = sign * h.k[i];
+    // Insertion sort of at most three: positive terms first, then input order.
+    auto before = [&](int a, int b) {
+        if ((s.k[a] > 0) != (s.k[b] > 0)) return s.k[a] > 0;
+        return s.tx[a] < s.tx[b];
+    };
+    for (int i = 1; i < s.n; ++i)
+        for (int j = i; j > 0 && before(j, j - 1); --j) std::swap(s.tx[j], s.tx[j - 1]), std::swap(s.k[j], s.k[j - 1]);
+    return s;
+}
+
+std::size_t formula_width(const Hit& h, const Names& tx) {
+    std::size_t w = 3 * (h.terms - 1);
+    for (int i = 0; i < h.terms; ++i) w += tx.width[h.tx[i]] + (std::abs(h.k[i]) > 1 ? 2 : 0);
+    return w;
+}
+
+void put_formula(Writer& w, const Shown& s, const Names& tx) {
+    for (int i = 0; i < s.n; ++i) {
+        if (i > 0) {
+            w.put(' ');
+            w.put(s.k[i] < 0 ? std::string_view(minus_sign) : std::string_view("+"));
+            w.put(' ');
+        }
+        const int k = std::abs(s.k[i]);
+        if (k > 1) {
+            w.put(static_cast<char>('0' + k));
+            w.put(middle_dot);
+        }
+        w.put(tx.plain[s.tx[i]]);
+    }
+}
+
+void put_number(Writer& w, double v, int decimals) { w.at = write_fixed(w.at, v, decimals); }
+
+void put_right(Writer& w, double v, int decimals, std::size_t width) {
+    char buf[number_room];
+    std::size_t n = write_fixed(buf, v, decimals) - buf;
+    if (n < width) w.spaces(width - n);
+    w.put(std::string_view(buf, n));
+}
+
+void put_int_right(Writer& w, long long v, std::size_t width) {
+    char buf[24];
+    std::size_t n = std::to_chars(buf, buf + sizeof buf, v).ptr - buf;
+    if (n < width) w.spaces(width - n);
+    w.put(std::string_view(buf, n));
+}
+
+std::size_t fixed_width(double v, int decimals) {
+    char buf[number_room];
+    return write_fixed(buf, v, decimals) - buf;
+}
+
+// What the table and the summary need to know of all hits.
+struct Survey {
+    std::size_t rx_width = 0, formula_width = 0;
+    double freq_max = 0, offset_max = 0, offset_min = 0;
+    std::array<std::size_t, 10> per_order{};
+    std::vector<std::size_t> per_tx;
+};
+
+Survey survey(const Site& site, const std::vector<Hit>& hits, const Names& tx, const Names& rx, Pool& pool) {
+    const std::size_t parts = std::min<std::size_t>(hits.size() / piece_hits + 1, 4 * std::size_t{pool.size()});
+    std::vector<Survey> part(parts);
+    pool.run(parts, [&](std::size_t p) {
+        Survey& s = part[p];
+        s.per_tx.assign(site.tx.size(), 0);
+        for (std::size_t i = hits.size() * p / parts; i < hits.size() * (p + 1) / parts; ++i) {
+            const Hit& h = hits[i];
+            s.rx_width = std::max(s.rx_width, rx.width[h.rx]);
+            s.formula_width = std::max(s.formula_width, formula_width(h, tx));
+            s.freq_max = std::max(s.freq_max, std::abs(product_of(site, h)));
+            s.offset_max = std::max(s.offset_max, h.offset);
+            s.offset_min = std::min(s.offset_min, h.offset);
+            ++s.per_order[h.order];
+            for (int t = 0; t < h.terms; ++t) ++s.per_tx[h.tx[t]];
+        }
+    });
+    Survey all;
+    all.per_tx.assign(site.tx.size(), 0);
+    for (const Survey& s : part) {
+        all.rx_width = std::max(all.rx_width, s.rx_width);
+        all.formula_width = std::max(all.formula_width, s.formula_width);
+        all.freq_max = std::max(all.freq_max, s.freq_max);
+        all.offset_max = std::max(all.offset_max, s.offset_max);
+        all.offset_min = std::min(all.offset_min, s.offset_min);
+        for (int o = 0; o < 10; ++o) all.per_order[o] += s.per_order[o];
+        for (std::size_t t = 0; t < s.per_tx.size(); ++t) all.per_tx[t] += s.per_tx[t];
+    }
+    return all;
+}
+
+std::string summary(const Site& site, const Survey& s, Orders orders, std::size_t total, const Names& tx) {
+    std::string out = "\nhits by order:";
+    const char* sep = " ";
+    for (int p = 2; p <= 9; ++p) {
+        if (!orders.has(p)) continue;
+        out += sep + std::to_string(p) + ": " + std::to_string(s.per_order[p]);
+        sep = ", ";
+    }
+    out += " (" + std::to_string(total) + " in all)\ntransmitters by the hits they take part in:\n";
+    std::vector<std::size_t> ranked;
+    std::size_t name_width = 0;
+    for (std::size_t t = 0; t < site.tx.size(); ++t) {
+        if (s.per_tx[t] == 0) continue;
+        ranked.push_back(t);
+        name_width = std::max(name_width, tx.width[t]);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [&](auto a, auto b) { return s.per_tx[a] > s.per_tx[b]; });
+    const std::size_t count_width = std::to_string(ranked.empty() ? 0 : s.per_tx[ranked.front()]).size();
+    for (auto t : ranked) {
+        std::string count = std::to_string(s.per_tx[t]);
+        out += "  " + tx.plain[t] + std::string(name_width - tx.width[t] + 2 + count_width - count.size(), ' ') +
+               count + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::size_t display_width(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += !utf8_tail(c);
+    return n;
+}
+
+char* write_fixed(char* out, double v, int decimals) {
+    decimals = std::clamp(decimals, 0, max_decimals);
+    const double scaled = v * pow10_d[decimals];
+    if (std::abs(scaled) < 9e15) {
+        // Exact in a 64-bit integer: round once, then print digits.
+        long long n = std::llround(scaled);
+        if (n < 0) *out++ = '-';
+        std::uint64_t u = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+        out = std::to_chars(out, out + 20, u / pow10_u[decimals]).ptr;
+        if (decimals > 0) {
+            *out++ = '.';
+            std::uint64_t frac = u % pow10_u[decimals];
+            for (int i = decimals - 1; i >= 0; --i, frac /= 10) out[i] = static_cast<char>('0' + frac % 10);
+            out += decimals;
+        }
+        return out;
+    }
+    char* end = std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals).ptr;
+    return end;
+}
+
+std::vector<std::pair<int, int>> shown_terms(const Site& site, const Hit& h) {
+    Shown s = shown(h, product_of(site, h));
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < s.n; ++i) out.emplace_back(s.tx[i], s.k[i]);
+    return out;
+}
+
+std::string formula(const Site& site, const Hit& h) {
+    Names tx(site.tx);
+    std::string out;
+    Writer w(out);
+    w.room(formula_width(h, tx) * 4 + 64);
+    put_formula(w, shown(h, product_of(site, h)), tx);
+    w.done();
+    return out;
+}
+
+std::string json_string(std::string_view s) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            // A whole, shortest, in-range UTF-8 sequence is kept; anything else is U+FFFD.
+            int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+            bool ok = len > 0 && i + len <= s.size();
+            for (int k = 1; ok && k < len; ++k) ok = utf8_tail(static_cast<unsigned char>(s[i + k]));
+            if (ok && len >= 3) {
+                const unsigned char d = s[i + 1];
+                if (c == 0xE0 && d < 0xA0) ok = false;  // overlong
+                if (c == 0xED && d >= 0xA0) ok = false;  // surrogate
+                if (c == 0xF0 && d < 0x90) ok = false;  // overlong
+                if (c == 0xF4 && d >= 0x90) ok = false;  // past U+10FFFF
+            }
+            if (ok) {
+                out.append(s.substr(i, len));
+                i += len;
+            } else {
+                out += "\\ufffd";
+                ++i;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string csv_field(std::string_view s) {
+    const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t'));
+    if (!quote) return std::string(s);
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void write_report(const Site& site, const std::vector<Hit>& hits, Format format, int decimals, Orders orders,
+                  Pool& pool, const std::function<void(const std::string&)>& put) {
+    if (format == Format::csv) put("receiver,product,order,freq,offset\n");
+    if (hits.empty()) return;
+    decimals = std::clamp(decimals, 0, max_decimals);
+    const Names tx(site.tx), rx(site.rx);
+    const Survey s = survey(site, hits, tx, rx, pool);
+    const std::size_t rx_w = std::max<std::size_t>(s.rx_width, 8);
+    const std::size_t f_w = std::max<std::size_t>(s.formula_width, 7);
+    const std::size_t freq_w = std::max<std::size_t>(fixed_width(s.freq_max, decimals), 4);
+    const std::size_t off_w = std::max({fixed_width(s.offset_max, decimals), fixed_width(s.offset_min, decimals),
+                                        std::size_t{6}});
+    // The longest line any hit can give, in bytes.
+    const std::size_t line_max = 2 * rx.longest + 2 * (3 * tx.longest + 30) + rx_w + f_w + 3 * number_room + 200;
+
+    if (format == Format::text) {
+        std::string head = "receiver" + std::string(rx_w - 8 + 2, ' ') + "product" + std::string(f_w - 7 + 2, ' ') +
+                           "order" + std::string(freq_w - 4 + 2, ' ') + "freq" + std::string(off_w - 6 + 2, ' ') +
+                           "offset\n";
+        put(head);
+    }
+    auto make = [&](std::size_t piece, std::string& text) {
+        Writer w(text);
+        const std::size_t end = std::min(hits.size(), (piece + 1) * piece_hits);
+        for (std::size_t i = piece * piece_hits; i < end; ++i) {
+            const Hit& h = hits[i];
+            w.room(line_max);
+            const double product = product_of(site, h);
+            const Shown terms = shown(h, product);
+            if (format == Format::json) {
+                w.put("{\"rx\":");
+                w.put(rx.json[h.rx]);
+                w.put(",\"rx_freq\":");
+                put_number(w, site.rx[h.rx].freq, decimals);
+                w.put(",\"order\":");
+                w.put(static_cast<char>('0' + h.order));
+                w.put(",\"freq\":");
+                put_number(w, std::abs(product), decimals);
+                w.put(",\"offset\":");
+                put_number(w, h.offset, decimals);
+                w.put(",\"terms\":[");
+                for (int t = 0; t < terms.n; ++t) {
+                    w.put(t ? ",{\"tx\":" : "{\"tx\":");
+                    w.put(tx.json[terms.tx[t]]);
+                    w.put(",\"k\":");
+                    w.at = std::to_chars(w.at, w.at + 4, terms.k[t]).ptr;
+                    w.put('}');
+                }
+                w.put("]}\n");
+            } else if (format == Format::csv) {
+                w.put(csv_field(rx.plain[h.rx]));
+                w.put(',');
+                char* start = w.at;
+                put_formula(w, terms, tx);
+                std::string_view f(start, w.at - start);
+                if (f.find_first_of(",\"\r\n") != std::string_view::npos || f.front() == ' ' || f.back() == ' ') {
+                    std::string q = csv_field(f);
+                    w.at = start;
+                    w.room(q.size() + line_max);
+                    w.put(q);
+                }
+                w.put(',');
+                w.put(static_cast<char>('0' + h.order));
+                w.put(',');
+                put_number(w, std::abs(product), decimals);
+                w.put(',');
+                put_number(w, h.offset, decimals);
+                w.put('\n');
+            } else {
+                w.put(rx.plain[h.rx]);
+                w.spaces(rx_w - rx.width[h.rx] + 2);
+                put_formula(w, terms, tx);
+                w.spaces(f_w - formula_width(h, tx) + 2);
+                put_int_right(w, h.order, 5);
+                w.spaces(2);
+                put_right(w, std::abs(product), decimals, freq_w);
+                w.spaces(2);
+                put_right(w, h.offset, decimals, off_w);
+                w.put('\n');
+            }
+        }
+        w.done();
+    };
+    const std::size_t pieces = (hits.size() + piece_hits - 1) / piece_hits;
+    ordered_output(pieces, std::min<std::size_t>(pool.size(), pieces), make, put);
+    if (format == Format::text) put(summary(site, s, orders, hits.size(), tx));
+}
+
+}  // namespace scan

@@ -1,0 +1,285 @@
+// straymix-scan's search: the calculator's demonstrations as sites, the
+// window rule at its limit, each product once, and the fast search against
+// the brute-force reference on many random sites.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/search.h"
+#include "scan_reference.h"
+
+namespace {
+
+using scan::Hit;
+using scan::Site;
+using scan::Station;
+
+scan::Orders orders_of(std::initializer_list<int> list) {
+    scan::Orders o{0};
+    for (int p : list) o.mask |= 1u << p;
+    return o;
+}
+
+std::vector<Hit> search(const Site& site, scan::Orders orders = {}, unsigned threads = 1,
+                        std::size_t split_from = 1u << 16) {
+    scan::Pool pool(threads);
+    return scan::find_hits(site, orders, pool, split_from);
+}
+
+Site two_tone_site(double f1, double f2, const std::vector<double>& receivers) {
+    Site s;
+    s.tx = {{"F1", f1, 0, 2}, {"F2", f2, 0, 3}};
+    for (double r : receivers) s.rx.push_back({"R", r, 0, 0});
+    return s;
+}
+
+// One receiver at each product of the pair: each must see that product
+// (coefficients of F1 and F2, as |m·F1 + n·F2|) and nothing else.
+struct Demo {
+    const char* name;
+    double f1, f2;
+    std::vector<std::pair<double, std::pair<int, int>>> products;
+};
+
+const Demo demos[] = {
+    {"AM pair",
+     1340,
+     1240,
+     {{100, {1, -1}},  {2580, {1, 1}},  {1140, {1, -2}}, {3820, {1, 2}},  {1440, {2, -1}},
+      {3920, {2, 1}},  {3620, {1, -4}}, {6300, {1, 4}},  {1040, {2, -3}}, {6400, {2, 3}},
+      {1540, {3, -2}}, {6500, {3, 2}},  {4120, {4, -1}}, {6600, {4, 1}}}},
+    {"link pair",
+     946.625,
+     946.375,
+     {{0.250, {1, -1}},    {1893.000, {1, 1}},  {946.125, {1, -2}},  {2839.375, {1, 2}},
+      {946.875, {2, -1}},  {2839.625, {2, 1}},  {2838.875, {1, -4}}, {4732.125, {1, 4}},
+      {945.875, {2, -3}},  {4732.375, {2, 3}},  {947.125, {3, -2}},  {4732.625, {3, 2}},
+      {2840.125, {4, -1}}, {4732.875, {4, 1}}}},
+    {"FM victim", 98.9, 96.5, {{101.3, {2, -1}}}},
+};
+
+TEST(ScanSearch, DemonstrationPairsHitTheirOwnProducts) {
+    for (const Demo& d : demos) {
+        SCOPED_TRACE(d.name);
+        std::vector<double> rx;
+        for (const auto& p : d.products) rx.push_back(p.first);
+        const Site site = two_tone_site(d.f1, d.f2, rx);
+        const auto hits = search(site);
+        ASSERT_EQ(hits.size(), d.products.size());
+        for (const Hit& h : hits) {
+            const auto& [freq, mn] = d.products[h.rx];
+            const auto want = scan_ref::canonical(h.rx, std::abs(mn.first) + std::abs(mn.second),
+                                                  {{0, mn.first}, {1, mn.second}});
+            EXPECT_EQ(scan_ref::key_of(h), want) << "receiver at " << freq;
+            EXPECT_NEAR(std::abs(scan::product_of(site, h)), freq, 1e-9);
+            EXPECT_NEAR(h.offset, 0, 1e-9);
+        }
+    }
+}
+
+// 2·F1 − F2 = 101.3 with F1 98.9, F2 96.5: where its window ends.
+TEST(ScanSearch, WindowRuleAtAndPastItsLimit) {
+    struct Case {
+        double rx, rx_bw, f1_bw, f2_bw;
+        bool hit;
+    };
+    const Case cases[] = {
+        {101.3, 0, 0, 0, true},            // rounding of decimal input forgiven
+        {101.3000001, 0, 0, 0, true},      // within 1e-9 of the receiver
+        {101.3000002, 0, 0, 0, false},
+        {101.7, 0.2, 0.2, 0, true},        // (0.2 + 3 × 0.2) / 2 = 0.4 exactly
+        {100.9, 0.2, 0, 0.2, true},        // the widest transmitter counts, whichever it is
+        {101.7001, 0.2, 0.2, 0, false},
+        {100.8999, 0.2, 0.2, 0.1, false},
+        {101.4, 0.2, 0, 0, true},          // the receiver's half bandwidth alone
+        {101.4001, 0.2, 0, 0, false},
+        {101.6, 0, 0.1, 0.2, true},        // 3 × 0.2 / 2
+        {101.6001, 0, 0.2, 0.1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rx);
+        Site site;
+        site.tx = {{"F1", 98.9, c.f1_bw, 2}, {"F2", 96.5, c.f2_bw, 3}};
+        site.rx = {{"R", c.rx, c.rx_bw, 4}};
+        const auto hits = search(site, orders_of({3}));
+        const bool hit = std::any_of(hits.begin(), hits.end(), [](const Hit& h) { return h.k[0] * h.k[1] == -2; });
+        EXPECT_EQ(hit, c.hit);
+    }
+}
+
+// A receiver wide enough to take every product sees each exactly once:
+// 2(p - 1) per pair and 4·C(p - 1, 2) per triple at order p, whatever the
+// frequencies (equal ones too) and the order of the rows.
+TEST(ScanSearch, EveryProductOnce) {
+    struct Case {
+        int order, per_pair, per_triple;
+    };
+    const Case cases[] = {{2, 2, 0}, {3, 4, 4}, {4, 6, 12}, {5, 8, 24}, {7, 12, 60}, {9, 16, 112}};
+    const std::vector<std::vector<double>> freqs = {{100.1, 130.7, 171.3}, {100, 100, 100}, {50, 100, 150, 155.5}};
+    for (const auto& f : freqs) {
+        Site site;
+        for (std::size_t i = 0; i < f.size(); ++i) site.tx.push_back({"T" + std::to_string(i), f[i], 0, 0});
+        site.rx = {{"wide", 1000, 1e6, 0}};
+        const std::size_t n = f.size(), pairs = n * (n - 1) / 2, triples = n * (n - 1) * (n - 2) / 6;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << n << " transmitters, order " << c.order);
+            const auto hits = search(site, orders_of({c.order}));
+            EXPECT_EQ(hits.size(), pairs * c.per_pair + triples * c.per_triple);
+            std::set<scan_ref::Key> distinct;
+            for (const Hit& h : hits) distinct.insert(scan_ref::key_of(h));
+            EXPECT_EQ(distinct.size(), hits.size());
+        }
+    }
+}
+
+// The same three tones listed in each of their six orders give the same
+// products, by name and coefficient.
+TEST(ScanSearch, ThreeToneProductsDoNotDependOnListingOrder) {
+    const std::vector<Station> tones = {{"A", 100.1, 0.01, 0}, {"B", 130.7, 0, 0}, {"C", 171.3, 0.02, 0}};
+    std::vector<int> order = {0, 1, 2};
+    std::set<std::vector<std::pair<std::string, int>>> first;
+    bool have_first = false;
+    do {
+        Site site;
+        for (int i : order) site.tx.push_back(tones[i]);
+        site.rx = {{"wide", 1000, 1e6, 0}};
+        std::set<std::vector<std::pair<std::string, int>>> named;
+        for (const Hit& h : search(site, orders_of({3, 5}))) {
+            if (h.terms != 3) continue;
+            std::vector<std::pair<std::string, int>> terms;
+            for (int t = 0; t < 3; ++t) terms.emplace_back(site.tx[h.tx[t]].name, h.k[t]);
+            std::sort(terms.begin(), terms.end());
+            if (terms[0].second < 0)
+                for (auto& t : terms) t.second = -t.second;
+            named.insert(terms);
+        }
+        EXPECT_EQ(named.size(), 4u + 24u);
+        if (!have_first) first = named, have_first = true;
+        EXPECT_EQ(named, first);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// Hits come grouped by receiver (name, then frequency), then by order and
+// |offset|.
+TEST(ScanSearch, HitsInReportOrder) {
+    Site site;
+    site.tx = {{"A", 100, 0, 0}, {"B", 110, 0, 0}, {"C", 125, 0, 0}};
+    site.rx = {{"zulu", 90, 30, 0}, {"alpha", 120, 40, 0}, {"alpha", 95, 40, 0}};
+    const auto hits = search(site);
+    ASSERT_GT(hits.size(), 10u);
+    const auto rank = scan::receiver_ranks(site);
+    EXPECT_EQ(rank, (std::vector<std::uint32_t>{2, 1, 0}));
+    for (std::size_t i = 1; i < hits.size(); ++i) {
+        const Hit &a = hits[i - 1], &b = hits[i];
+        ASSERT_LE(rank[a.rx], rank[b.rx]);
+        if (a.rx != b.rx) continue;
+        ASSERT_LE(a.order, b.order);
+        if (a.order == b.order) {
+            ASSERT_LE(std::abs(a.offset), std::abs(b.offset));
+        }
+    }
+}
+
+// --- the fast search against the references on random sites ---------------
+
+// Frequencies on a 0.0001 grid from a few bands, some repeated; receivers
+// at random, or put exactly at the edge of a product's window, just inside
+// or just past it.
+Site random_site(std::mt19937& rng, int max_tx, int max_rx, scan::Orders orders) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Site s;
+    const int n = pick(0, max_tx), nr = pick(0, max_rx);
+    std::vector<long> f, bw;  // in units of 0.0001
+    const long bands[][2] = {{880000, 1080000}, {1500000, 1740000}, {4500000, 4700000}};
+    for (int i = 0; i < n; ++i) {
+        const auto& band = bands[pick(0, 2)];
+        f.push_back(i > 0 && pick(0, 5) == 0 ? f[pick(0, i - 1)] : std::uniform_int_distribution<long>(band[0], band[1])(rng));
+        bw.push_back(std::vector<long>{0, 0, 50, 125, 250, 2000}[pick(0, 5)]);
+        s.tx.push_back({"T" + std::to_string(i), f.back() / 1e4, bw.back() / 1e4, 0});
+    }
+    std::vector<int> wanted;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) wanted.push_back(p);
+    for (int r = 0; r < nr; ++r) {
+        long rbw = std::vector<long>{0, 100, 250, 6000}[pick(0, 3)];
+        long at = std::uniform_int_distribution<long>(0, 5000000)(rng);
+        const int order = wanted[pick(0, static_cast<int>(wanted.size()) - 1)];
+        if (n >= 2 && pick(0, 3) != 0) {
+            // A product of two or three of the transmitters, its coefficients
+            // summing in size to `order`.
+            const int terms = n >= 3 && order >= 3 && pick(0, 1) ? 3 : 2;
+            std::vector<int> who(n);
+            for (int i = 0; i < n; ++i) who[i] = i;
+            std::shuffle(who.begin(), who.end(), rng);
+            std::vector<int> k(terms, 1);
+            for (int left = order - terms; left > 0; --left) ++k[pick(0, terms - 1)];
+            long p = 0, widest = 0;
+            for (int t = 0; t < terms; ++t) {
+                p += (pick(0, 1) ? 1 : -1) * k[t] * f[who[t]];
+                widest = std::max(widest, bw[who[t]]);
+            }
+            rbw += (rbw + order * widest) % 2;  // an even sum keeps the limit on the grid
+            const long limit = (rbw + order * widest) / 2;
+            const long edge[] = {limit, limit - 1, limit + 1, 0};
+            at = std::labs(p) + (pick(0, 1) ? 1 : -1) * edge[pick(0, 3)];
+            at = std::max(at, 0L);
+        }
+        s.rx.push_back({"R" + std::to_string(r), at / 1e4, rbw / 1e4, 0});
+    }
+    return s;
+}
+
+scan::Orders random_orders(std::mt19937& rng) {
+    if (rng() % 3 != 0) return {};
+    scan::Orders o{0};
+    while (o.mask == 0)
+        for (int p = 2; p <= 9; ++p)
+            if (rng() % 3 == 0) o.mask |= 1u << p;
+    return o;
+}
+
+std::set<scan_ref::Key> keys(const std::vector<Hit>& hits) {
+    std::set<scan_ref::Key> out;
+    for (const Hit& h : hits) out.insert(scan_ref::key_of(h));
+    return out;
+}
+
+TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        const scan::Orders orders = random_orders(rng);
+        const Site site = random_site(rng, seed % 10 == 0 ? 3 : 12, 8, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
+                                        << " rx, orders mask " << orders.mask);
+        const auto want = scan_ref::brute_force(site, orders);
+        // Once in one piece, once cut small and spread over threads.
+        for (auto [threads, split] : {std::pair{1u, std::size_t{1} << 16}, std::pair{4u, std::size_t{8}}}) {
+            const auto hits = search(site, orders, threads, split);
+            const auto got = keys(hits);
+            EXPECT_EQ(got.size(), hits.size()) << "a product reported twice";
+            ASSERT_EQ(got, want) << threads << " threads";
+        }
+    }
+}
+
+TEST(ScanSearch, MatchesEveryTripleOnMediumSites) {
+    for (unsigned seed = 1000; seed < 1012; ++seed) {
+        std::mt19937 rng(seed);
+        const scan::Orders orders = random_orders(rng);
+        const Site site = random_site(rng, 40, 30, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx");
+        const auto every = scan_ref::every_triple(site, orders);
+        const std::set<scan_ref::Key> want(every.begin(), every.end());
+        EXPECT_EQ(want.size(), every.size());
+        const auto hits = search(site, orders, 3, 64);
+        EXPECT_EQ(hits.size(), want.size());
+        ASSERT_EQ(keys(hits), want);
+    }
+}
+
+}  // namespace

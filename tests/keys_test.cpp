@@ -70,12 +70,15 @@ TEST(DecodeKey, CompleteSequences) {
         {"\x1b[[A"sv, key("<F1>")}, {"\x1b[[E"sv, key("<F5>")}, {"\x1b[1;2P"sv, key("<F1>")},
         {"\x1b[23~"sv, con::ext + 133}, {"\x1b[24~"sv, con::ext + 134},
         {"\x1b[Z"sv, con::ext + 15},  // Shift-Tab
+        // The numeric keypad in application mode.
+        {"\x1bOM"sv, key("<Enter>")}, {"\x1bOp"sv, '0'}, {"\x1bOy"sv, '9'}, {"\x1bOn"sv, '.'},
+        {"\x1bOm"sv, '-'}, {"\x1bOk"sv, '+'},
         // Alt with a letter, either case.
         {"\x1b" "a"sv, key("<Alt-A>")}, {"\x1bZ"sv, key("<Alt-Z>")}, {"\x1bq"sv, key("<Alt-Q>")},
         {"\x1bm"sv, key("<Alt-M>")},
         // Sequences of no PC key are dropped whole.
         {"\x1b[99~"sv, -1}, {"\x1b[~"sv, -1}, {"\x1b[16~"sv, -1}, {"\x1b[E"sv, -1},
-        {"\x1b[?25h"sv, -1}, {"\x1b[[Z"sv, -1}, {"\x1bOx"sv, -1},
+        {"\x1b[?25h"sv, -1}, {"\x1b[[Z"sv, -1}, {"\x1bOz"sv, -1},
     };
     for (const auto& c : cases)
         for (bool final : {false, true}) {

@@ -123,7 +123,17 @@ std::size_t decode_key(const unsigned char* b, std::size_t n, bool final, int& k
             key = ext + alt_scan['O' - 'A'];
             return 2;
         }
-        key = letter_key(b[2]);
+        // The numeric keypad, should the terminal be left in application
+        // mode: the keys give what they show.
+        unsigned char c2 = b[2];
+        if (c2 == 'M')
+            key = 13;
+        else if (c2 == 'X')
+            key = '=';
+        else if (c2 >= 'j' && c2 <= 'y')
+            key = "*+,-./0123456789"[c2 - 'j'];
+        else
+            key = letter_key(c2);
         return 3;
     }
     unsigned char up_c = c1 >= 'a' && c1 <= 'z' ? static_cast<unsigned char>(c1 - 32) : c1;

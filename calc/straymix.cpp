@@ -98,6 +98,7 @@ bool read_field(Values& v, const char* what) {
 void enter_f1(Values& v) {
     tk::clr_cmd_line();
     if (!read_field(v, "ENTER Frequency F1:")) return;
+    const int old_dec_pt = dec_pt, old_len = len;
     for (int i = 0; i < 10; ++i)
         if (v.inputs[i] == ' ') v.inputs[i] = '\0';
     dec_pt = 0;
@@ -113,8 +114,14 @@ void enter_f1(Values& v) {
         clr_data(v.f1, v.f2, v.f3);
         return;
     }
-    // A refused value is never stored, so F1 always matches its field.
-    if (!fits(3 * x + 2 * v.f2)) return overflow(f1f2_overflow);
+    // A refused value is never stored, so F1 always matches its field; nor
+    // is its digit format, which the kept F1 may not fit (the tracking mode
+    // would then print an F2 wider than its field).
+    if (!fits(3 * x + 2 * v.f2)) {
+        dec_pt = old_dec_pt;
+        len = old_len;
+        return overflow(f1f2_overflow);
+    }
     v.f1 = x;
     show(18, v.f1);
     if (v.f2 > 0) show(20, v.f2);

@@ -249,7 +249,7 @@ TEST(FrequencyEntry, OutcomeOfEachEntry) {
         {S + "112<Esc>", "       98.9", "       96.5", blank.c_str(), table, 1, 3, 0, ""},
         {S + "1-1.50<Enter>", "           ", "       96.5", blank.c_str(), no_cells, 2, 3, 0, ""},
         {S + "1abc<Enter>", "           ", "       96.5", blank.c_str(), no_cells, 0, 3, 0, ""},
-        {S + "1400000000<Enter>", "       98.9", "       96.5", blank.c_str(), table, 0, 3, 250, f1f2_overflow},
+        {S + "1400000000<Enter>", "       98.9", "       96.5", blank.c_str(), table, 1, 3, 250, f1f2_overflow},
         {S + "197.5<Enter>", "       97.5", "       96.5", blank.c_str(), "", 1, 2, 0, ""},
         {S + "198.90<Enter>", "      98.90", "      96.50", blank.c_str(), "", 2, 2, 0, ""},
         // F2
@@ -333,6 +333,15 @@ TEST(FrequencyEntry, RefusedValueIsNotStored) {
         EXPECT_EQ(r.f2(), c.f2);
         EXPECT_EQ(r.cells_text(), c.cells ? no_cells : golden);
         EXPECT_EQ(r.screen.pauses.size(), 1u);
+    }
+    // Nor is its digit format: the F2 that the tracking mode solves from
+    // the kept F1 must fit the field in the kept format.
+    {
+        Session r("1370370370<Enter>199999.9999<Enter>31<Enter>");
+        EXPECT_EQ(calc::dec_pt, 0);
+        EXPECT_EQ(r.f1(), "  370370370");
+        EXPECT_EQ(r.f2(), "  370370371");
+        EXPECT_EQ(r.screen.text(30, 20, 2), " |");
     }
     // And key 3 still finds F1 not entered.
     Session r("2500000000<Enter>1100000000<Enter>3");

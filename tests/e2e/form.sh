@@ -50,10 +50,17 @@ sx_tmux resize-window -t "$SX_WIN" -x 80 -y 25
 wait_for 'SELECT: F<1>'
 [ "$(screen)" = "$before" ] || fail "the form is not the same after the resize"
 
-keys q
+# A lone Esc is the Esc key, which asks to quit; "n" goes back quietly.
+keys Escape
 wait_for 'DO YOU REALLY WANT TO QUIT <Y>es or <N>o? < >'
 [ "$(pane_var cursor_x)" = 43 ] || fail "the quit question's cursor is not in column 44"
 wait_bells 3
+keys n
+wait_for 'SELECT: F<1>'
+[ "$(screen)" = "$before" ] || fail "the form is not the same after the quit question"
+keys q
+wait_for 'DO YOU REALLY WANT TO QUIT'
+wait_bells 4
 keys y
 terminal_whole
 

@@ -40,3 +40,16 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD)
+
+# A storm of random keys with any seed and length:
+#   make storm SEED=123 KEYS=10000000
+SEED ?= 20261231
+KEYS ?= 1000000
+storm: build
+	STRAYMIX_STORM_SEED=$(SEED) STRAYMIX_STORM_KEYS=$(KEYS) \
+	  $(BUILD)/tests/straymix_tests --gtest_filter='Storm.*'
+
+# The fuzz targets (clang's libFuzzer), FUZZ_SECONDS a target.
+FUZZ_SECONDS ?= 20
+fuzz:
+	FUZZ_BUILD=build-fuzz fuzz/run.sh $(FUZZ_SECONDS)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -47,7 +48,8 @@ struct Calc {
 // A directory of its own for each test that writes files.
 inline std::filesystem::path temp_dir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = std::filesystem::temp_directory_path() /
+    const char* base = std::getenv("STRAYMIX_TEST_TMP");
+    auto dir = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
                ("straymix-test-" + std::string(info->test_suite_name()) + "-" + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

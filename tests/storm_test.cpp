@@ -58,11 +58,6 @@ const char* const form_rows[24] = {
     "",
 };
 
-// Known bug: an F1 refused by the overflow guard still raises the digit
-// format, and the tracking mode then prints the F2 of an earlier, larger F1
-// with the new decimals, past the end of its field.
-constexpr bool steer_clear_of_tracking_overflow = true;
-
 const std::string prompt =
     "SELECT: F<1>, F<2>, F<3>, <C>lr Data, <L>abel, <S>ave Scrn, <I>nfo, <Q>uit < >";
 const std::string quit_question = "DO YOU REALLY WANT TO QUIT <Y>es or <N>o? < >";
@@ -312,21 +307,8 @@ private:
         else if (r < 73) k = "\r\x1bqQ"[pick(4)];
         else if (r < 94) k = pick(256);
         else k = any_ext();
-        if (k == '3' && tracking_overflows()) k = '1';
         cmd_ = k;
         push(k);
-    }
-
-    // While the tracking mode can print an F2 wider than its field (see
-    // Storm.TrackingAfterARefusedF1KeepsTheFrame), the storm steers clear of
-    // it, so that it goes on finding other faults.
-    bool tracking_overflows() const {
-        if (!steer_clear_of_tracking_overflow) return false;
-        const con::Model& m = con::model();
-        std::string f1 = text(m.cells, field_col, f1_row, 11);
-        if (blank(f1)) return false;
-        double worst = 4 * (con::atof(f1.c_str()) + 1) + con::pow10(10 - calc::dec_pt) / 9;
-        return std::snprintf(nullptr, 0, "%.*f", calc::dec_pt, worst) > 11;
     }
 
     void plan(Where w, const con::Model& m) {
@@ -610,12 +592,11 @@ struct InTempDir {
     ~InTempDir() { fs::current_path(old); }
 };
 
-// F1 370370370 is accepted with no decimals; 99999.9999 is then refused by
-// the guard but leaves four decimals in force, and the tracking mode shows
-// F2 = F1 + F3 = 370370371.0000, 14 characters in an 11-column field.
+// Found by the storm: F1 370370370 is accepted with no decimals and
+// 99999.9999 is refused by the guard.  Had the refused text left its four
+// decimals in force, the tracking mode would show F2 = F1 + F3 as
+// 370370371.0000, 14 characters in an 11-column field, over the frame.
 TEST(Storm, TrackingAfterARefusedF1KeepsTheFrame) {
-    GTEST_SKIP() << "known bug: the tracking mode prints F2 past its field after a refused F1 "
-                    "raised the digit format";
     const std::string keys = "1370370370<Enter>199999.9999<Enter>31<Enter>";
     sx_test::Calc during(keys);
     EXPECT_EQ(during.text(30, 20, 2), " |") << during.row(20);

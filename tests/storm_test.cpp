@@ -608,7 +608,7 @@ TEST(Storm, TrackingAfterARefusedF1KeepsTheFrame) {
 TEST(Storm, RandomKeysKeepTheFormWhole) {
     InTempDir here(sx_test::temp_dir());
     auto seed = static_cast<std::uint64_t>(env_number("STRAYMIX_STORM_SEED", 20261231));
-    long budget = env_number("STRAYMIX_STORM_KEYS", 100000);
+    long budget = env_number("STRAYMIX_STORM_KEYS", 200000);
     StormRun r = storm(seed, budget);
     EXPECT_EQ(r.failure, "");
     EXPECT_GE(r.keys, budget);

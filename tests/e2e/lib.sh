@@ -18,9 +18,10 @@ sx_tmux() { tmux -L "$SX_SOCK" -f /dev/null "$@"; }
 # Everything the pane shows is also logged here (see bells).
 SX_OUT=$(mktemp "${TMPDIR:-/tmp}/sx-e2e-out.XXXXXX")
 
+# tmux leaves its socket behind when the server is killed.
 cleanup() {
   sx_tmux kill-server >/dev/null 2>&1 || true
-  rm -f "$SX_OUT" "$SX_OUT.stty" "$SX_OUT.stty2"
+  rm -f "$SX_OUT" "$SX_OUT.stty" "$SX_OUT.stty2" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SX_SOCK"
 }
 trap cleanup EXIT
 

@@ -107,6 +107,12 @@ TEST(NumberReader, CommaLocale) {
     EXPECT_EQ(std::string(end), ",9");
     EXPECT_EQ(con::atof("1.5e3"), 1500.0);
     EXPECT_EQ(con::atof("-946.625"), -946.625);
+
+    // Printed values keep their point too, in both output paths.
+    con::MemoryScreen screen;
+    con::printf("%11.*f", 1, 98.9);
+    con::cprintf("%11.*f", 3, 946.625);
+    EXPECT_EQ(screen.text(1, 1, 22), "       98.9    946.625");
 }
 
 }  // namespace

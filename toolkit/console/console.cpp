@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 namespace con {
 namespace {
@@ -56,8 +57,27 @@ bool control(unsigned char c) {
     }
 }
 
+// Formats in the C locale whatever the process's locale is: values on the
+// form always have a decimal point.
+class CLocale {
+public:
+    CLocale() {
+        static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+        old_ = c ? uselocale(c) : nullptr;
+    }
+    ~CLocale() {
+        if (old_) uselocale(old_);
+    }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+
+private:
+    locale_t old_;
+};
+
 template <class Out>
 int vformat(const char* fmt, va_list ap, Out out) {
+    CLocale c_locale;
     char small[256];
     va_list copy;
     va_copy(copy, ap);

@@ -160,7 +160,6 @@ bool Terminal::open(std::string& err) {
     }
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::setlocale(LC_NUMERIC, "C");
 
     int errret = 0;
     if (setupterm(tname, STDOUT_FILENO, &errret) != OK) {

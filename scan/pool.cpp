@@ -6,6 +6,12 @@
 
 namespace scan {
 
+namespace {
+thread_local unsigned current_worker = 0;
+}
+
+unsigned Pool::worker() { return current_worker; }
+
 Pool::Pool(unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     size_ = threads;
@@ -21,7 +27,7 @@ Pool::~Pool() {
 }
 
 void Pool::start() {
-    for (unsigned i = 1; i < size_; ++i) workers_.emplace_back([this] { loop(); });
+    for (unsigned i = 1; i < size_; ++i) workers_.emplace_back([this, i] { loop(i); });
 }
 
 void Pool::work() {
@@ -35,7 +41,8 @@ void Pool::work() {
     }
 }
 
-void Pool::loop() {
+void Pool::loop(unsigned index) {
+    current_worker = index;
     unsigned long seen = 0;
     for (;;) {
         {

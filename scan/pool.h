@@ -26,6 +26,10 @@ public:
 
     unsigned size() const { return size_; }
 
+    // Which of the pool's threads runs the calling code: 0 for the thread
+    // that called run() (and any other thread), 1 to size() - 1 for workers.
+    static unsigned worker();
+
     // Calls f(i) for every i in [0, n) on the pool's threads, the caller
     // among them, and returns when all have returned.  The first exception
     // that a call throws is thrown again here.
@@ -34,7 +38,7 @@ public:
 private:
     void start();
     void work();
-    void loop();
+    void loop(unsigned index);
 
     unsigned size_;
     std::vector<std::thread> workers_;

@@ -139,7 +139,7 @@ struct Survey {
     std::vector<std::size_t> per_tx;
 };
 
-Survey survey(const Site& site, const std::vector<Hit>& hits, const Names& tx, const Names& rx, Pool& pool) {
+Survey survey(const Site& site, std::span<const Hit> hits, const Names& tx, const Names& rx, Pool& pool) {
     const std::size_t parts = std::min<std::size_t>(hits.size() / piece_hits + 1, 4 * std::size_t{pool.size()});
     std::vector<Survey> part(parts);
     pool.run(parts, [&](std::size_t p) {
@@ -295,7 +295,7 @@ std::string csv_field(std::string_view s) {
     return out + "\"";
 }
 
-void write_report(const Site& site, const std::vector<Hit>& hits, Format format, int decimals, Orders orders,
+void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
                   Pool& pool, const std::function<void(const std::string&)>& put) {
     if (format == Format::csv) put("receiver,product,order,freq,offset\n");
     if (hits.empty()) return;

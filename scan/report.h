@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,7 +23,7 @@ constexpr int max_decimals = 12;
 // to put in pieces.  Numbers get `decimals` decimals: products of numbers
 // written with that many decimals need no more.  No hits give no output,
 // except the header line of CSV.
-void write_report(const Site& site, const std::vector<Hit>& hits, Format format, int decimals, Orders orders,
+void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
                   Pool& pool, const std::function<void(const std::string&)>& put);
 
 // A hit's terms as shown: signs turned so that the sum is not negative,

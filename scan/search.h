@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "scan/big_alloc.h"
 #include "scan/pool.h"
 #include "scan/site.h"
 
@@ -55,10 +56,12 @@ std::vector<std::uint32_t> receiver_ranks(const Site& site);
 // two-tone before three-tone and by transmitters and coefficients.
 bool report_before(const Hit& a, const Hit& b);
 
+using HitList = BigVector<Hit>;
+
 // Every product of the wanted orders that hits a receiver, in report order:
 // receivers by their rank, each receiver's hits by report_before.  Lists
 // of split_from elements or more are made and searched in parallel pieces;
 // the tests lower it to reach those paths on small sites.
-std::vector<Hit> find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 16);
+HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 16);
 
 }  // namespace scan

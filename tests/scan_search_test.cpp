@@ -25,7 +25,7 @@ scan::Orders orders_of(std::initializer_list<int> list) {
     return o;
 }
 
-std::vector<Hit> search(const Site& site, scan::Orders orders = {}, unsigned threads = 1,
+scan::HitList search(const Site& site, scan::Orders orders = {}, unsigned threads = 1,
                         std::size_t split_from = 1u << 16) {
     scan::Pool pool(threads);
     return scan::find_hits(site, orders, pool, split_from);
@@ -243,7 +243,7 @@ scan::Orders random_orders(std::mt19937& rng) {
     return o;
 }
 
-std::set<scan_ref::Key> keys(const std::vector<Hit>& hits) {
+std::set<scan_ref::Key> keys(const scan::HitList& hits) {
     std::set<scan_ref::Key> out;
     for (const Hit& h : hits) out.insert(scan_ref::key_of(h));
     return out;

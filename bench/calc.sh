@@ -47,7 +47,11 @@ wait_shown() {
   echo "bench: timed out waiting for '$1'" >&2
   exit 1
 }
+panes=0
 open_pane() {
+  # A server of its own for each figure: a server being killed may still
+  # hold the last one's socket.
+  sock="sx-bench-$$-$((++panes))"
   tm new-session -d -s b -x 80 -y 25 "env PS1='sh$ ' bash --norc --noprofile"
   tm set -g status off >/dev/null
   wait_shown 'sh$'

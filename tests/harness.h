@@ -40,9 +40,17 @@ struct Calc {
             quit = true;
         } catch (const con::ScriptEnd&) {
         }
+        last = con::model();
     }
-    std::string row(int y) const { return screen.row(y); }
-    std::string text(int x, int y, int n) const { return screen.text(x, y, n); }
+    // The screen as this run left it, even after another run has used the
+    // one screen model since.
+    std::string text(int x, int y, int n) const {
+        std::string s;
+        for (int i = 0; i < n && x + i <= con::cols; ++i) s += static_cast<char>(last.cells[y - 1][x + i - 1].ch);
+        return s;
+    }
+    std::string row(int y) const { return text(1, y, con::cols); }
+    con::Model last;
 };
 
 // A directory of its own for each test that writes files.

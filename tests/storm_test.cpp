@@ -206,9 +206,6 @@ private:
     int pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
     bool chance(int percent) { return pick(100) < percent; }
     void push(int code, bool ahead = false) { queue_.push_back({code, ahead}); }
-    void push_text(const std::string& s, bool ahead = false) {
-        for (unsigned char c : s) push(c, ahead);
-    }
     int any_ext() {
         static constexpr int common[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 59, 60, 68, 133};
         return ext + (chance(70) ? common[pick(std::size(common))] : pick(256));

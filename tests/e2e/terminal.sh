@@ -9,6 +9,13 @@ source "$(dirname "$0")/lib.sh"
 bin=$1
 err=$(mktemp "${TMPDIR:-/tmp}/sx-e2e-err.XXXXXX")
 trap 'rm -f "$err"; cleanup' EXIT
+# next_server: ends this tmux server and names a new one; a new session on
+# the socket of a server still going down fails.
+servers=0
+next_server() {
+  sx_tmux kill-server >/dev/null 2>&1 || true
+  SX_SOCK="sx-e2e-$$-$RANDOM-$((++servers))"
+}
 
 # --- TERM unset, unknown, or unable to place the cursor ----------------------
 SX_NOWAIT=1 start true
@@ -27,7 +34,7 @@ for term in UNSET no-such-terminal-xyz dumb; do
   [ "$(pane_var alternate_on)" = 0 ] || fail "TERM=$term: left on the alternate screen"
 done
 shell_alive
-sx_tmux kill-server
+next_server
 
 # --- a C locale: stand-ins for the footer's shaded blocks and arrows ---------
 SX_ENV="LANG=C LC_ALL=C" start "$bin"
@@ -45,7 +52,7 @@ high=$(LC_ALL=C tr -d '\000-\177' <"$SX_OUT" | wc -c)
 keys Escape
 wait_for 'SELECT: F<1>'
 expect_row 18 '| Frequency <F1>:             |  * F1 controls  *   | 3F1 + 2F2 =             |'
-sx_tmux kill-server
+next_server
 
 # --- a resize in the middle of things loses nothing --------------------------
 state() { screen_e; pane_var cursor_x; pane_var cursor_y; pane_var cursor_flag; }
@@ -99,7 +106,7 @@ wait_for '[SCRN# 3 of 10]'
 keys Escape
 wait_for 'SELECT: F<1>'
 expect_row 18 '| Frequency <F1>:        98.9 |  * F1 controls  *   | 3F1 + 2F2 =             |'
-sx_tmux kill-server
+next_server
 
 # --- the terminal closed -----------------------------------------------------
 # As the window's own program, at the prompt: tmux hangs up its terminal.
@@ -109,6 +116,7 @@ pid=$(sx_tmux display -p -t hup '#{pane_pid}')
 [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = straymix ] || fail "no straymix in the window"
 sx_tmux kill-session -t hup
 gone "$pid"
+next_server
 
 # Under a shell, in the middle of the tracking mode: the shell hangs up
 # its job as it goes.

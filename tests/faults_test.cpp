@@ -32,20 +32,20 @@ public:
     std::vector<std::string> at_bell;
 };
 
+// A run of the calculator; the screen model is shared by all runs, so the
+// rows it left are kept.
 struct Session {
     Watch screen;
+    std::string rows_left;  // rows 1 to 24 as a capture holds them
     explicit Session(const std::string& keys) : screen(keys) {
         sx_test::fresh_globals();
         try {
             calc::run();
         } catch (const con::ScriptEnd&) {
         }
+        for (int y = 1; y <= 24; ++y) rows_left += screen.row(y) + "\r\n";
     }
-    std::string rows() const {  // rows 1 to 24 as a capture holds them
-        std::string s;
-        for (int y = 1; y <= 24; ++y) s += screen.row(y) + "\r\n";
-        return s;
-    }
+    const std::string& rows() const { return rows_left; }
 };
 
 std::string slurp(const fs::path& p) {

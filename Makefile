@@ -53,3 +53,10 @@ storm: build
 FUZZ_SECONDS ?= 20
 fuzz:
 	FUZZ_BUILD=build-fuzz fuzz/run.sh $(FUZZ_SECONDS)
+
+# The calculator's benchmarks (bench/README.md); FIGURE is one of startup,
+# bytes, idle, rss, instructions or all.
+FIGURE ?= all
+bench: build
+	cmake --build $(BUILD) --target calc_bench
+	bench/calc.sh $(BUILD) $(FIGURE)

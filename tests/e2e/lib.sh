@@ -19,11 +19,23 @@ sx_tmux() { tmux -L "$SX_SOCK" -f /dev/null "$@"; }
 SX_OUT=$(mktemp "${TMPDIR:-/tmp}/sx-e2e-out.XXXXXX")
 
 # tmux leaves its socket behind when the server is killed.
-cleanup() {
+stop_server() {
   sx_tmux kill-server >/dev/null 2>&1 || true
-  rm -f "$SX_OUT" "$SX_OUT.stty" "$SX_OUT.stty2" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SX_SOCK"
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SX_SOCK"
+}
+cleanup() {
+  stop_server
+  rm -f "$SX_OUT" "$SX_OUT.stty" "$SX_OUT.stty2"
 }
 trap cleanup EXIT
+
+# next_server: ends this tmux server and names a new one; a new session on
+# the socket of a server still going down can fail.
+sx_servers=0
+next_server() {
+  stop_server
+  SX_SOCK="sx-e2e-$$-$RANDOM-$((++sx_servers))"
+}
 
 fail() {
   echo "FAIL: $*" >&2

@@ -22,7 +22,7 @@ case_() {
   sx_tmux send-keys -t "$SX_WIN" 'echo status-$?-end' Enter
   wait_for "status-$status-end"
   terminal_whole
-  sx_tmux kill-server
+  next_server
 }
 
 at_prompt() { :; }

@@ -9,13 +9,6 @@ source "$(dirname "$0")/lib.sh"
 bin=$1
 err=$(mktemp "${TMPDIR:-/tmp}/sx-e2e-err.XXXXXX")
 trap 'rm -f "$err"; cleanup' EXIT
-# next_server: ends this tmux server and names a new one; a new session on
-# the socket of a server still going down fails.
-servers=0
-next_server() {
-  sx_tmux kill-server >/dev/null 2>&1 || true
-  SX_SOCK="sx-e2e-$$-$RANDOM-$((++servers))"
-}
 
 # --- TERM unset, unknown, or unable to place the cursor ----------------------
 SX_NOWAIT=1 start true

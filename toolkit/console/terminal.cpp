@@ -384,8 +384,10 @@ int Terminal::read_key(const Model& m) {
     return k;
 }
 
-bool Terminal::key_waiting(const Model& m) {
-    present(m);
+// Only asks: the program calls this to throw away keys typed ahead, never
+// to wait, and drawing here would show a screen the command is about to
+// change (the echoed key before the prompt replaces it).
+bool Terminal::key_waiting(const Model&) {
     handle_signals();
     if (keys_.empty()) {
         struct pollfd fd = {STDIN_FILENO, POLLIN, 0};

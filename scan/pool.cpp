@@ -30,30 +30,39 @@ void Pool::start() {
     for (unsigned i = 1; i < size_; ++i) workers_.emplace_back([this, i] { loop(i); });
 }
 
-void Pool::work() {
-    for (std::size_t i; (i = next_.fetch_add(1)) < n_;) {
+void Pool::work(Job& job) {
+    for (std::size_t i; (i = job.next.fetch_add(1)) < job.n;) {
         try {
-            (*job_)(i);
+            (*job.f)(i);
         } catch (...) {
             std::lock_guard<std::mutex> lock(m_);
-            if (!error_) error_ = std::current_exception();
+            if (!job.error) job.error = std::current_exception();
+        }
+        if (job.done.fetch_add(1) + 1 == job.n) {
+            std::lock_guard<std::mutex> lock(m_);
+            done_.notify_all();
         }
     }
 }
 
+// A worker takes part in the job that is current when it wakes; one that
+// wakes late finds the job finished and sleeps again, and the caller never
+// waits for it.
 void Pool::loop(unsigned index) {
     current_worker = index;
     unsigned long seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_);
-            go_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-        }
-        work();
-        std::lock_guard<std::mutex> lock(m_);
-        if (--busy_ == 0) done_.notify_one();
+        go_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        Job* job = job_;
+        if (!job) continue;
+        ++job->holders;
+        lock.unlock();
+        work(*job);
+        lock.lock();
+        if (--job->holders == 0) done_.notify_all();
     }
 }
 
@@ -64,21 +73,20 @@ void Pool::run(std::size_t n, const std::function<void(std::size_t)>& f) {
         return;
     }
     if (workers_.empty()) start();
+    Job job;
+    job.f = &f;
+    job.n = n;
     {
         std::lock_guard<std::mutex> lock(m_);
-        job_ = &f;
-        n_ = n;
-        next_ = 0;
-        busy_ = static_cast<unsigned>(workers_.size());
-        error_ = nullptr;
+        job_ = &job;
         ++generation_;
     }
     go_.notify_all();
-    work();
+    work(job);
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    done_.wait(lock, [&] { return job.done == n && job.holders == 0; });
     job_ = nullptr;
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 void ordered_output(std::size_t n, unsigned threads,

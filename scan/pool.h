@@ -36,21 +36,26 @@ public:
     void run(std::size_t n, const std::function<void(std::size_t)>& f);
 
 private:
+    // One call of run(): the caller's, living on its stack until every
+    // task is done and no worker holds it any more.
+    struct Job {
+        const std::function<void(std::size_t)>* f;
+        std::size_t n;
+        std::atomic<std::size_t> next{0}, done{0};
+        unsigned holders = 0;  // workers inside it; guarded by m_
+        std::exception_ptr error;
+    };
     void start();
-    void work();
+    void work(Job& job);
     void loop(unsigned index);
 
     unsigned size_;
     std::vector<std::thread> workers_;
     std::mutex m_;
     std::condition_variable go_, done_;
-    const std::function<void(std::size_t)>* job_ = nullptr;
-    std::size_t n_ = 0;
-    std::atomic<std::size_t> next_{0};
-    unsigned busy_ = 0;
+    Job* job_ = nullptr;  // guarded by m_
     unsigned long generation_ = 0;
     bool stop_ = false;
-    std::exception_ptr error_;
 };
 
 // Makes pieces 0..n-1 of an output with make(i, text) on `threads` threads

@@ -15,7 +15,9 @@
 #include "scan/search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -27,19 +29,22 @@ namespace scan {
 
 namespace {
 
-// An element of a sorted list: its value, the packed indices that gave it
-// and, on the x side, which mix of coefficients.
+// An element of a list while it is sorted: its value, the packed indices
+// that gave it and, on the x side, which mix of coefficients.
 struct Entry {
     double v;
     std::uint32_t id;
     std::uint32_t mix;
 };
 
-bool entry_less(const Entry& a, const Entry& b) {
-    if (a.v != b.v) return a.v < b.v;
-    if (a.id != b.id) return a.id < b.id;
-    return a.mix < b.mix;
-}
+// A sorted list, one array per field, so that the sweeps, which mostly
+// compare values, read nothing else.
+struct List {
+    BigVector<double> v;
+    BigVector<std::uint32_t> id;
+    BigVector<std::uint8_t> mix;  // x lists only
+    std::size_t size() const { return v.size(); }
+};
 
 // The site as the search sees it: transmitters by rank (bandwidth, then
 // input order), receivers in input order, and both by frequency.
@@ -47,6 +52,10 @@ struct Tables {
     std::vector<double> f, bw;
     std::vector<std::uint16_t> index;    // rank -> Site::tx index
     std::vector<std::uint16_t> by_freq;  // ranks in order of frequency
+    // For each rank i, the ranks above it in order of frequency, from
+    // later[later_at[i]] on: the partners j > i of the pair lists.
+    std::vector<std::uint16_t> later;
+    std::vector<std::size_t> later_at;
     std::vector<double> rf, rbw;
     std::vector<std::uint16_t> rx_by_freq;
     double f_min = 0, f_max = 0, bw_max = 0, rf_min = 0, rf_max = 0, rbw_max = 0;
@@ -69,6 +78,17 @@ Tables make_tables(const Site& site) {
         t.bw.push_back(site.tx[i].bandwidth);
     }
     t.by_freq = sorted_by(t.f);
+    const std::size_t n = t.f.size();
+    t.later_at.assign(n + 1, 0);
+    if (n >= 3) {
+        t.later.resize(n * (n - 1) / 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t at = t.later_at[i];
+            for (auto j : t.by_freq)
+                if (j > i) t.later[at++] = j;
+            t.later_at[i + 1] = at;
+        }
+    }
     for (const auto& r : site.rx) {
         t.rf.push_back(r.freq);
         t.rbw.push_back(r.bandwidth);
@@ -88,12 +108,12 @@ Tables make_tables(const Site& site) {
 }
 
 // How the work is cut: lists of at least split_from elements are made in
-// parallel parts, and sweeps in pieces of at least split_from / 4.
+// parallel parts, and sweeps in pieces, with the work spread over the
+// pool only from split_from steps on.
 struct Cut {
     Pool& pool;
     std::size_t split_from;
     std::size_t parts(std::size_t n) const { return n < split_from ? 1 : 4 * std::size_t{pool.size()}; }
-    // f(0) .. f(tasks - 1), on the pool only when there is enough work.
     template <class F>
     void run(std::size_t tasks, std::size_t work, const F& f) const {
         if (work < split_from) {
@@ -104,51 +124,203 @@ struct Cut {
     }
 };
 
-// Sorts the n entries that gen emits into out, ascending.  gen(part, emit)
-// calls emit(entry) for each entry of a part, the same ones each time.
-// The entries go into about n/4096 buckets of value, which then fit the
-// cache to be sorted on their own; ties by id and mix, so the order does
-// not depend on the threads.  Emitting runs of neighbouring values keeps
-// the scatter into the buckets local.
-template <class Gen>
-void sort_into(BigVector<Entry>& out, std::size_t n, std::size_t parts, double lo, double hi, const Gen& gen,
-               const Cut& cut) {
-    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("site too large to search");
-    out.resize(n);
-    if (n == 0) return;
-    const std::size_t nb = std::clamp<std::size_t>(n / 4096, 1, std::size_t{1} << 16);
-    const double scale = hi > lo ? double(nb) / (hi - lo) : 0.0;
-    auto bucket = [=](double v) -> std::size_t {
-        const double b = (v - lo) * scale;
-        return b <= 0 ? 0 : b >= double(nb - 1) ? nb - 1 : static_cast<std::size_t>(b);
-    };
-    // count[p * nb + b]: entries of part p in bucket b, then where they go.
-    std::vector<std::uint32_t> count(parts * nb);
-    cut.run(parts, n, [&](std::size_t p) {
-        std::uint32_t* c = &count[p * nb];
-        gen(p, [&](const Entry& e) { ++c[bucket(e.v)]; });
-    });
-    std::vector<std::uint32_t> start(nb + 1);
-    std::size_t at = 0;
-    for (std::size_t b = 0; b < nb; ++b) {
-        start[b] = static_cast<std::uint32_t>(at);
-        for (std::size_t p = 0; p < parts; ++p) {
-            const std::uint32_t c = count[p * nb + b];
-            count[p * nb + b] = static_cast<std::uint32_t>(at);
-            at += c;
+// Sorting by value alone: entries of equal value may come in any order,
+// as the hits are put in their final order at the end anyway.
+void insertion_sort(Entry* a, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const Entry e = a[i];
+        std::size_t j = i;
+        for (; j > 0 && e.v < a[j - 1].v; --j) a[j] = a[j - 1];
+        a[j] = e;
+    }
+}
+
+void sort_small(Entry* a, std::size_t n) {
+    if (n <= 32)
+        insertion_sort(a, n);
+    else
+        std::sort(a, a + n, [](const Entry& x, const Entry& y) { return x.v < y.v; });
+}
+
+// Sorts the m entries of one bucket, in the list's arrays from s on: a
+// counting sort on the value's place between the bucket's least and
+// greatest, which leaves about one entry per place, then the few that
+// share a place.
+struct BucketSorter {
+    std::vector<Entry> out;
+    std::vector<std::uint32_t> count, place;
+
+    void sort(double* v, std::uint32_t* id, std::uint8_t* mix, std::size_t m) {
+        out.resize(m);
+        double lo = v[0], hi = v[0];
+        for (std::size_t i = 1; i < m; ++i) lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+        const double scale = double(m - 1) / (hi - lo);
+        if (m <= 32 || !(hi > lo) || !std::isfinite(scale)) {
+            for (std::size_t i = 0; i < m; ++i) out[i] = {v[i], id[i], mix ? mix[i] : 0u};
+            sort_small(out.data(), m);
+        } else {
+            count.assign(m + 1, 0);
+            place.resize(m);
+            for (std::size_t i = 0; i < m; ++i) {
+                const double k = (v[i] - lo) * scale;
+                place[i] = k < double(m - 1) ? static_cast<std::uint32_t>(static_cast<std::int64_t>(k))
+                                             : static_cast<std::uint32_t>(m - 1);
+                ++count[place[i] + 1];
+            }
+            for (std::size_t k = 0; k < m; ++k) count[k + 1] += count[k];
+            for (std::size_t i = 0; i < m; ++i) out[count[place[i]]++] = {v[i], id[i], mix ? mix[i] : 0u};
+            for (std::size_t k = 0, b = 0; k < m; b = count[k++])
+                if (count[k] - b > 1) sort_small(&out[b], count[k] - b);
+        }
+        for (std::size_t i = 0; i < m; ++i) {
+            v[i] = out[i].v;
+            id[i] = out[i].id;
+            if (mix) mix[i] = static_cast<std::uint8_t>(out[i].mix);
         }
     }
-    start[nb] = static_cast<std::uint32_t>(n);
-    Entry* data = out.data();
-    cut.run(parts, n, [&](std::size_t p) {
-        std::uint32_t* c = &count[p * nb];
-        gen(p, [&](const Entry& e) { data[c[bucket(e.v)]++] = e; });
-    });
-    const std::size_t blocks = std::min<std::size_t>(nb, 16 * std::size_t{cut.pool.size()});
-    cut.run(blocks, n, [&](std::size_t q) {
-        for (std::size_t b = nb * q / blocks; b < nb * (q + 1) / blocks; ++b)
-            std::sort(data + start[b], data + start[b + 1], entry_less);
-    });
+};
+
+// Sorting a list made of runs that each rise already: run q has
+// runs.length(q) entries, the k-th given by runs.entry(q, k), in rising
+// value.  The value range is cut into pieces of about equal counts (from
+// a sample); a piece walks one pointer along every run and emits its
+// entries bucket by bucket, so that everything is written in order and
+// only one bucket at a time, in the cache, is sorted.  Several lists are
+// sorted together, their steps shared out over the threads at once.
+template <class Runs>
+class RunSort {
+public:
+    RunSort(List& out, const Runs& runs, bool with_mix, const Cut& cut)
+        : out_(out), runs_(runs), with_mix_(with_mix), nq_(runs.count()) {
+        before_.assign(nq_ + 1, 0);
+        for (std::size_t q = 0; q < nq_; ++q) before_[q + 1] = before_[q] + runs.length(q);
+        n_ = before_[nq_];
+        if (n_ > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("site too large to search");
+        out.v.resize(n_);
+        out.id.resize(n_);
+        out.mix.resize(with_mix ? n_ : 0);
+        pieces_ = n_ < cut.split_from ? 1 : std::min<std::size_t>(4 * cut.pool.size(), n_ / 4096 + 1);
+        const std::size_t samples = 16 * pieces_;
+        std::vector<double> sample;
+        for (std::size_t s = 0; n_ > 0 && s < samples; ++s) {
+            const std::size_t g = n_ * s / samples + n_ / (2 * samples);
+            const std::size_t q = std::upper_bound(before_.begin(), before_.end(), g) - before_.begin() - 1;
+            sample.push_back(runs.entry(q, g - before_[q]).v);
+        }
+        std::sort(sample.begin(), sample.end());
+        bound_.assign(pieces_ + 1, std::numeric_limits<double>::infinity());
+        bound_[0] = -bound_[0];
+        for (std::size_t t = 1; t < pieces_; ++t) bound_[t] = sample[samples * t / pieces_];
+        lo_ = sample.empty() ? 0 : sample.front();
+        hi_ = sample.empty() ? 0 : sample.back();
+        start_.assign(pieces_ * nq_, 0);
+    }
+
+    // Step 1, in parallel over groups of runs: where each piece begins in
+    // each run, galloping from one piece's start to the next.
+    std::size_t groups() const { return nq_ == 0 ? 0 : std::min<std::size_t>(nq_, 64); }
+    void find_starts(std::size_t g) {
+        for (std::size_t q = nq_ * g / groups(); q < nq_ * (g + 1) / groups(); ++q) {
+            const std::size_t len = runs_.length(q);
+            auto below = [&](std::size_t k, double b) { return runs_.entry(q, k).v < b; };
+            std::size_t at = 0;
+            for (std::size_t t = 1; t < pieces_; ++t) {
+                // First k >= at with entry(q, k) >= bound[t].
+                std::size_t lo = at, step = 1;
+                while (lo + step <= len && below(lo + step - 1, bound_[t])) lo += step, step *= 2;
+                std::size_t hi = std::min(lo + step - 1, len);
+                while (lo < hi) {
+                    const std::size_t m = lo + (hi - lo) / 2;
+                    if (below(m, bound_[t]))
+                        lo = m + 1;
+                    else
+                        hi = m;
+                }
+                at = lo;
+                start_[t * nq_ + q] = static_cast<std::uint32_t>(at);
+            }
+        }
+    }
+
+    // Step 2, in parallel over the pieces.
+    std::size_t pieces() const { return n_ == 0 ? 0 : pieces_; }
+    void sort_piece(std::size_t t) {
+        double* v = out_.v.data();
+        std::uint32_t* id = out_.id.data();
+        std::uint8_t* mix = with_mix_ ? out_.mix.data() : nullptr;
+        // at[q]: the next entry of run q; head[q]: its value, infinite
+        // once the run is used up, so that a bucket's pass over the runs
+        // reads one small array.
+        std::vector<std::uint32_t> at(start_.begin() + t * nq_, start_.begin() + (t + 1) * nq_);
+        std::vector<double> head(nq_);
+        constexpr double end_of_run = std::numeric_limits<double>::infinity();
+        std::size_t pos = 0;
+        for (std::size_t q = 0; q < nq_; ++q) {
+            pos += at[q];
+            head[q] = at[q] < runs_.length(q) ? runs_.entry(q, at[q]).v : end_of_run;
+        }
+        // Buckets of equal width between the piece's (finite) ends.
+        const double lo = t > 0 ? bound_[t] : lo_, hi = t + 1 < pieces_ ? bound_[t + 1] : hi_;
+        const std::size_t buckets = std::max<std::size_t>(1, n_ / pieces_ / std::max<std::size_t>(nq_, 2048));
+        BucketSorter sorter;
+        for (std::size_t k = 0; k < buckets; ++k) {
+            const bool last = k + 1 == buckets;
+            const double top = last ? bound_[t + 1] : lo + (hi - lo) * double(k + 1) / double(buckets);
+            const bool everything = last && t + 1 == pieces_;  // infinite values too
+            const std::size_t first = pos;
+            for (std::size_t q = 0; q < nq_; ++q) {
+                if (!(head[q] < top) && !(everything && at[q] < runs_.length(q))) continue;
+                const std::size_t len = runs_.length(q);
+                std::size_t a = at[q];
+                Entry e = runs_.entry(q, a);
+                for (;;) {
+                    v[pos] = e.v;
+                    id[pos] = e.id;
+                    if (mix) mix[pos] = static_cast<std::uint8_t>(e.mix);
+                    ++pos;
+                    if (++a == len) break;
+                    e = runs_.entry(q, a);
+                    if (!everything && !(e.v < top)) break;
+                }
+                at[q] = static_cast<std::uint32_t>(a);
+                head[q] = a < len ? e.v : end_of_run;
+            }
+            if (pos - first >= 2) sorter.sort(v + first, id + first, mix ? mix + first : nullptr, pos - first);
+        }
+    }
+
+private:
+    List& out_;
+    const Runs& runs_;
+    bool with_mix_;
+    std::size_t nq_, n_ = 0, pieces_ = 1;
+    std::vector<std::size_t> before_;
+    std::vector<double> bound_;
+    double lo_ = 0, hi_ = 0;
+    std::vector<std::uint32_t> start_;  // start_[t * nq + q]: piece t's first entry in run q
+};
+
+// Runs step 1 and then step 2 of several sorts, each step at once for all.
+template <class... Sorts>
+void sort_together(const Cut& cut, std::size_t work, Sorts&... sorts) {
+    struct Step {
+        std::size_t count;
+        std::function<void(std::size_t)> f;
+    };
+    for (int step = 0; step < 2; ++step) {
+        std::vector<Step> parts;
+        auto add = [&](auto& s) {
+            if (step == 0)
+                parts.push_back({s.groups(), [&s](std::size_t g) { s.find_starts(g); }});
+            else
+                parts.push_back({s.pieces(), [&s](std::size_t t) { s.sort_piece(t); }});
+        };
+        (add(sorts), ...);
+        std::vector<std::pair<std::size_t, std::size_t>> tasks;
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            for (std::size_t i = 0; i < parts[k].count; ++i) tasks.emplace_back(k, i);
+        cut.run(tasks.size(), work, [&](std::size_t i) { parts[tasks[i].first].f(tasks[i].second); });
+    }
 }
 
 // A mix of coefficients on the x side: a·f(i) + b·f(j), or a·f(i) when b
@@ -159,224 +331,278 @@ struct Mix {
 
 std::size_t mix_size(const Mix& m, std::size_t n) { return m.b == 0 ? n : n * (n - 1) / 2; }
 
-// The x list of a group of mixes; mix = index into the group.  Pairs come
-// as runs over j in order of frequency, i also in order of frequency.
-void x_list(BigVector<Entry>& out, const Tables& t, const std::vector<Mix>& mixes, const Cut& cut) {
-    const std::size_t n = t.f.size();
-    std::size_t total = 0;
-    double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
-    for (const Mix& m : mixes) {
-        total += mix_size(m, n);
-        const double a = m.a, b = m.b;
-        lo = std::min(lo, a * t.f_min + std::min(b * t.f_min, b * t.f_max));
-        hi = std::max(hi, a * t.f_max + std::max(b * t.f_min, b * t.f_max));
-    }
-    const std::size_t parts = std::min(cut.parts(total), n);
-    auto gen = [&](std::size_t p, auto&& emit) {
-        for (std::uint32_t m = 0; m < mixes.size(); ++m) {
-            const double a = mixes[m].a, b = mixes[m].b;
-            for (std::size_t q = n * p / parts; q < n * (p + 1) / parts; ++q) {
-                const std::uint32_t i = t.by_freq[q];
-                const double ai = a * t.f[i];
-                if (mixes[m].b == 0) {
-                    emit(Entry{ai, i, m});
-                    continue;
-                }
-                for (std::uint32_t j : t.by_freq)
-                    if (j > i) emit(Entry{ai + b * t.f[j], i << 16 | j, m});
-            }
-        }
+// The x list of a group of mixes; mix = index into the group.  Its runs:
+// a·f(i) over i in order of frequency for a two-tone mix, and for a
+// three-tone mix one run per i, over its partners j > i in order of
+// frequency (backwards when b < 0, so that the run rises).
+struct XRuns {
+    struct Run {
+        std::uint32_t mix, i;
+        std::size_t from, length;
     };
-    sort_into(out, total, parts, lo, hi, gen, cut);
-}
+    const Tables& t;
+    const std::vector<Mix>& mixes;
+    std::vector<Run> list;
 
-// y = R(r) + sign·c·f(l) over all receivers and ranks; id = r << 16 | l.
-// Runs over r in order of frequency, l also in order of frequency.
-void y_list(BigVector<Entry>& out, const Tables& t, int c, int sign, const Cut& cut) {
-    const std::size_t nr = t.rf.size(), n = t.f.size();
-    const std::size_t parts = std::min(cut.parts(nr * n), n);
-    const double sc = double(sign) * c;
-    auto gen = [&](std::size_t p, auto&& emit) {
-        for (std::size_t q = n * p / parts; q < n * (p + 1) / parts; ++q) {
-            const std::uint32_t l = t.by_freq[q];
-            const double cl = sc * t.f[l];
-            for (std::uint32_t r : t.rx_by_freq) emit(Entry{t.rf[r] + cl, r << 16 | l, 0});
+    XRuns(const Tables& tables, const std::vector<Mix>& m) : t(tables), mixes(m) {
+        const std::size_t n = t.f.size();
+        for (std::uint32_t k = 0; k < mixes.size(); ++k) {
+            if (mixes[k].b == 0) {
+                list.push_back({k, 0, 0, n});
+                continue;
+            }
+            for (std::uint32_t i = 0; i + 1 < n; ++i)
+                list.push_back({k, i, t.later_at[i], t.later_at[i + 1] - t.later_at[i]});
         }
-    };
-    const double lo = t.rf_min + std::min(sc * t.f_min, sc * t.f_max);
-    const double hi = t.rf_max + std::max(sc * t.f_min, sc * t.f_max);
-    sort_into(out, nr * n, parts, lo, hi, gen, cut);
+    }
+    std::size_t count() const { return list.size(); }
+    std::size_t length(std::size_t q) const { return list[q].length; }
+    Entry entry(std::size_t q, std::size_t k) const {
+        const Run& r = list[q];
+        const Mix& m = mixes[r.mix];
+        if (m.b == 0) {
+            const std::uint32_t i = t.by_freq[k];
+            return {double(m.a) * t.f[i], i, r.mix};
+        }
+        const std::uint32_t j = t.later[r.from + (m.b > 0 ? k : r.length - 1 - k)];
+        return {double(m.a) * t.f[r.i] + double(m.b) * t.f[j], r.i << 16 | j, r.mix};
+    }
+};
+
+// The half window of receiver r and lead l for a product of `order`,
+// window_slack split into a receiver's part and a lead's part:
+//   limit + 1e-9·(R + limit) = [rbw/2·(1 + 1e-9) + 1e-9·R] + [order·bw/2·(1 + 1e-9)]
+inline double rx_part(const Tables& t, std::uint32_t r) { return t.rbw[r] / 2 * (1 + 1e-9) + 1e-9 * t.rf[r]; }
+inline double lead_part(const Tables& t, std::uint32_t l, int order) { return order * t.bw[l] / 2 * (1 + 1e-9); }
+
+// y = R(r) + sign·c·f(l) over all receivers and ranks, id = r << 16 | l,
+// kept as the low end of its window, y - reach: sorted that way, the low
+// ends of the windows rise through a sweep.  The low end is
+// (R - rx_part) + (sign·c·f - lead_part - eps), so with the receivers in
+// order of their own part, each lead's run rises.
+struct YRuns {
+    const Tables& t;
+    std::vector<double> rx_low, lead_low;
+    std::vector<std::uint32_t> rx_order;
+
+    YRuns(const Tables& tables, int c, int sign, int order, double eps) : t(tables) {
+        for (std::uint32_t r = 0; r < t.rf.size(); ++r) rx_low.push_back(t.rf[r] - rx_part(t, r));
+        for (std::uint32_t l = 0; l < t.f.size(); ++l)
+            lead_low.push_back(double(sign) * c * t.f[l] - lead_part(t, l, order) - eps);
+        rx_order.resize(rx_low.size());
+        for (std::uint32_t r = 0; r < rx_order.size(); ++r) rx_order[r] = r;
+        std::stable_sort(rx_order.begin(), rx_order.end(), [&](auto a, auto b) { return rx_low[a] < rx_low[b]; });
+    }
+    std::size_t count() const { return lead_low.size(); }
+    std::size_t length(std::size_t) const { return rx_order.size(); }
+    Entry entry(std::size_t l, std::size_t k) const {
+        const std::uint32_t r = rx_order[k];
+        return {rx_low[r] + lead_low[l], r << 16 | static_cast<std::uint32_t>(l), 0};
+    }
+};
+
+// The top of the window whose low end a y entry holds.
+inline double window_top(const Tables& t, double low, std::uint32_t r, std::uint32_t l, int order, double eps) {
+    return low + 2 * (rx_part(t, r) + lead_part(t, l, order) + eps);
 }
 
 // First index at or after which x holds values >= target, searched from a
 // guess: galloping, so that a sweep whose targets move little pays little.
-std::size_t seek(const Entry* x, std::size_t n, std::size_t at, double target) {
-    auto below = [&](std::size_t i) { return x[i].v < target; };
-    auto lower = [&](std::size_t b, std::size_t e) {
-        while (b < e) {
-            const std::size_t m = b + (e - b) / 2;
-            if (below(m))
-                b = m + 1;
-            else
-                e = m;
-        }
-        return b;
-    };
-    if (at < n && below(at)) {
-        std::size_t lo = at, step = 1;  // below(lo)
-        while (lo + step < n && below(lo + step)) {
+std::size_t seek(const double* x, std::size_t n, std::size_t at, double target) {
+    auto lower = [&](std::size_t b, std::size_t e) { return std::lower_bound(x + b, x + e, target) - x; };
+    if (at < n && x[at] < target) {
+        std::size_t lo = at, step = 1;  // x[lo] < target
+        while (lo + step < n && x[lo + step] < target) {
             lo += step;
             step *= 2;
         }
         return lower(lo + 1, std::min(lo + step, n));
     }
-    std::size_t hi = at, step = 1;  // !below(hi), or hi == n
-    while (hi >= step && !below(hi - step)) {
+    std::size_t hi = at, step = 1;  // x[hi] >= target, or hi == n
+    while (hi >= step && x[hi - step] >= target) {
         hi -= step;
         step *= 2;
     }
     return lower(hi >= step ? hi - step : 0, hi);
 }
 
-// Hits as the workers find them, in blocks that never move.
+// Hits as the workers find them, in blocks that never move; each
+// worker's blocks start small and grow, so a few hits cost little memory.
 class Found {
 public:
     explicit Found(unsigned workers) : lists_(workers) {}
     void add(const Hit& h) {
         auto& l = lists_[Pool::worker()];
-        if (l.empty() || l.back().size() == block) {
+        if (l.empty() || l.back().size() == l.back().capacity()) {
+            const std::size_t size = l.empty() ? 1024 : std::min(2 * l.back().capacity(), largest);
             l.emplace_back();
-            l.back().reserve(block);
+            l.back().reserve(size);
         }
         l.back().push_back(h);
     }
     std::vector<std::vector<BigVector<Hit>>>& lists() { return lists_; }
 
 private:
-    static constexpr std::size_t block = std::size_t{1} << 16;
+    static constexpr std::size_t largest = std::size_t{1} << 17;
     std::vector<std::vector<BigVector<Hit>>> lists_;
 };
 
-// One sweep: the x list of a group of mixes against a y list, negated and
-// reversed when flip is set (which keeps it ascending), for products
-// sa·x + c·f(l) of the sign that `negative` gives.
-struct Sweep {
-    const BigVector<Entry>* x;
-    const BigVector<Entry>* y;
-    bool flip;
-    int sa, c;
-    bool negative;
-    int widest_order;  // the largest order among the mixes
-    double eps;        // rounding allowance between x - y and the product itself
-};
+// A candidate: x = mix.a·f(i) (+ mix.b·f(j)) near y, for the product
+// sa·x + c·f(l) at receiver r; added when it is in the unique form, of the
+// sign that `negative` asks for, and in the window.
+inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bool negative, std::uint32_t r,
+                     std::uint32_t l, const Tables& t, Found& found) {
+    const std::uint32_t low = m.b != 0 ? id >> 16 : id, mid = id & 0xffffu;
+    if ((m.b != 0 ? mid : low) >= l) return;  // another transmitter is the lead
+    const double p = double(sa) * x + double(c) * t.f[l];
+    if (negative ? !(p < 0) : p < 0) return;
+    const double rf = t.rf[r];
+    if (!in_window(p, rf, window_slack(rf, t.rbw[r], t.bw[l], m.order))) return;
+    Hit h{};
+    h.offset = std::abs(p) - rf;
+    h.rx = static_cast<std::uint16_t>(r);
+    h.order = static_cast<std::uint8_t>(m.order);
+    h.tx[0] = t.index[low];
+    h.k[0] = static_cast<std::int8_t>(sa * m.a);
+    if (m.b != 0) {
+        h.tx[1] = t.index[mid];
+        h.k[1] = static_cast<std::int8_t>(sa * m.b);
+        h.tx[2] = t.index[l];
+        h.k[2] = static_cast<std::int8_t>(c);
+        h.terms = 3;
+    } else {
+        h.tx[1] = t.index[l];
+        h.k[1] = static_cast<std::int8_t>(c);
+        h.terms = 2;
+    }
+    found.add(h);
+}
 
-template <bool Flip>
-void sweep_range(const Sweep& s, const std::vector<Mix>& mixes, const Tables& t, std::size_t from, std::size_t to,
-                 Found& found) {
-    const Entry* xe = s.x->data();
-    const Entry* ye = s.y->data();
-    const std::size_t nx = s.x->size(), ny = s.y->size();
-    const double sa = s.sa, c = s.c;
+// The y entries in positions [from, to) of a y list against the x list,
+// or against -x (the x list negated and reversed, still ascending) when
+// Negated, for the products sa·x + c·f(l) of one sign:
+//   y_minus = R - c·f:   x near y (sa +1), or -x near y (sa -1):  P near R
+//   y_plus  = R + c·f:   x near y (sa -1), or -x near y (sa +1):  P near -R
+// The windows' low ends rise, so the lowest x in reach only moves up.
+template <bool Negated>
+void sweep_part(const List& x, const std::vector<Mix>& mixes, int c, const List& y, int sa, bool negative,
+                std::size_t from, std::size_t to, int order, double eps, const Tables& t, Found& found) {
+    const double* xv = x.v.data();
+    const std::size_t nx = x.size();
+    auto value = [&](std::size_t i) { return Negated ? -xv[nx - 1 - i] : xv[i]; };
+    const double* low = y.v.data();
+    const std::uint32_t* yid = y.id.data();
     std::size_t lo = 0;
+    if (from < to) {
+        const double first = low[from];
+        std::size_t b = 0, e = nx;  // the first x at or above the first low end
+        while (b < e) {
+            const std::size_t m = b + (e - b) / 2;
+            if (value(m) < first)
+                b = m + 1;
+            else
+                e = m;
+        }
+        lo = b;
+    }
     for (std::size_t q = from; q < to; ++q) {
-        const Entry& ey = ye[Flip ? ny - 1 - q : q];
-        const double y = Flip ? -ey.v : ey.v;
-        const std::uint32_t r = ey.id >> 16, l = ey.id & 0xffffu;
-        const double rf = t.rf[r], rbw = t.rbw[r], lbw = t.bw[l];
-        const double reach = window_slack(rf, rbw, lbw, s.widest_order) + s.eps;
-        lo = q == from ? seek(xe, nx, nx / 2, y - reach) : seek(xe, nx, lo, y - reach);
-        for (std::size_t i = lo; i < nx && xe[i].v <= y + reach; ++i) {
-            const Entry& e = xe[i];
-            const Mix& m = mixes[e.mix];
-            const std::uint32_t low = m.b != 0 ? e.id >> 16 : e.id, mid = e.id & 0xffffu;
-            if ((m.b != 0 ? mid : low) >= l) continue;  // not the unique form
-            const double p = sa * e.v + c * t.f[l];
-            if (s.negative ? !(p < 0) : p < 0) continue;
-            if (!in_window(p, rf, window_slack(rf, rbw, lbw, m.order))) continue;
-            Hit h{};
-            h.offset = std::abs(p) - rf;
-            h.rx = static_cast<std::uint16_t>(r);
-            h.order = static_cast<std::uint8_t>(m.order);
-            h.tx[0] = t.index[low];
-            h.k[0] = static_cast<std::int8_t>(s.sa * m.a);
-            if (m.b != 0) {
-                h.tx[1] = t.index[mid];
-                h.k[1] = static_cast<std::int8_t>(s.sa * m.b);
-                h.tx[2] = t.index[l];
-                h.k[2] = static_cast<std::int8_t>(s.c);
-                h.terms = 3;
-            } else {
-                h.tx[1] = t.index[l];
-                h.k[1] = static_cast<std::int8_t>(s.c);
-                h.terms = 2;
-            }
-            found.add(h);
+        const double bottom = low[q];
+        while (lo < nx && value(lo) < bottom) ++lo;
+        const std::uint32_t r = yid[q] >> 16, l = yid[q] & 0xffffu;
+        const double top = window_top(t, bottom, r, l, order, eps);
+        for (std::size_t i = lo; i < nx && value(i) <= top; ++i) {
+            const std::size_t at = Negated ? nx - 1 - i : i;
+            consider(xv[at], x.id[at], mixes[x.mix[at]], sa, c, negative, r, l, t, found);
         }
     }
 }
 
-// The stretch of the (possibly flipped) y list that can meet the x list.
-std::pair<std::size_t, std::size_t> reach_of(const Sweep& s, double widest) {
-    const auto& x = *s.x;
-    const auto& y = *s.y;
-    if (x.empty() || y.empty()) return {0, 0};
-    const double lo = x.front().v - widest, hi = x.back().v + widest;
-    const std::size_t n = y.size();
-    auto first_not_below = [&](double v) {  // y values < v come before
-        return std::partition_point(y.begin(), y.end(), [&](const Entry& e) { return e.v < v; }) - y.begin();
+// All products of one group of mixes that share the lead's coefficient c.
+// Each y list meets the x list and its negation; y entries whose windows
+// lie beyond the x list's values meet nothing.
+void sweep_group(const List& x, const std::vector<Mix>& mixes, int c, const List& y_minus, const List& y_plus,
+                 int order, double eps, const Tables& t, const Cut& cut, Found& found) {
+    if (x.size() == 0) return;
+    const double widest = window_slack(t.rf_max, t.rbw_max, t.bw_max, order) + eps;
+    struct Part {
+        const List* y;
+        bool negated;
+        int sa;
+        bool negative;
     };
-    auto first_above = [&](double v) {
-        return std::partition_point(y.begin(), y.end(), [&](const Entry& e) { return e.v <= v; }) - y.begin();
-    };
-    if (!s.flip) return {first_not_below(lo), first_above(hi)};
-    // -y >= lo  <=>  y <= -lo, counted from the end
-    return {n - first_above(-lo), n - first_not_below(-hi)};
-}
-
-// All sweeps of one group of mixes that share the lead's coefficient c:
-// with sa = +1 the products x + c·f(l), with sa = -1 their mirror
-// -x + c·f(l); each for a positive and for a negative sum.  y_minus holds
-// R - c·f(l), y_plus R + c·f(l).
-void sweep_group(const BigVector<Entry>& x, const std::vector<Mix>& mixes, int c, const BigVector<Entry>& y_minus,
-                 const BigVector<Entry>& y_plus, const Tables& t, const Cut& cut, Found& found) {
-    int widest_order = 0;
-    for (const Mix& m : mixes) widest_order = std::max(widest_order, m.order);
-    const double x_mag = x.empty() ? 0 : std::max(std::abs(x.front().v), std::abs(x.back().v));
-    const double widest = window_slack(t.rf_max, t.rbw_max, t.bw_max, widest_order);
-    const double eps = 1e-14 * (x_mag + c * t.f_max + t.rf_max + widest);
-    // sa·x + c·f = R       x = R - c·f  (sa +1) or c·f - R  (sa -1)
-    // sa·x + c·f = -R      x = -(R + c·f)  (sa +1) or R + c·f  (sa -1)
-    const Sweep sweeps[] = {{&x, &y_minus, false, +1, c, false, widest_order, eps},
-                            {&x, &y_minus, true, -1, c, false, widest_order, eps},
-                            {&x, &y_plus, true, +1, c, true, widest_order, eps},
-                            {&x, &y_plus, false, -1, c, true, widest_order, eps}};
+    const Part parts[4] = {{&y_minus, false, +1, false},
+                           {&y_minus, true, -1, false},
+                           {&y_plus, false, -1, true},
+                           {&y_plus, true, +1, true}};
     struct Task {
-        std::size_t sweep, from, to;
+        int part;
+        std::size_t from, to;
     };
     std::vector<Task> tasks;
     std::size_t work = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        auto [from, to] = reach_of(sweeps[i], widest + eps);
+    for (int k = 0; k < 4; ++k) {
+        const Part& p = parts[k];
+        const double x_lo = p.negated ? -x.v.back() : x.v.front(), x_hi = p.negated ? -x.v.front() : x.v.back();
+        const auto& low = p.y->v;
+        const std::size_t from = std::lower_bound(low.begin(), low.end(), x_lo - 2 * widest) - low.begin();
+        const std::size_t to = std::upper_bound(low.begin(), low.end(), x_hi) - low.begin();
+        if (from >= to) continue;
         work += to - from;
         const std::size_t chunk =
             std::max<std::size_t>(cut.split_from / 4, (to - from) / (8 * std::size_t{cut.pool.size()})) + 1;
-        for (std::size_t q = from; q < to; q += chunk) tasks.push_back({i, q, std::min(q + chunk, to)});
+        for (std::size_t q = from; q < to; q += chunk) tasks.push_back({k, q, std::min(q + chunk, to)});
     }
+    work += x.size();
     cut.run(tasks.size(), work, [&](std::size_t i) {
         const Task& k = tasks[i];
-        if (sweeps[k.sweep].flip)
-            sweep_range<true>(sweeps[k.sweep], mixes, t, k.from, k.to, found);
+        const Part& p = parts[k.part];
+        if (p.negated)
+            sweep_part<true>(x, mixes, c, *p.y, p.sa, p.negative, k.from, k.to, order, eps, t, found);
         else
-            sweep_range<false>(sweeps[k.sweep], mixes, t, k.from, k.to, found);
+            sweep_part<false>(x, mixes, c, *p.y, p.sa, p.negative, k.from, k.to, order, eps, t, found);
+    });
+}
+
+// Products a·f(i) + c·f(l) when c meets no three-tone mix: for each lead l
+// the receivers, taken in the order that makes x's target rise, against
+// the sorted a·f(i).  No y lists needed.
+void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut& cut, Found& found) {
+    const std::size_t n = t.f.size(), nr = t.rf.size();
+    const std::size_t work = n * (n + nr) * mixes.size() * 4;
+    const std::size_t pieces = std::min(work < cut.split_from ? 1 : 16 * std::size_t{cut.pool.size()}, n);
+    cut.run(pieces, work, [&](std::size_t piece) {
+        std::vector<double> xv(n);
+        for (std::size_t m = 0; m < mixes.size(); ++m) {
+            const Mix& mix = mixes[m];
+            for (std::size_t q = 0; q < n; ++q) xv[q] = double(mix.a) * t.f[t.by_freq[q]];
+            for (std::uint32_t l = static_cast<std::uint32_t>(n * piece / pieces); l < n * (piece + 1) / pieces; ++l) {
+                const double cl = double(c) * t.f[l];
+                for (int sa : {+1, -1})
+                    for (bool negative : {false, true}) {
+                        // target = sa·(R - c·f) or -sa·(R + c·f): rising with R when sa·(negative ? -1 : 1) > 0.
+                        const bool rising = (sa > 0) != negative;
+                        std::size_t lo = 0;
+                        for (std::size_t k = 0; k < nr; ++k) {
+                            const std::uint32_t r = t.rx_by_freq[rising ? k : nr - 1 - k];
+                            const double target = negative ? -sa * (t.rf[r] + cl) : sa * (t.rf[r] - cl);
+                            const double reach = window_slack(t.rf[r], t.rbw[r], t.bw[l], mix.order) +
+                                                 1e-14 * (mix.a * t.f_max + cl + t.rf_max);
+                            lo = seek(xv.data(), n, lo, target - reach);
+                            for (std::size_t i = lo; i < n && xv[i] <= target + reach; ++i)
+                                consider(xv[i], t.by_freq[i], mix, sa, c, negative, r, l, t, found);
+                        }
+                    }
+            }
+        }
     });
 }
 
 // The mixes that meet the lead's coefficient c, in groups whose x lists
-// together hold about as many entries as a y list, so that memory stays
-// within a few times the largest list.
+// together hold at most a few times as many entries as a y list or a pair
+// list: the fewer groups, the fewer sweeps over the y lists.
 std::vector<std::vector<Mix>> groups_for(int c, Orders orders, const Tables& t) {
     const std::size_t n = t.f.size();
-    const std::size_t budget = std::max(n * (n - 1) / 2, n * t.rf.size());
+    const std::size_t budget = 8 * std::max(n * (n - 1) / 2, n * t.rf.size());
     std::vector<std::vector<Mix>> groups(1);
     std::size_t used = 0;
     for (int p = 2; p <= 9; ++p) {
@@ -395,6 +621,13 @@ std::vector<std::vector<Mix>> groups_for(int c, Orders orders, const Tables& t) 
     }
     if (groups.front().empty()) groups.erase(groups.begin());
     return groups;
+}
+
+bool two_tones_only(const std::vector<std::vector<Mix>>& groups) {
+    for (const auto& g : groups)
+        for (const Mix& m : g)
+            if (m.b != 0) return false;
+    return true;
 }
 
 // Gathers the found hits in report order: grouped by receiver rank with a
@@ -473,16 +706,36 @@ HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
     Found found(pool.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
-        BigVector<Entry> y_minus, y_plus, x;  // kept, so that their pages are touched once
+        List y_minus, y_plus, x;  // kept, so that their pages are touched once
         // The lead's coefficient c runs up to 8 (order 9, two tones).
         for (int c = 1; c <= 8; ++c) {
             const auto groups = groups_for(c, orders, t);
             if (groups.empty()) continue;
-            y_list(y_minus, t, c, -1, cut);
-            y_list(y_plus, t, c, +1, cut);
-            for (const auto& mixes : groups) {
-                x_list(x, t, mixes, cut);
-                sweep_group(x, mixes, c, y_minus, y_plus, t, cut, found);
+            if (two_tones_only(groups)) {
+                two_tones(groups.front(), c, t, cut, found);
+                continue;
+            }
+            // One reach for all y entries of this c: the widest order, and
+            // the rounding allowance of the largest values met.
+            int order = 0;
+            double x_mag = 0;
+            for (const auto& mixes : groups)
+                for (const Mix& m : mixes) {
+                    order = std::max(order, m.order);
+                    x_mag = std::max(x_mag, (m.a + std::abs(m.b)) * t.f_max);
+                }
+            const double eps =
+                1e-14 * (x_mag + c * t.f_max + t.rf_max + window_slack(t.rf_max, t.rbw_max, t.bw_max, order));
+            const YRuns minus_runs(t, c, -1, order, eps), plus_runs(t, c, +1, order, eps);
+            RunSort<YRuns> minus(y_minus, minus_runs, false, cut), plus(y_plus, plus_runs, false, cut);
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                const XRuns x_runs(t, groups[g]);
+                RunSort<XRuns> xs(x, x_runs, true, cut);
+                if (g == 0)
+                    sort_together(cut, 2 * t.rf.size() * t.f.size() + x.size(), minus, plus, xs);
+                else
+                    sort_together(cut, x.size(), xs);
+                sweep_group(x, groups[g], c, y_minus, y_plus, order, eps, t, cut, found);
             }
         }
     }

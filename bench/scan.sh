@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The straymix-scan benchmark, in one run: at N = R = 100 and 300 the scanner
+# against the every-triple reference (measured), at 1,000 against the
+# reference's time extrapolated from 300 by N³·R, and at every size, 5,000
+# included, against the floor: reading the same site and writing the same
+# bytes.  Output goes to files in a scratch directory ($TMPDIR or /tmp).
+#
+#   bench/scan.sh [BUILD-DIR] [SIZES...]      (default: build 100 300 1000 5000)
+set -euo pipefail
+build=${1:-build}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 300 1000 5000)
+scan=$build/scan/straymix-scan
+for tool in "$scan" "$build/bench/scan_gen" "$build/bench/scan_floor" "$build/bench/scan_reference"; do
+  [ -x "$tool" ] || { echo "missing $tool: build with 'make -C $build scan-bench'" >&2; exit 1; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/scan-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Seconds that a command takes, its standard output going to $work/out.
+seconds() {
+  rm -f "$work/out"
+  local t0=$EPOCHREALTIME
+  "$@" >"$work/out"
+  local t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
+}
+# The median time of $runs runs.
+median() {
+  local runs=$1
+  shift
+  for ((i = 0; i < runs; i++)); do seconds "$@"; echo; done | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
+peak_mib() {
+  rm -f "$work/out"
+  /usr/bin/time -f %M -o "$work/mem" "$@" >"$work/out"
+  awk '{ printf "%.0f", $1 / 1024 }' "$work/mem"
+}
+
+echo "machine: $(nproc) threads, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
+     "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+printf '%6s %10s %8s %10s %10s %8s %9s %11s %9s\n' N hits MiB scan_s floor_s x_floor mem_MiB reference_s speedup
+ref300=
+for n in "${sizes[@]}"; do
+  site=$work/site-$n.csv
+  "$build/bench/scan_gen" "$n" "$n" 1 >"$site"
+  runs=5
+  [ "$n" -ge 1000 ] && runs=3
+  t_scan=$(median $runs "$scan" "$site")
+  bytes=$(stat -c %s "$work/out")
+  hits=$(($(wc -l <"$work/out") - 1))
+  t_floor=$(median $runs "$build/bench/scan_floor" "$site" "$bytes")
+  mem=$(peak_mib "$scan" "$site")
+  ref=-
+  speedup=-
+  if [ "$n" -le 300 ]; then
+    ref=$("$build/bench/scan_reference" "$site" | awk '{ print $2 }')
+    [ "$n" -eq 300 ] && ref300=$ref
+    speedup=$(awk -v r="$ref" -v s="$t_scan" 'BEGIN { printf "%.0f", r / s }')
+  elif [ -n "$ref300" ] && [ "$n" -le 1000 ]; then
+    ref=$(awk -v r="$ref300" -v n="$n" 'BEGIN { printf "%.0f~", r * (n / 300) ^ 4 }')
+    speedup=$(awk -v r="$ref300" -v n="$n" -v s="$t_scan" 'BEGIN { printf "%.0f~", r * (n / 300) ^ 4 / s }')
+  fi
+  # The table's lines less its header and the summary, roughly: count hits exactly from the summary.
+  hits=$(awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }' "$work/out" 2>/dev/null || echo "$hits")
+  printf '%6s %10s %8.1f %10.3f %10.3f %8.2f %9s %11s %9s\n' "$n" "$hits" \
+    "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "$t_scan" "$t_floor" \
+    "$(awk -v a="$t_scan" -v b="$t_floor" 'BEGIN { print a / b }')" "$mem" "$ref" "$speedup"
+done
+echo "(~ extrapolated from the reference at 300 by N³·R; x_floor = scan_s / floor_s)"

@@ -10,6 +10,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scan/options.h"
@@ -34,7 +35,7 @@ bool read_all(const std::string& path, std::string& text) {
 }
 
 // Straight to the descriptor: the pieces are large already.
-void write_out(const std::string& text) {
+void write_out(std::string_view text) {
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {

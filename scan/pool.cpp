@@ -89,22 +89,21 @@ void Pool::run(std::size_t n, const std::function<void(std::size_t)>& f) {
     if (job.error) std::rethrow_exception(job.error);
 }
 
-void ordered_output(std::size_t n, unsigned threads,
-                    const std::function<void(std::size_t, std::string&)>& make,
-                    const std::function<void(const std::string&)>& put) {
+void ordered_output(std::size_t n, unsigned threads, const std::function<void(std::size_t, Text&)>& make,
+                    const std::function<void(std::string_view)>& put) {
     if (threads <= 1 || n <= 1) {
-        std::string text;
+        Text text;
         for (std::size_t i = 0; i < n; ++i) {
             text.clear();
             make(i, text);
-            put(text);
+            put(std::string_view(text.data(), text.size()));
         }
         return;
     }
     // Piece i lives in slot i % slots.size() from when a worker takes it until
     // the writer has put it; a worker waits while its slot is still taken.
     struct Slot {
-        std::string text;
+        Text text;
         std::size_t piece = 0;
         bool ready = false;
     };
@@ -151,7 +150,7 @@ void ordered_output(std::size_t n, unsigned threads,
                 changed.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
                 if (failed) break;
             }
-            put(s.text);
+            put(std::string_view(s.text.data(), s.text.size()));
             std::lock_guard<std::mutex> lock(m);
             s.ready = false;
             ++written;

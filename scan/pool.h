@@ -9,8 +9,11 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "scan/big_alloc.h"
 
 namespace scan {
 
@@ -58,11 +61,13 @@ private:
     bool stop_ = false;
 };
 
+// A piece of output text: a growing buffer whose new room is not filled.
+using Text = BigVector<char>;
+
 // Makes pieces 0..n-1 of an output with make(i, text) on `threads` threads
-// and hands them to put(text) in order on the calling thread, holding at
-// most a few pieces per thread at a time.
-void ordered_output(std::size_t n, unsigned threads,
-                    const std::function<void(std::size_t, std::string&)>& make,
-                    const std::function<void(const std::string&)>& put);
+// (text empty at the start) and hands them to put(text) in order on the
+// calling thread, holding at most a few pieces per thread at a time.
+void ordered_output(std::size_t n, unsigned threads, const std::function<void(std::size_t, Text&)>& make,
+                    const std::function<void(std::string_view)>& put);
 
 }  // namespace scan

@@ -22,17 +22,22 @@ constexpr std::array<std::uint64_t, max_decimals + 1> pow10_u = {
     1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull};
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 const char* const middle_dot = "\xC2\xB7";  // ·
 const char* const minus_sign = "\xE2\x88\x92";  // −
 
 bool utf8_tail(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // A growing text written through a raw pointer: room() makes sure that
-// `need` more bytes fit, done() trims the string to what was written.
+// `need` more bytes fit, done() trims the buffer to what was written.
 struct Writer {
-    std::string& s;
+    Text& s;
     char* at;
-    explicit Writer(std::string& text) : s(text), at(text.data() + text.size()) {}
+    explicit Writer(Text& text) : s(text), at(text.data() + text.size()) {}
     void room(std::size_t need) {
         std::size_t used = at - s.data();
         if (used + need > s.size()) {
@@ -54,13 +59,16 @@ struct Writer {
 
 // Per-name texts made once: as they are, as JSON strings, their width.
 struct Names {
-    std::vector<std::string> plain, json;
+    std::vector<std::string> plain, json, csv;
     std::vector<std::size_t> width;
+    std::vector<bool> needs_quotes;  // in a CSV field
     std::size_t longest = 0;
     explicit Names(const std::vector<Station>& list) {
         for (const auto& s : list) {
             plain.push_back(s.name);
             json.push_back(json_string(s.name));
+            csv.push_back(csv_field(s.name));
+            needs_quotes.push_back(csv.back() != s.name);
             width.push_back(display_width(s.name));
             longest = std::max(longest, json.back().size());
         }
@@ -74,17 +82,22 @@ struct Shown {
 };
 
 Shown shown(const Hit& h, double product) {
-    Shown s;
+    // Positive terms first, then input order: each term's place as one
+    // number (negative?, transmitter, slot), sorted with min and max.
     const int sign = product < 0 ? -1 : 1;
-    s.n = h.terms;
-    for (int i = 0; i < h.terms; ++i) s.tx[i] = h.tx[i], s.k[i] = sign * h.k[i];
-    // Insertion sort of at most three: positive terms first, then input order.
-    auto before = [&](int a, int b) {
-        if ((s.k[a] > 0) != (s.k[b] > 0)) return s.k[a] > 0;
-        return s.tx[a] < s.tx[b];
+    auto key = [&](int i) {
+        return (std::uint32_t(sign * h.k[i] < 0) << 20 | std::uint32_t(h.tx[i]) << 2) | std::uint32_t(i);
     };
-    for (int i = 1; i < s.n; ++i)
-        for (int j = i; j > 0 && before(j, j - 1); --j) std::swap(s.tx[j], s.tx[j - 1]), std::swap(s.k[j], s.k[j - 1]);
+    std::uint32_t a = key(0), b = key(1), c = h.terms == 3 ? key(2) : ~0u;
+    const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
+    a = std::min(lo, c);
+    const std::uint32_t mid = std::max(lo, c);
+    b = std::min(mid, hi);
+    c = std::max(mid, hi);
+    Shown s;
+    s.n = h.terms;
+    const std::uint32_t slots[3] = {a & 3, b & 3, c & 3};
+    for (int i = 0; i < s.n; ++i) s.tx[i] = h.tx[slots[i]], s.k[i] = sign * h.k[slots[i]];
     return s;
 }
 
@@ -208,21 +221,36 @@ char* write_fixed(char* out, double v, int decimals) {
     decimals = std::clamp(decimals, 0, max_decimals);
     const double scaled = v * pow10_d[decimals];
     if (std::abs(scaled) < 9e15) {
-        // Exact in a 64-bit integer: round once, then print digits.
-        long long n = std::llround(scaled);
-        if (n < 0) *out++ = '-';
+        // Exact in a 64-bit integer: rounded half away from zero, then the
+        // digits from the right, the point among them.
+        long long n = static_cast<long long>(scaled);
+        const double rest = scaled - double(n);  // exact: |scaled| < 2^53
+        if (rest >= 0.5) ++n;
+        if (rest <= -0.5) --n;
         std::uint64_t u = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-        out = std::to_chars(out, out + 20, u / pow10_u[decimals]).ptr;
-        if (decimals > 0) {
-            *out++ = '.';
-            std::uint64_t frac = u % pow10_u[decimals];
-            for (int i = decimals - 1; i >= 0; --i, frac /= 10) out[i] = static_cast<char>('0' + frac % 10);
-            out += decimals;
+        char digits[32];
+        char* p = digits + sizeof digits;
+        int written = 0;
+        // Two digits at a time while the point is not among them.
+        while (written + 2 <= decimals || (written >= decimals + 1 && u >= 10)) {
+            const std::uint64_t two = u % 100;
+            u /= 100;
+            p -= 2;
+            std::memcpy(p, &digit_pairs[2 * two], 2);
+            written += 2;
+            if (written == decimals) *--p = '.';
         }
-        return out;
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+            if (++written == decimals) *--p = '.';
+        } while (u != 0 || written <= decimals);
+        if (n < 0) *out++ = '-';
+        const std::size_t len = digits + sizeof digits - p;
+        std::memcpy(out, p, len);
+        return out + len;
     }
-    char* end = std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals).ptr;
-    return end;
+    return std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals).ptr;
 }
 
 std::vector<std::pair<int, int>> shown_terms(const Site& site, const Hit& h) {
@@ -234,12 +262,12 @@ std::vector<std::pair<int, int>> shown_terms(const Site& site, const Hit& h) {
 
 std::string formula(const Site& site, const Hit& h) {
     Names tx(site.tx);
-    std::string out;
+    Text out;
     Writer w(out);
     w.room(formula_width(h, tx) * 4 + 64);
     put_formula(w, shown(h, product_of(site, h)), tx);
     w.done();
-    return out;
+    return std::string(out.data(), out.size());
 }
 
 std::string json_string(std::string_view s) {
@@ -296,7 +324,7 @@ std::string csv_field(std::string_view s) {
 }
 
 void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
-                  Pool& pool, const std::function<void(const std::string&)>& put) {
+                  Pool& pool, const std::function<void(std::string_view)>& put) {
     if (format == Format::csv) put("receiver,product,order,freq,offset\n");
     if (hits.empty()) return;
     decimals = std::clamp(decimals, 0, max_decimals);
@@ -316,7 +344,7 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, in
                            "offset\n";
         put(head);
     }
-    auto make = [&](std::size_t piece, std::string& text) {
+    auto make = [&](std::size_t piece, Text& text) {
         Writer w(text);
         const std::size_t end = std::min(hits.size(), (piece + 1) * piece_hits);
         for (std::size_t i = piece * piece_hits; i < end; ++i) {
@@ -345,13 +373,14 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, in
                 }
                 w.put("]}\n");
             } else if (format == Format::csv) {
-                w.put(csv_field(rx.plain[h.rx]));
+                w.put(rx.csv[h.rx]);
                 w.put(',');
                 char* start = w.at;
                 put_formula(w, terms, tx);
-                std::string_view f(start, w.at - start);
-                if (f.find_first_of(",\"\r\n") != std::string_view::npos || f.front() == ' ' || f.back() == ' ') {
-                    std::string q = csv_field(f);
+                bool quote = false;
+                for (int t = 0; t < terms.n; ++t) quote = quote || tx.needs_quotes[terms.tx[t]];
+                if (quote) {
+                    const std::string q = csv_field(std::string_view(start, w.at - start));
                     w.at = start;
                     w.room(q.size() + line_max);
                     w.put(q);
@@ -379,7 +408,8 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, in
         w.done();
     };
     const std::size_t pieces = (hits.size() + piece_hits - 1) / piece_hits;
-    ordered_output(pieces, std::min<std::size_t>(pool.size(), pieces), make, put);
+    // One thread fewer than the pool, so that the one that writes keeps a core.
+    ordered_output(pieces, std::min<std::size_t>(std::max(pool.size(), 2u) - 1, pieces), make, put);
     if (format == Format::text) put(summary(site, s, orders, hits.size(), tx));
 }
 

@@ -24,7 +24,7 @@ constexpr int max_decimals = 12;
 // written with that many decimals need no more.  No hits give no output,
 // except the header line of CSV.
 void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
-                  Pool& pool, const std::function<void(const std::string&)>& put);
+                  Pool& pool, const std::function<void(std::string_view)>& put);
 
 // A hit's terms as shown: signs turned so that the sum is not negative,
 // positive terms first, each group in input order.  (tx index, coefficient).

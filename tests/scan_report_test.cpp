@@ -1,0 +1,349 @@
+// straymix-scan's report: numbers, formulas, and each output format read
+// back and checked against the hits it was made from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "scan/report.h"
+#include "scan/search.h"
+#include "scan/site.h"
+
+namespace {
+
+using scan::Format;
+using scan::Hit;
+using scan::Site;
+
+std::string fixed(double v, int decimals) {
+    char buf[400];
+    return std::string(buf, scan::write_fixed(buf, v, decimals));
+}
+
+TEST(ScanReport, FixedPointNumbers) {
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {101.30000000000001, 1, "101.3"}, {1340, 0, "1340"},    {0.25, 3, "0.250"},
+        {-0.5, 2, "-0.50"},              {-1e-12, 1, "0.0"},    {-0.0, 3, "0.000"},
+        {2.5, 0, "3"},                   {-2.5, 0, "-3"},       {0.05, 1, "0.1"},
+        {946.125, 3, "946.125"},         {7, 6, "7.000000"},    {123456789.123456, 6, "123456789.123456"},
+        {1e20, 2, "100000000000000000000.00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fixed(c.v, c.decimals), c.text) << c.v << " with " << c.decimals;
+}
+
+// A number of n units of 10^-d prints as those digits with the point d from the right.
+TEST(ScanReport, FixedPointMatchesIntegerDigits) {
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int d = static_cast<int>(rng() % 10);
+        const long long n = static_cast<long long>(rng() % 4000000000000ull) - 2000000000000ll;
+        std::string digits = std::to_string(std::llabs(n));
+        if (static_cast<int>(digits.size()) <= d) digits.insert(0, d + 1 - digits.size(), '0');
+        if (d > 0) digits.insert(digits.size() - d, ".");
+        const std::string want = (n < 0 ? "-" : "") + digits;
+        ASSERT_EQ(fixed(double(n) / std::pow(10.0, d), d), want) << n << " / 10^" << d;
+    }
+}
+
+Site fm_site() {
+    Site s;
+    s.tx = {{"F1", 98.9, 0.2, 2}, {"F2", 96.5, 0.2, 3}, {"F3", 104.1, 0.2, 4}};
+    s.rx = {{"link", 101.3, 0.2, 5}, {"alpha", 99.5, 0.5, 6}};
+    return s;
+}
+
+scan::HitList hits_of(const Site& s) {
+    scan::Pool pool(2);
+    return scan::find_hits(s, {}, pool);
+}
+
+std::string report(const Site& s, const scan::HitList& hits, Format f, int decimals = 1) {
+    scan::Pool pool(3);
+    std::string out;
+    scan::write_report(s, hits, f, decimals, {}, pool, [&](std::string_view t) { out += t; });
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t b = 0, e; b < text.size(); b = e + 1) {
+        e = text.find('\n', b);
+        out.push_back(text.substr(b, e - b));
+    }
+    return out;
+}
+
+TEST(ScanReport, FormulaShowsThePositiveSum) {
+    Site s = fm_site();
+    s.rx = {{"victim", 101.3, 0, 0}, {"low", 94.1, 0, 0}};
+    const auto hits = hits_of(s);
+    std::map<std::string, std::string> by_rx;
+    for (const Hit& h : hits)
+        if (h.order == 3 && h.terms == 2) by_rx[s.rx[h.rx].name] = scan::formula(s, h);
+    EXPECT_EQ(by_rx["victim"], "2\u00B7F1 \u2212 F2");  // 2·98.9 − 96.5
+    EXPECT_EQ(by_rx["low"], "2\u00B7F2 \u2212 F1");     // 2·96.5 − 98.9
+    for (const Hit& h : hits) {
+        double sum = 0;
+        for (auto [tx, k] : scan::shown_terms(s, h)) sum += k * s.tx[tx].freq;
+        EXPECT_GE(sum, -1e-9);
+        EXPECT_GT(scan::shown_terms(s, h).front().second, 0);
+    }
+}
+
+std::size_t width(std::string_view s) { return scan::display_width(s); }
+
+// The columns of a table line, split at runs of two or more blanks, each
+// with the display column where it ends.
+struct Column {
+    std::string text;
+    std::size_t end;
+};
+std::vector<Column> cells(const std::string& line) {
+    std::vector<Column> out;
+    std::size_t i = line.find_first_not_of(' ');
+    while (i != std::string::npos && i < line.size()) {
+        std::size_t e = line.find("  ", i);
+        if (e == std::string::npos) e = line.size();
+        out.push_back({line.substr(i, e - i), width(line.substr(0, e))});
+        i = line.find_first_not_of(' ', e);
+    }
+    return out;
+}
+std::vector<std::string> columns(const std::string& line) {
+    std::vector<std::string> out;
+    for (const auto& c : cells(line)) out.push_back(c.text);
+    return out;
+}
+
+TEST(ScanReport, TextTableReadsBack) {
+    const Site s = fm_site();
+    const auto hits = hits_of(s);
+    ASSERT_FALSE(hits.empty());
+    const auto text = lines(report(s, hits, Format::text));
+    EXPECT_EQ(columns(text[0]), (std::vector<std::string>{"receiver", "product", "order", "freq", "offset"}));
+    // Every row has its columns at the header's places (by display width, the
+    // formulas holding · and −), and says what its hit is.
+    const auto head = cells(text[0]);
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const std::string& row = text[i + 1];
+        const Hit& h = hits[i];
+        const auto col = columns(row);
+        const auto at = cells(row);
+        ASSERT_EQ(col.size(), 5u) << row;
+        EXPECT_EQ(col[0], s.rx[h.rx].name);
+        EXPECT_EQ(col[1], scan::formula(s, h));
+        EXPECT_EQ(std::stoi(col[2]), h.order);
+        EXPECT_NEAR(std::stod(col[3]), std::abs(scan::product_of(s, h)), 0.05);
+        EXPECT_NEAR(std::stod(col[4]), h.offset, 0.05);
+        for (int c = 2; c < 5; ++c) EXPECT_EQ(at[c].end, head[c].end) << row;  // numbers to the right
+        EXPECT_EQ(at[1].end - width(col[1]), head[1].end - width("product")) << row;  // the formula to the left
+    }
+    // Then the summary: hits per order and the transmitters by their hits.
+    std::map<int, int> per_order;
+    std::map<std::string, int> per_tx;
+    for (const Hit& h : hits) {
+        ++per_order[h.order];
+        for (int t = 0; t < h.terms; ++t) ++per_tx[s.tx[h.tx[t]].name];
+    }
+    ASSERT_EQ(text[hits.size() + 1], "");
+    EXPECT_EQ(text[hits.size() + 2], "hits by order: 2: " + std::to_string(per_order[2]) + ", 3: " +
+                                         std::to_string(per_order[3]) + ", 5: " + std::to_string(per_order[5]) +
+                                         " (" + std::to_string(hits.size()) + " in all)");
+    int last = 1 << 30;
+    for (std::size_t i = hits.size() + 4; i < text.size() && !text[i].empty(); ++i) {
+        const auto col = columns(text[i]);
+        ASSERT_EQ(col.size(), 2u) << text[i];
+        EXPECT_EQ(std::stoi(col[1]), per_tx[col[0]]) << text[i];
+        EXPECT_LE(std::stoi(col[1]), last);
+        last = std::stoi(col[1]);
+        per_tx.erase(col[0]);
+    }
+    EXPECT_TRUE(per_tx.empty());
+}
+
+TEST(ScanReport, CsvReadsBack) {
+    Site s = fm_site();
+    s.tx[0].name = "WXYZ, \"the big one\"";
+    s.rx[0].name = "link,east";
+    const auto hits = hits_of(s);
+    const auto text = lines(report(s, hits, Format::csv));
+    ASSERT_EQ(text.size(), hits.size() + 1);
+    EXPECT_EQ(text[0], "receiver,product,order,freq,offset");
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const auto f = scan::split_csv_line(text[i + 1]);
+        ASSERT_EQ(f.size(), 5u) << text[i + 1];
+        EXPECT_EQ(f[0], s.rx[hits[i].rx].name);
+        EXPECT_EQ(f[1], scan::formula(s, hits[i]));
+        EXPECT_EQ(std::stoi(f[2]), hits[i].order);
+        EXPECT_NEAR(std::stod(f[3]), std::abs(scan::product_of(s, hits[i])), 0.05);
+        EXPECT_NEAR(std::stod(f[4]), hits[i].offset, 0.05);
+    }
+}
+
+// Just enough of JSON to read the lines back: objects, arrays, strings with
+// their escapes, numbers.
+struct Json {
+    std::variant<double, std::string, std::vector<Json>, std::map<std::string, Json>> v;
+    const Json& operator[](const std::string& k) const { return std::get<3>(v).at(k); }
+};
+
+struct JsonReader {
+    std::string_view s;
+    std::size_t i = 0;
+    void expect(char c) {
+        if (i >= s.size() || s[i] != c) throw std::runtime_error(std::string("expected ") + c);
+        ++i;
+    }
+    std::string string() {
+        expect('"');
+        std::string out;
+        while (s.at(i) != '"') {
+            if (s[i] != '\\') {
+                if (static_cast<unsigned char>(s[i]) < 0x20) throw std::runtime_error("raw control character");
+                out += s[i++];
+                continue;
+            }
+            const char e = s.at(++i);
+            ++i;
+            if (e == 'u') {
+                const unsigned cp = std::stoul(std::string(s.substr(i, 4)), nullptr, 16);
+                i += 4;
+                if (cp < 0x80) {
+                    out += static_cast<char>(cp);
+                } else if (cp < 0x800) {
+                    out += static_cast<char>(0xC0 | cp >> 6), out += static_cast<char>(0x80 | (cp & 63));
+                } else {
+                    out += static_cast<char>(0xE0 | cp >> 12), out += static_cast<char>(0x80 | (cp >> 6 & 63));
+                    out += static_cast<char>(0x80 | (cp & 63));
+                }
+            } else {
+                const std::string from = "\"\\/bfnrt", to = "\"\\/\b\f\n\r\t";
+                out += to.at(from.find(e));
+            }
+        }
+        ++i;
+        return out;
+    }
+    Json value() {
+        if (s.at(i) == '"') return {string()};
+        if (s[i] == '[') {
+            ++i;
+            std::vector<Json> a;
+            while (s.at(i) != ']') {
+                a.push_back(value());
+                if (s.at(i) == ',') ++i;
+            }
+            ++i;
+            return {a};
+        }
+        if (s[i] == '{') {
+            ++i;
+            std::map<std::string, Json> o;
+            while (s.at(i) != '}') {
+                std::string k = string();
+                expect(':');
+                if (o.count(k)) throw std::runtime_error("key twice: " + k);
+                o[k] = value();
+                if (s.at(i) == ',') ++i;
+            }
+            ++i;
+            return {o};
+        }
+        // A JSON number: -?(0|[1-9]digits)(.digits)?
+        const std::size_t b = i;
+        if (s[i] == '-') ++i;
+        if (s.at(i) == '0' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))
+            throw std::runtime_error("leading zero");
+        while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+        if (i == b || s[i - 1] == '.' || s[i - 1] == '-') throw std::runtime_error("bad number");
+        return {std::stod(std::string(s.substr(b, i - b)))};
+    }
+};
+
+Json parse_json(std::string_view line) {
+    JsonReader r{line};
+    Json j = r.value();
+    if (r.i != line.size()) throw std::runtime_error("text after the object");
+    return j;
+}
+
+TEST(ScanReport, JsonLinesReadBack) {
+    Site s = fm_site();
+    s.tx[1].name = "quote\" back\\slash tab\t \xC3\xA9t\xC3\xA9 bad\xFF";
+    s.rx[1].name = "ctl\x01";
+    // The names as JSON gives them back: the byte that is not UTF-8 as U+FFFD.
+    std::vector<std::string> shown;
+    for (const auto& t : s.tx) shown.push_back(t.name);
+    shown[1] = "quote\" back\\slash tab\t \xC3\xA9t\xC3\xA9 bad\xEF\xBF\xBD";
+    const auto hits = hits_of(s);
+    const auto text = lines(report(s, hits, Format::json));
+    ASSERT_EQ(text.size(), hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const Hit& h = hits[i];
+        Json j;
+        ASSERT_NO_THROW(j = parse_json(text[i])) << text[i];
+        const auto& o = std::get<3>(j.v);
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : o) keys.push_back(k);
+        EXPECT_EQ(keys, (std::vector<std::string>{"freq", "offset", "order", "rx", "rx_freq", "terms"}));
+        EXPECT_EQ(std::get<1>(j["rx"].v), s.rx[h.rx].name);
+        EXPECT_DOUBLE_EQ(std::get<0>(j["rx_freq"].v), s.rx[h.rx].freq);
+        EXPECT_EQ(std::get<0>(j["order"].v), h.order);
+        // The product is |Σ k·freq(tx)|, and the offset the product less the receiver.
+        double sum = 0;
+        int order = 0;
+        for (const Json& t : std::get<2>(j["terms"].v)) {
+            const std::string name = std::get<1>(t["tx"].v);
+            const double k = std::get<0>(t["k"].v);
+            EXPECT_EQ(k, std::round(k));
+            EXPECT_NE(k, 0);
+            const std::size_t tx = std::find(shown.begin(), shown.end(), name) - shown.begin();
+            ASSERT_LT(tx, s.tx.size()) << name;
+            sum += k * s.tx[tx].freq;
+            order += static_cast<int>(std::abs(k));
+        }
+        EXPECT_EQ(order, h.order);
+        EXPECT_NEAR(std::get<0>(j["freq"].v), std::abs(sum), 0.05);
+        EXPECT_NEAR(std::get<0>(j["offset"].v), std::get<0>(j["freq"].v) - s.rx[h.rx].freq, 0.051);
+    }
+}
+
+TEST(ScanReport, NoHits) {
+    Site s = fm_site();
+    s.rx = {{"far", 5000, 0, 0}};
+    const auto hits = hits_of(s);
+    ASSERT_TRUE(hits.empty());
+    EXPECT_EQ(report(s, hits, Format::text), "");
+    EXPECT_EQ(report(s, hits, Format::csv), "receiver,product,order,freq,offset\n");
+    EXPECT_EQ(report(s, hits, Format::json), "");
+}
+
+// Pieces made on many threads come out in order: a report of many hits is
+// the same whatever the threads.
+TEST(ScanReport, SameTextOnAnyNumberOfThreads) {
+    Site s;
+    for (int i = 0; i < 40; ++i) s.tx.push_back({"T" + std::to_string(i), 100 + 1.37 * i, 0.01, 0});
+    s.rx = {{"wide", 150, 100, 0}, {"narrow", 120.5, 1, 0}};
+    const auto hits = hits_of(s);
+    ASSERT_GT(hits.size(), 20000u);
+    std::string one;
+    scan::Pool single(1), many(6);
+    scan::write_report(s, hits, Format::json, 2, {}, single, [&](std::string_view t) { one += t; });
+    std::string several;
+    scan::write_report(s, hits, Format::json, 2, {}, many, [&](std::string_view t) { several += t; });
+    EXPECT_EQ(one, several);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# End-to-end test of straymix-scan as installed: `cmake --install` of the
+# build into a scratch prefix, then the installed command on CSV files.
+#   install_test.sh BUILD-DIR [CMAKE]
+set -euo pipefail
+build=$1
+cmake=${2:-cmake}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$tmp/prefix" >/dev/null
+bin=$tmp/prefix/bin/straymix-scan
+[ -x "$bin" ] || fail "no $bin"
+[ -f "$tmp/prefix/share/man/man1/straymix-scan.1" ] || fail "no manual page"
+[ "$("$bin" --version)" = "straymix-scan 1.0.0" ] || fail "--version: $("$bin" --version)"
+"$bin" --help | grep -q '^Usage: straymix-scan' || fail "--help"
+
+# The calculator's FM case and the AM pair at one site.
+cat >"$tmp/site.csv" <<'CSV'
+name,freq,role,bandwidth
+F1,98.9,tx,0
+F2,96.5,tx,0
+studio link,101.3,rx,0
+AM1,1340,tx
+AM2,1240,tx
+am monitor,1440,rx
+CSV
+cat >"$tmp/want.txt" <<'TXT'
+receiver     product      order    freq  offset
+am monitor   2·AM1 − AM2      3  1440.0     0.0
+studio link  2·F1 − F2        3   101.3     0.0
+
+hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
+transmitters by the hits they take part in:
+  F1   1
+  F2   1
+  AM1  1
+  AM2  1
+TXT
+"$bin" "$tmp/site.csv" >"$tmp/got.txt" || fail "exit status $?"
+diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
+"$bin" <"$tmp/site.csv" | cmp -s - "$tmp/want.txt" || fail "standard input reads differently"
+
+[ "$("$bin" --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2      3  101.3     0.0" ] ||
+  fail "--victim"
+[ "$("$bin" --csv --orders 3 "$tmp/site.csv" | sed -n 3p)" = "studio link,2·F1 − F2,3,101.3,0.0" ] || fail "--csv"
+[ "$("$bin" --json "$tmp/site.csv" | wc -l)" -eq 2 ] || fail "--json lines"
+"$bin" --json "$tmp/site.csv" | grep -qF '{"rx":"studio link","rx_freq":101.3,"order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","k":2},{"tx":"F2","k":-1}]}' ||
+  fail "--json object"
+
+# No hits: nothing, and success.
+printf 'name,freq,role\nA,100,tx\nB,200,tx\nR,5000,rx\n' >"$tmp/none.csv"
+[ -z "$("$bin" "$tmp/none.csv")" ] || fail "output without hits"
+[ "$("$bin" --csv "$tmp/none.csv")" = "receiver,product,order,freq,offset" ] || fail "CSV without hits"
+
+# A bad line: its place on standard error, nothing on standard output, status 2.
+printf 'name,freq,role\nA,100,tx\nB,-3,tx\n' >"$tmp/bad.csv"
+set +e
+"$bin" "$tmp/bad.csv" >"$tmp/out" 2>"$tmp/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "bad line: status $status"
+[ ! -s "$tmp/out" ] || fail "bad line: output"
+[ "$(cat "$tmp/err")" = "$tmp/bad.csv:3: negative frequency '-3'" ] || fail "bad line: $(cat "$tmp/err")"
+
+# A bad argument: one line of usage, status 2.
+set +e
+"$bin" --orders 11 "$tmp/site.csv" >"$tmp/out" 2>"$tmp/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "bad argument: status $status"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^usage: straymix-scan' "$tmp/err" || fail "bad argument: $(cat "$tmp/err")"
+echo "straymix-scan installed: ok"

@@ -3,10 +3,10 @@
 // highest-ranked transmitter ("the lead") last, with a positive coefficient:
 //
 //     two tones:    a·f(i) + c·f(l)            i < l
-//     three tones:  a·f(i) + b·f(j) + c·f(l)   i < j < l
+//     three tones:  a·f(i) + b·f(j) + c·f(l)   i, j < l, f(i) before f(j)
 //
-// That form is unique, and the window of receiver r is fixed by r and l
-// alone.  The search meets in the middle: sorted lists of x = a·f(i)
+// (i before j in the order of frequency, ties by rank).  That form is
+// unique, and the window of receiver r is fixed by r and l alone.  The search meets in the middle: sorted lists of x = a·f(i)
 // (+ b·f(j)) on one side, sorted lists of y = R(r) ∓ c·f(l) on the other; a
 // product hits when x lies within y's window, so one sweep over both lists
 // finds every hit.  The sweep also meets the same product with another
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -52,10 +53,6 @@ struct Tables {
     std::vector<double> f, bw;
     std::vector<std::uint16_t> index;    // rank -> Site::tx index
     std::vector<std::uint16_t> by_freq;  // ranks in order of frequency
-    // For each rank i, the ranks above it in order of frequency, from
-    // later[later_at[i]] on: the partners j > i of the pair lists.
-    std::vector<std::uint16_t> later;
-    std::vector<std::size_t> later_at;
     std::vector<double> rf, rbw;
     std::vector<std::uint16_t> rx_by_freq;
     double f_min = 0, f_max = 0, bw_max = 0, rf_min = 0, rf_max = 0, rbw_max = 0;
@@ -78,17 +75,6 @@ Tables make_tables(const Site& site) {
         t.bw.push_back(site.tx[i].bandwidth);
     }
     t.by_freq = sorted_by(t.f);
-    const std::size_t n = t.f.size();
-    t.later_at.assign(n + 1, 0);
-    if (n >= 3) {
-        t.later.resize(n * (n - 1) / 2);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::size_t at = t.later_at[i];
-            for (auto j : t.by_freq)
-                if (j > i) t.later[at++] = j;
-            t.later_at[i + 1] = at;
-        }
-    }
     for (const auto& r : site.rx) {
         t.rf.push_back(r.freq);
         t.rbw.push_back(r.bandwidth);
@@ -142,40 +128,43 @@ void sort_small(Entry* a, std::size_t n) {
         std::sort(a, a + n, [](const Entry& x, const Entry& y) { return x.v < y.v; });
 }
 
-// Sorts the m entries of one bucket, in the list's arrays from s on: a
-// counting sort on the value's place between the bucket's least and
-// greatest, which leaves about one entry per place, then the few that
-// share a place.
+// Sorts the m entries of one bucket, made in `in`, into the list's arrays
+// at v, id, mix: a counting sort on the value's place between the bucket's
+// least and greatest (twice as many places as entries, so that few share
+// one), the few that share a place sorted, and the result written out in
+// order.
 struct BucketSorter {
-    std::vector<Entry> out;
+    std::vector<Entry> in, out;
     std::vector<std::uint32_t> count, place;
 
-    void sort(double* v, std::uint32_t* id, std::uint8_t* mix, std::size_t m) {
-        out.resize(m);
-        double lo = v[0], hi = v[0];
-        for (std::size_t i = 1; i < m; ++i) lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
-        const double scale = double(m - 1) / (hi - lo);
+    void sort(double lo, double hi, double* v, std::uint32_t* id, std::uint8_t* mix) {
+        const std::size_t m = in.size();
+        const std::size_t places = 2 * m;
+        const double scale = double(places - 1) / (hi - lo);
+        const Entry* sorted = in.data();
         if (m <= 32 || !(hi > lo) || !std::isfinite(scale)) {
-            for (std::size_t i = 0; i < m; ++i) out[i] = {v[i], id[i], mix ? mix[i] : 0u};
-            sort_small(out.data(), m);
+            sort_small(in.data(), m);
         } else {
-            count.assign(m + 1, 0);
+            count.assign(places + 1, 0);
             place.resize(m);
             for (std::size_t i = 0; i < m; ++i) {
-                const double k = (v[i] - lo) * scale;
-                place[i] = k < double(m - 1) ? static_cast<std::uint32_t>(static_cast<std::int64_t>(k))
-                                             : static_cast<std::uint32_t>(m - 1);
+                const double k = (in[i].v - lo) * scale;
+                place[i] = k < double(places - 1) ? static_cast<std::uint32_t>(static_cast<std::int64_t>(k))
+                                                  : static_cast<std::uint32_t>(places - 1);
                 ++count[place[i] + 1];
             }
-            for (std::size_t k = 0; k < m; ++k) count[k + 1] += count[k];
-            for (std::size_t i = 0; i < m; ++i) out[count[place[i]]++] = {v[i], id[i], mix ? mix[i] : 0u};
-            for (std::size_t k = 0, b = 0; k < m; b = count[k++])
+            for (std::size_t k = 0; k < places; ++k) count[k + 1] += count[k];
+            out.resize(m);
+            for (std::size_t i = 0; i < m; ++i) out[count[place[i]]++] = in[i];
+            // count[k] is now the end of place k.
+            for (std::size_t k = 0, b = 0; k < places; b = count[k++])
                 if (count[k] - b > 1) sort_small(&out[b], count[k] - b);
+            sorted = out.data();
         }
         for (std::size_t i = 0; i < m; ++i) {
-            v[i] = out[i].v;
-            id[i] = out[i].id;
-            if (mix) mix[i] = static_cast<std::uint8_t>(out[i].mix);
+            v[i] = sorted[i].v;
+            id[i] = sorted[i].id;
+            if (mix) mix[i] = static_cast<std::uint8_t>(sorted[i].mix);
         }
     }
 };
@@ -242,50 +231,66 @@ public:
         }
     }
 
-    // Step 2, in parallel over the pieces.
+    // Step 2, in parallel over the pieces.  Each run waits in the queue of
+    // the bucket that holds its next value, so that a bucket meets only
+    // the runs that have entries in it.
     std::size_t pieces() const { return n_ == 0 ? 0 : pieces_; }
     void sort_piece(std::size_t t) {
         double* v = out_.v.data();
         std::uint32_t* id = out_.id.data();
         std::uint8_t* mix = with_mix_ ? out_.mix.data() : nullptr;
-        // at[q]: the next entry of run q; head[q]: its value, infinite
-        // once the run is used up, so that a bucket's pass over the runs
-        // reads one small array.
-        std::vector<std::uint32_t> at(start_.begin() + t * nq_, start_.begin() + (t + 1) * nq_);
-        std::vector<double> head(nq_);
-        constexpr double end_of_run = std::numeric_limits<double>::infinity();
+        const bool last_piece = t + 1 == pieces_;
+        // Buckets of equal width between the piece's (finite) ends.
+        const double lo = t > 0 ? bound_[t] : lo_, hi = !last_piece ? bound_[t + 1] : hi_;
+        const std::size_t buckets = std::max<std::size_t>(1, n_ / pieces_ / 2048);
+        const double scale = hi > lo ? double(buckets) / (hi - lo) : 0.0;
+        auto bucket_of = [&](double x) -> std::size_t {
+            const double b = (x - lo) * scale;
+            return b <= 0 ? 0 : b >= double(buckets - 1) ? buckets - 1 : static_cast<std::size_t>(static_cast<std::int64_t>(b));
+        };
+        constexpr std::uint32_t none = ~0u;
+        std::vector<std::uint32_t> first(buckets, none), next(nq_), at(start_.begin() + t * nq_,
+                                                                         start_.begin() + (t + 1) * nq_);
+        auto queue = [&](std::size_t q, std::size_t b) {
+            next[q] = first[b];
+            first[b] = static_cast<std::uint32_t>(q);
+        };
         std::size_t pos = 0;
         for (std::size_t q = 0; q < nq_; ++q) {
             pos += at[q];
-            head[q] = at[q] < runs_.length(q) ? runs_.entry(q, at[q]).v : end_of_run;
+            if (at[q] == runs_.length(q)) continue;
+            const double head = runs_.entry(q, at[q]).v;
+            if (last_piece || head < bound_[t + 1]) queue(q, bucket_of(head));
         }
-        // Buckets of equal width between the piece's (finite) ends.
-        const double lo = t > 0 ? bound_[t] : lo_, hi = t + 1 < pieces_ ? bound_[t + 1] : hi_;
-        const std::size_t buckets = std::max<std::size_t>(1, n_ / pieces_ / std::max<std::size_t>(nq_, 2048));
         BucketSorter sorter;
         for (std::size_t k = 0; k < buckets; ++k) {
             const bool last = k + 1 == buckets;
+            // The last bucket of the last piece takes everything left, infinite values too.
             const double top = last ? bound_[t + 1] : lo + (hi - lo) * double(k + 1) / double(buckets);
-            const bool everything = last && t + 1 == pieces_;  // infinite values too
-            const std::size_t first = pos;
-            for (std::size_t q = 0; q < nq_; ++q) {
-                if (!(head[q] < top) && !(everything && at[q] < runs_.length(q))) continue;
+            const bool everything = last && last_piece;
+            auto& in = sorter.in;
+            in.clear();
+            double least = std::numeric_limits<double>::infinity(), most = -least;
+            for (std::uint32_t q = first[k]; q != none;) {
+                const std::uint32_t after = next[q];
                 const std::size_t len = runs_.length(q);
                 std::size_t a = at[q];
                 Entry e = runs_.entry(q, a);
-                for (;;) {
-                    v[pos] = e.v;
-                    id[pos] = e.id;
-                    if (mix) mix[pos] = static_cast<std::uint8_t>(e.mix);
-                    ++pos;
+                // The bucket's own bounds decide; its queue only says where to look.
+                for (; everything || e.v < top;) {
+                    in.push_back(e);
+                    least = std::min(least, e.v);
+                    most = std::max(most, e.v);
                     if (++a == len) break;
                     e = runs_.entry(q, a);
-                    if (!everything && !(e.v < top)) break;
                 }
                 at[q] = static_cast<std::uint32_t>(a);
-                head[q] = a < len ? e.v : end_of_run;
+                if (a < len && (last_piece || e.v < bound_[t + 1])) queue(q, std::max(k + 1, bucket_of(e.v)));
+                q = after;
             }
-            if (pos - first >= 2) sorter.sort(v + first, id + first, mix ? mix + first : nullptr, pos - first);
+            if (in.empty()) continue;
+            sorter.sort(least, most, v + pos, id + pos, mix ? mix + pos : nullptr);
+            pos += in.size();
         }
     }
 
@@ -332,31 +337,33 @@ struct Mix {
 std::size_t mix_size(const Mix& m, std::size_t n) { return m.b == 0 ? n : n * (n - 1) / 2; }
 
 // The x list of a group of mixes; mix = index into the group.  Its runs:
-// a·f(i) over i in order of frequency for a two-tone mix, and for a
-// three-tone mix one run per i, over its partners j > i in order of
-// frequency (backwards when b < 0, so that the run rises).
+// a·f(i) over all i in order of frequency for a two-tone mix, and for a
+// three-tone mix, for each i, a·f(i) + b·f(j) over the j after i in order
+// of frequency (backwards when b < 0, so that the run rises).  id holds
+// the ranks, i << 16 | j.
 struct XRuns {
     struct Run {
-        std::uint32_t mix, i;
-        std::size_t from, length;
+        std::uint32_t mix, at;  // at: i's place in order of frequency
     };
     const Tables& t;
     const std::vector<Mix>& mixes;
     std::vector<Run> list;
 
     XRuns(const Tables& tables, const std::vector<Mix>& m) : t(tables), mixes(m) {
-        const std::size_t n = t.f.size();
+        const std::uint32_t n = static_cast<std::uint32_t>(t.f.size());
         for (std::uint32_t k = 0; k < mixes.size(); ++k) {
             if (mixes[k].b == 0) {
-                list.push_back({k, 0, 0, n});
+                list.push_back({k, 0});
                 continue;
             }
-            for (std::uint32_t i = 0; i + 1 < n; ++i)
-                list.push_back({k, i, t.later_at[i], t.later_at[i + 1] - t.later_at[i]});
+            for (std::uint32_t at = 0; at + 1 < n; ++at) list.push_back({k, at});
         }
     }
     std::size_t count() const { return list.size(); }
-    std::size_t length(std::size_t q) const { return list[q].length; }
+    std::size_t length(std::size_t q) const {
+        const Run& r = list[q];
+        return mixes[r.mix].b == 0 ? t.f.size() : t.f.size() - 1 - r.at;
+    }
     Entry entry(std::size_t q, std::size_t k) const {
         const Run& r = list[q];
         const Mix& m = mixes[r.mix];
@@ -364,8 +371,9 @@ struct XRuns {
             const std::uint32_t i = t.by_freq[k];
             return {double(m.a) * t.f[i], i, r.mix};
         }
-        const std::uint32_t j = t.later[r.from + (m.b > 0 ? k : r.length - 1 - k)];
-        return {double(m.a) * t.f[r.i] + double(m.b) * t.f[j], r.i << 16 | j, r.mix};
+        const std::uint32_t i = t.by_freq[r.at];
+        const std::uint32_t j = t.by_freq[m.b > 0 ? r.at + 1 + k : t.f.size() - 1 - k];
+        return {double(m.a) * t.f[i] + double(m.b) * t.f[j], i << 16 | j, r.mix};
     }
 };
 
@@ -453,7 +461,7 @@ private:
 inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bool negative, std::uint32_t r,
                      std::uint32_t l, const Tables& t, Found& found) {
     const std::uint32_t low = m.b != 0 ? id >> 16 : id, mid = id & 0xffffu;
-    if ((m.b != 0 ? mid : low) >= l) return;  // another transmitter is the lead
+    if (low >= l || (m.b != 0 && mid >= l)) return;  // another transmitter is the lead
     const double p = double(sa) * x + double(c) * t.f[l];
     if (negative ? !(p < 0) : p < 0) return;
     const double rf = t.rf[r];
@@ -664,8 +672,27 @@ HitList in_report_order(const Site& site, Found& found, const Cut& cut) {
             BigVector<Hit>().swap(b);
         }
     });
+    // Each receiver's hits by a key that decides nearly every comparison
+    // (order, then the bits of |offset|, which rise with it), the full
+    // comparison only for equal keys.
     cut.run(nr, work, [&](std::size_t r) {
-        std::sort(hits.begin() + rx_start[r], hits.begin() + rx_start[r + 1], report_before);
+        const std::size_t b = rx_start[r], n = rx_start[r + 1] - b;
+        if (n < 2) return;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Hit& h = hits[b + i];
+            std::uint64_t bits;
+            const double a = std::abs(h.offset);
+            std::memcpy(&bits, &a, sizeof bits);
+            keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, static_cast<std::uint32_t>(i)};
+        }
+        std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
+            if (x.first != y.first) return x.first < y.first;
+            return report_before(hits[b + x.second], hits[b + y.second]);
+        });
+        std::vector<Hit> sorted(n);
+        for (std::size_t i = 0; i < n; ++i) sorted[i] = hits[b + keys[i].second];
+        std::copy(sorted.begin(), sorted.end(), hits.begin() + b);
     });
     return hits;
 }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
         scan::Pool pool;
         const auto hits = scan::find_hits(site, opt.orders, pool);
         scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);
+#if !defined(__SANITIZE_ADDRESS__)
+        // All is written (straight to the descriptor): leave without
+        // handing back, piece by piece, memory that the exit frees at once.
+        std::_Exit(0);
+#endif
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "straymix-scan: out of memory\n");
         return 1;

@@ -13,7 +13,6 @@ namespace scan {
 
 namespace {
 
-constexpr std::size_t piece_hits = 8192;  // hits in one piece of output
 constexpr std::size_t number_room = 340;  // write_fixed's longest result
 
 constexpr std::array<double, max_decimals + 1> pow10_d = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,
@@ -153,7 +152,7 @@ struct Survey {
 };
 
 Survey survey(const Site& site, std::span<const Hit> hits, const Names& tx, const Names& rx, Pool& pool) {
-    const std::size_t parts = std::min<std::size_t>(hits.size() / piece_hits + 1, 4 * std::size_t{pool.size()});
+    const std::size_t parts = std::min<std::size_t>(hits.size() / 8192 + 1, 4 * std::size_t{pool.size()});
     std::vector<Survey> part(parts);
     pool.run(parts, [&](std::size_t p) {
         Survey& s = part[p];
@@ -344,6 +343,11 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, in
                            "offset\n";
         put(head);
     }
+    // Pieces of up to 16384 lines, a megabyte or so: each write of the
+    // output costs about the same however long it is.  Fewer lines when
+    // that leaves too few pieces to share among the threads.
+    const std::size_t piece_hits =
+        std::clamp<std::size_t>(hits.size() / (4 * std::size_t{pool.size()}), 1024, 16384);
     auto make = [&](std::size_t piece, Text& text) {
         Writer w(text);
         const std::size_t end = std::min(hits.size(), (piece + 1) * piece_hits);

@@ -451,7 +451,7 @@ public:
     std::vector<std::vector<BigVector<Hit>>>& lists() { return lists_; }
 
 private:
-    static constexpr std::size_t largest = std::size_t{1} << 17;
+    static constexpr std::size_t largest = std::size_t{1} << 18;  // in huge pages
     std::vector<std::vector<BigVector<Hit>>> lists_;
 };
 
@@ -678,7 +678,10 @@ HitList in_report_order(const Site& site, Found& found, const Cut& cut) {
     cut.run(nr, work, [&](std::size_t r) {
         const std::size_t b = rx_start[r], n = rx_start[r + 1] - b;
         if (n < 2) return;
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(n);
+        thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+        thread_local std::vector<Hit> sorted;
+        keys.resize(n);
+        sorted.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const Hit& h = hits[b + i];
             std::uint64_t bits;
@@ -690,9 +693,8 @@ HitList in_report_order(const Site& site, Found& found, const Cut& cut) {
             if (x.first != y.first) return x.first < y.first;
             return report_before(hits[b + x.second], hits[b + y.second]);
         });
-        std::vector<Hit> sorted(n);
         for (std::size_t i = 0; i < n; ++i) sorted[i] = hits[b + keys[i].second];
-        std::copy(sorted.begin(), sorted.end(), hits.begin() + b);
+        std::copy(sorted.begin(), sorted.begin() + n, hits.begin() + b);
     });
     return hits;
 }

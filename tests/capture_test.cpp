@@ -24,44 +24,12 @@ std::string pad80(std::string s) {
     return s;
 }
 
-// The start-up screen as it is captured: the title row, the blank label
-// row and the form, each line 80 characters.
-const std::vector<std::string> startup_lines = {
-    pad80("STRAYMIX  +++ CALCULATE INTERMODULATION & STRAYMIX PRODUCTS +++"),
-    blank80,
-    blank80,
-    blank80,
-    pad80("PRODUCTS ---------->"),
-    pad80("  ------ 2ND ORDER ------   ------ 3RD ORDER ------   ------ 5TH ORDER ------  "),
-    pad80("+-------------------------+-------------------------+-------------------------+"),
-    pad80("| 1F1 - 1F2 =             | 1F1 - 2F2 =             | 1F1 - 4F2 =             |"),
-    pad80("+-------------------------+-------------------------+-------------------------+"),
-    pad80("| 1F1 + 1F2 =             | 1F1 + 2F2 =             | 1F1 + 4F2 =             |"),
-    pad80("+-------------------------+-------------------------+-------------------------+"),
-    pad80("                          | 2F1 - 1F2 =             | 2F1 - 3F2 =             |"),
-    pad80("                          +-------------------------+-------------------------+"),
-    pad80("                          | 2F1 + 1F2 =             | 2F1 + 3F2 =             |"),
-    pad80("                          +-------------------------+-------------------------+"),
-    pad80("                                                    | 3F1 - 2F2 =             |"),
-    pad80("+---------------+-------------+  ****************   +-------------------------+"),
-    pad80("| Frequency <F1>:             |  * F1 controls  *   | 3F1 + 2F2 =             |"),
-    pad80("+---------------+-------------+  * digit format *   +-------------------------+"),
-    pad80("| Frequency <F2>:             |  * for F2 & F3  *   | 4F1 - 1F2 =             |"),
-    pad80("+---------------+-------------+  ****************   +-------------------------+"),
-    pad80("| Product   <F3>:             |                     | 4F1 + 1F2 =             |"),
-    pad80("+---------------+-------------+                     +-------------------------+"),
-    blank80,
-};
+const std::vector<std::string>& startup_lines = sx_test::startup_rows();
 
 std::string join_crlf(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\r\n";
     return s;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Splits a capture at its CR LF pairs; the file must end with one.
@@ -80,25 +48,16 @@ std::vector<std::string> entries(const fs::path& dir) {
     return names;
 }
 
-// Captures open their names relative to the working directory, so each
-// test runs inside a directory of its own.
+// Each test captures inside a directory of its own.
 struct Capture : ::testing::Test {
-    fs::path dir, home;
-    void SetUp() override {
-        home = fs::current_path();
-        dir = sx_test::temp_dir();
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
+    sx_test::InTempDir here;
+    const fs::path& dir = here.dir;
 };
 
 TEST_F(Capture, StartupScreenByteForByte) {
     sx_test::Calc c("Scap.txt<Enter>");
     ASSERT_FALSE(c.quit);
-    const std::string file = slurp("cap.txt");
+    const std::string file = sx_test::slurp("cap.txt");
     EXPECT_EQ(file.size(), 1968u);
     EXPECT_EQ(file, join_crlf(startup_lines));
     EXPECT_EQ(c.screen.bells(), 1) << "only the start-up bell";
@@ -107,7 +66,7 @@ TEST_F(Capture, StartupScreenByteForByte) {
 
 TEST_F(Capture, LabelStandsInLineThree) {
     sx_test::Calc c("LBand 3 check, site 12<Enter>Scap.txt<Enter>");
-    auto lines = lines_of(slurp("cap.txt"));
+    auto lines = lines_of(sx_test::slurp("cap.txt"));
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[2], pad80("Band 3 check, site 12"));
 }
@@ -117,7 +76,7 @@ TEST_F(Capture, LabelStandsInLineThree) {
 TEST_F(Capture, SecondCaptureReplacesTheFirst) {
     std::ofstream("cap.txt") << std::string(5000, 'x');
     sx_test::Calc c("Scap.txt<Enter>198.9<Enter>Scap.txt<Enter>");
-    auto lines = lines_of(slurp("cap.txt"));
+    auto lines = lines_of(sx_test::slurp("cap.txt"));
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[17], pad80("| Frequency <F1>:        98.9 |  * F1 controls  *   | 3F1 + 2F2 =             |"));
     lines[17] = startup_lines[17];
@@ -143,7 +102,7 @@ TEST_F(Capture, NameIsTakenAsTyped) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.keys);
         sx_test::Calc c(std::string("S") + k.keys);
-        EXPECT_EQ(slurp(k.file), join_crlf(startup_lines));
+        EXPECT_EQ(sx_test::slurp(k.file), join_crlf(startup_lines));
     }
     EXPECT_FALSE(fs::exists("x"));
     EXPECT_EQ(entries(dir).size(), 6u);
@@ -195,7 +154,7 @@ TEST_F(Dialogue, CompleteCaptureLeavesRowBlankAndCursorOnLastCell) {
     EXPECT_EQ(screen.cursor_x(), 80);
     EXPECT_EQ(screen.cursor_y(), 24);
     EXPECT_EQ(screen.bells(), 0);
-    EXPECT_EQ(slurp("cap.txt"), join_crlf(std::vector<std::string>(24, blank80)));
+    EXPECT_EQ(sx_test::slurp("cap.txt"), join_crlf(std::vector<std::string>(24, blank80)));
 }
 
 // Characters are written as the cells hold them, whatever their attribute;
@@ -207,7 +166,7 @@ TEST_F(Dialogue, BytesAreTheCellsCharactersUnchanged) {
     m.cells[11][40] = {'\n', 7};
     m.cells[23][79] = {'\r', 0x1F};
     call("cap.txt<Enter>");
-    const std::string file = slurp("cap.txt");
+    const std::string file = sx_test::slurp("cap.txt");
     ASSERT_EQ(file.size(), 1968u);
     EXPECT_EQ(file[0], '\0');
     EXPECT_EQ(static_cast<unsigned char>(file[79]), 0xDB);
@@ -226,7 +185,7 @@ TEST_F(Dialogue, DialogueRowInsideTheCaptureIsCapturedBlank) {
     screen.type("cap.txt<Enter>");
     con::gotoxy(5, 10);
     tk::save_scrn_to_disk();
-    auto lines = lines_of(slurp("cap.txt"));
+    auto lines = lines_of(sx_test::slurp("cap.txt"));
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[9], blank80);
     EXPECT_EQ(lines[10], pad80("row eleven"));
@@ -309,7 +268,7 @@ TEST_F(SizeLimited, WriteFailureKeepsWhatWasWritten) {
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(screen.row(25), pad80("!! FILE/DEVICE ERROR !! "));
         EXPECT_EQ(screen.bells(), bells + 1);
-        EXPECT_EQ(slurp("cap.txt"), full.substr(0, at));
+        EXPECT_EQ(sx_test::slurp("cap.txt"), full.substr(0, at));
         struct sigaction now {};
         sigaction(SIGXFSZ, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << "the signal's action is given back";

@@ -48,11 +48,6 @@ struct Session {
     const std::string& rows() const { return rows_left; }
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string padded(std::string s) {
     s.resize(80, ' ');
     return s;
@@ -61,16 +56,10 @@ std::string padded(std::string s) {
 // A form worth keeping: values, products and a label.
 const std::string filled = "11340<Enter>21240<Enter>LSite survey 12<Enter>";
 
-struct InTempDir {
-    fs::path old = fs::current_path();
-    explicit InTempDir(const fs::path& dir) { fs::current_path(dir); }
-    ~InTempDir() { fs::current_path(old); }
-};
 
 class CaptureFault : public ::testing::Test {
 protected:
-    void SetUp() override { fs::create_directory("sub"); }
-    InTempDir here{sx_test::temp_dir()};
+    sx_test::InTempDir here{"sub"};
 };
 
 TEST_F(CaptureFault, EachFaultShowsItsMessageAndLosesNothing) {
@@ -93,7 +82,7 @@ TEST_F(CaptureFault, EachFaultShowsItsMessageAndLosesNothing) {
         EXPECT_EQ(r.screen.at_bell.back(), padded(c.message));
         EXPECT_EQ(r.rows(), before.rows());
         EXPECT_EQ(r.screen.cursor_x(), 77) << "not back at the prompt";
-        EXPECT_EQ(slurp("good.txt"), before.rows()) << "the next capture failed";
+        EXPECT_EQ(sx_test::slurp("good.txt"), before.rows()) << "the next capture failed";
     }
     EXPECT_FALSE(fs::exists("nodir"));
     EXPECT_TRUE(fs::is_empty("sub"));
@@ -132,7 +121,7 @@ TEST_F(CaptureFault, AFileWithoutWritePermissionKeepsItsContent) {
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(slurp("ro.txt"), "keep me\n");
+    EXPECT_EQ(sx_test::slurp("ro.txt"), "keep me\n");
 }
 
 // Names at the edge: exactly 24 characters is used whole and a 25th is
@@ -156,7 +145,7 @@ TEST_F(CaptureFault, NamesAtTheEdgeOfTheField) {
         fs::remove(c.file);
         Session r(filled + "S" + c.typed + "<Enter>");
         EXPECT_EQ(r.screen.bells(), before.screen.bells() + c.extra_bells);
-        EXPECT_EQ(slurp(c.file), before.rows());
+        EXPECT_EQ(sx_test::slurp(c.file), before.rows());
         EXPECT_EQ(r.rows(), before.rows());
     }
     EXPECT_FALSE(fs::exists("abcdefghijklmnopqrstuvwxy"));

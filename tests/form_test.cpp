@@ -78,33 +78,7 @@ const std::string prompt_row =
 const std::string question_row =
     "DO YOU REALLY WANT TO QUIT <Y>es or <N>o? < >                                   ";
 
-// Rows 1 to 24 as the user sees them after start-up, each padded to 80.
-const char* const form_rows[24] = {
-    "STRAYMIX  +++ CALCULATE INTERMODULATION & STRAYMIX PRODUCTS +++                 ",
-    "",
-    "",
-    "",
-    "PRODUCTS ---------->",
-    "  ------ 2ND ORDER ------   ------ 3RD ORDER ------   ------ 5TH ORDER ------",
-    "+-------------------------+-------------------------+-------------------------+",
-    "| 1F1 - 1F2 =             | 1F1 - 2F2 =             | 1F1 - 4F2 =             |",
-    "+-------------------------+-------------------------+-------------------------+",
-    "| 1F1 + 1F2 =             | 1F1 + 2F2 =             | 1F1 + 4F2 =             |",
-    "+-------------------------+-------------------------+-------------------------+",
-    "                          | 2F1 - 1F2 =             | 2F1 - 3F2 =             |",
-    "                          +-------------------------+-------------------------+",
-    "                          | 2F1 + 1F2 =             | 2F1 + 3F2 =             |",
-    "                          +-------------------------+-------------------------+",
-    "                                                    | 3F1 - 2F2 =             |",
-    "+---------------+-------------+  ****************   +-------------------------+",
-    "| Frequency <F1>:             |  * F1 controls  *   | 3F1 + 2F2 =             |",
-    "+---------------+-------------+  * digit format *   +-------------------------+",
-    "| Frequency <F2>:             |  * for F2 & F3  *   | 4F1 - 1F2 =             |",
-    "+---------------+-------------+  ****************   +-------------------------+",
-    "| Product   <F3>:             |                     | 4F1 + 1F2 =             |",
-    "+---------------+-------------+                     +-------------------------+",
-    "",
-};
+const std::vector<std::string>& form_rows = sx_test::startup_rows();
 
 std::string padded(const char* s) {
     std::string r(s);
@@ -115,7 +89,7 @@ std::string padded(const char* s) {
 TEST(StartUp, FormRowByRowThenThePrompt) {
     Session c("");
     ASSERT_FALSE(c.quit);
-    for (int y = 1; y <= 24; ++y) EXPECT_EQ(c.row(y), padded(form_rows[y - 1])) << "row " << y;
+    for (int y = 1; y <= 24; ++y) EXPECT_EQ(c.row(y), form_rows[y - 1]) << "row " << y;
     EXPECT_EQ(c.row(25), prompt_row);
     EXPECT_EQ(c.x(), 77);
     EXPECT_EQ(c.y(), 25);
@@ -215,7 +189,7 @@ TEST(Dispatch, InfoAndSaveKeys) {
     for (const char* k : {"I", "i", "?", "/"}) {
         SCOPED_TRACE(k);
         Session r(k);
-        EXPECT_NE(r.row(1), padded(form_rows[0]));
+        EXPECT_NE(r.row(1), form_rows[0]);
         EXPECT_FALSE(r.cursor_visible());
         EXPECT_EQ(r.screen.bells(), 1);
     }
@@ -225,7 +199,7 @@ TEST(Dispatch, InfoAndSaveKeys) {
         EXPECT_NE(r.row(25), prompt_row);
         EXPECT_EQ(r.cell(1, 25).attr, 7);
         EXPECT_EQ(r.y(), 25);
-        EXPECT_EQ(r.row(1), padded(form_rows[0]));
+        EXPECT_EQ(r.row(1), form_rows[0]);
     }
 }
 
@@ -245,7 +219,7 @@ TEST(Dispatch, ClearDataKeepsLabelAndDigitFormat) {
 
         Session next(filled + k + "2100<Enter>");
         EXPECT_EQ(next.row(20).substr(18, 11), "     100.00");
-        EXPECT_EQ(next.row(18), padded(form_rows[17]));
+        EXPECT_EQ(next.row(18), form_rows[17]);
     }
 }
 
@@ -290,7 +264,7 @@ TEST(Dispatch, IdentificationLine) {
         EXPECT_LT(p.row25.size(), 80u);
         EXPECT_EQ(r.row(25), prompt_row);
         EXPECT_EQ(r.screen.bells(), 2);
-        EXPECT_EQ(r.row(1), padded(form_rows[0]));
+        EXPECT_EQ(r.row(1), form_rows[0]);
     }
 }
 
@@ -326,7 +300,7 @@ TEST(Quit, QuestionWaitsInColumn44) {
     EXPECT_EQ(r.attrs(25), attrs);
     EXPECT_EQ(r.x(), 44);
     EXPECT_EQ(r.screen.bells(), 2);
-    EXPECT_EQ(r.row(1), padded(form_rows[0]));
+    EXPECT_EQ(r.row(1), form_rows[0]);
 }
 
 // Any other answer goes back to the prompt without a bell; an extended

@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc/straymix.h"
 #include "toolkit/console/console.h"
@@ -63,5 +67,65 @@ inline std::filesystem::path temp_dir() {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// Rows 1 to 24 of the screen right after start-up, 80 characters each: the
+// title, the blank label row and the form with its fields and cells blank.
+inline const std::vector<std::string>& startup_rows() {
+    static const std::vector<std::string> rows = [] {
+        std::vector<std::string> r = {
+            "STRAYMIX  +++ CALCULATE INTERMODULATION & STRAYMIX PRODUCTS +++",
+            "",
+            "",
+            "",
+            "PRODUCTS ---------->",
+            "  ------ 2ND ORDER ------   ------ 3RD ORDER ------   ------ 5TH ORDER ------",
+            "+-------------------------+-------------------------+-------------------------+",
+            "| 1F1 - 1F2 =             | 1F1 - 2F2 =             | 1F1 - 4F2 =             |",
+            "+-------------------------+-------------------------+-------------------------+",
+            "| 1F1 + 1F2 =             | 1F1 + 2F2 =             | 1F1 + 4F2 =             |",
+            "+-------------------------+-------------------------+-------------------------+",
+            "                          | 2F1 - 1F2 =             | 2F1 - 3F2 =             |",
+            "                          +-------------------------+-------------------------+",
+            "                          | 2F1 + 1F2 =             | 2F1 + 3F2 =             |",
+            "                          +-------------------------+-------------------------+",
+            "                                                    | 3F1 - 2F2 =             |",
+            "+---------------+-------------+  ****************   +-------------------------+",
+            "| Frequency <F1>:             |  * F1 controls  *   | 3F1 + 2F2 =             |",
+            "+---------------+-------------+  * digit format *   +-------------------------+",
+            "| Frequency <F2>:             |  * for F2 & F3  *   | 4F1 - 1F2 =             |",
+            "+---------------+-------------+  ****************   +-------------------------+",
+            "| Product   <F3>:             |                     | 4F1 + 1F2 =             |",
+            "+---------------+-------------+                     +-------------------------+",
+            "",
+        };
+        for (auto& row : r) row.resize(con::cols, ' ');
+        return r;
+    }();
+    return rows;
+}
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Captures open their names relative to the working directory: a test that
+// writes them works inside a fresh directory of its own, holding the given
+// subdirectories (to stand for names that are directories).
+struct InTempDir {
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::path dir = temp_dir();
+    explicit InTempDir(std::initializer_list<const char*> subdirs = {}) {
+        for (const char* sub : subdirs) std::filesystem::create_directories(dir / sub);
+        std::filesystem::current_path(dir);
+    }
+    ~InTempDir() {
+        std::filesystem::current_path(home);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    InTempDir(const InTempDir&) = delete;
+    InTempDir& operator=(const InTempDir&) = delete;
+};
 
 }  // namespace sx_test

@@ -29,34 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using con::ext;
 
-// The form as the user sees it at start-up; value fields and product cells
-// are blank here and are checked on their own.
-const char* const form_rows[24] = {
-    "STRAYMIX  +++ CALCULATE INTERMODULATION & STRAYMIX PRODUCTS +++                 ",
-    "",
-    "",
-    "",
-    "PRODUCTS ---------->",
-    "  ------ 2ND ORDER ------   ------ 3RD ORDER ------   ------ 5TH ORDER ------",
-    "+-------------------------+-------------------------+-------------------------+",
-    "| 1F1 - 1F2 =             | 1F1 - 2F2 =             | 1F1 - 4F2 =             |",
-    "+-------------------------+-------------------------+-------------------------+",
-    "| 1F1 + 1F2 =             | 1F1 + 2F2 =             | 1F1 + 4F2 =             |",
-    "+-------------------------+-------------------------+-------------------------+",
-    "                          | 2F1 - 1F2 =             | 2F1 - 3F2 =             |",
-    "                          +-------------------------+-------------------------+",
-    "                          | 2F1 + 1F2 =             | 2F1 + 3F2 =             |",
-    "                          +-------------------------+-------------------------+",
-    "                                                    | 3F1 - 2F2 =             |",
-    "+---------------+-------------+  ****************   +-------------------------+",
-    "| Frequency <F1>:             |  * F1 controls  *   | 3F1 + 2F2 =             |",
-    "+---------------+-------------+  * digit format *   +-------------------------+",
-    "| Frequency <F2>:             |  * for F2 & F3  *   | 4F1 - 1F2 =             |",
-    "+---------------+-------------+  ****************   +-------------------------+",
-    "| Product   <F3>:             |                     | 4F1 + 1F2 =             |",
-    "+---------------+-------------+                     +-------------------------+",
-    "",
-};
 
 const std::string prompt =
     "SELECT: F<1>, F<2>, F<3>, <C>lr Data, <L>abel, <S>ave Scrn, <I>nfo, <Q>uit < >";
@@ -442,8 +414,7 @@ private:
         for (const auto& c : product_cells) own(c.col, c.row, 12);
         own(1, 3, 78);
         for (int y = 1; y <= 24; ++y) {
-            std::string want = form_rows[y - 1];
-            want.resize(con::cols, ' ');
+            const std::string& want = sx_test::startup_rows()[y - 1];
             for (int x = 1; x <= con::cols; ++x) {
                 if (at(s, x, y).attr != 7)
                     broken("cell " + std::to_string(x) + "," + std::to_string(y) + " is not in attribute 7");
@@ -578,16 +549,6 @@ StormRun storm(std::uint64_t seed, long budget) {
     return run;
 }
 
-// Captures go into a directory of the test's own, with a subdirectory to
-// stand for a name that is a directory.
-struct InTempDir {
-    fs::path old = fs::current_path();
-    explicit InTempDir(const fs::path& dir) {
-        fs::create_directories(dir / "sub");
-        fs::current_path(dir);
-    }
-    ~InTempDir() { fs::current_path(old); }
-};
 
 // Found by the storm: F1 370370370 is accepted with no decimals and
 // 99999.9999 is refused by the guard.  Had the refused text left its four
@@ -603,7 +564,7 @@ TEST(Storm, TrackingAfterARefusedF1KeepsTheFrame) {
 }
 
 TEST(Storm, RandomKeysKeepTheFormWhole) {
-    InTempDir here(sx_test::temp_dir());
+    sx_test::InTempDir here{"sub"};
     auto seed = static_cast<std::uint64_t>(env_number("STRAYMIX_STORM_SEED", 20261231));
     long budget = env_number("STRAYMIX_STORM_KEYS", 200000);
     StormRun r = storm(seed, budget);

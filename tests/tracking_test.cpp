@@ -250,27 +250,14 @@ TEST(Tracking, TypedAheadKeysAreDropped) {
     expect_only_f3_at(r, 1, 1, "      101.3");
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct TrackingCapture : ::testing::Test {
-    fs::path dir, home;
-    void SetUp() override {
-        home = fs::current_path();
-        dir = sx_test::temp_dir();
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
+    sx_test::InTempDir here;
+    const fs::path& dir = here.dir;
 };
 
 TEST_F(TrackingCapture, HoldsF3InItsCellAndF2InItsField) {
     Track r(worked + "<Right><Down><Down><Down>Strk.txt<Enter><Up>");
-    const std::string file = slurp("trk.txt");
+    const std::string file = sx_test::slurp("trk.txt");
     ASSERT_EQ(file.size(), 1968u);
     auto line = [&](int y) { return file.substr((y - 1) * 82, 79); };
     EXPECT_EQ(line(14), "                          | 2F1 + 1F2 =       101.3 | 2F1 + 3F2 =             |");

@@ -26,12 +26,7 @@ seconds() {
   local t1=$EPOCHREALTIME
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
 }
-# The median time of $runs runs.
-median() {
-  local runs=$1
-  shift
-  for ((i = 0; i < runs; i++)); do seconds "$@"; echo; done | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
+median() { sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 peak_mib() {
   rm -f "$work/out"
   /usr/bin/time -f %M -o "$work/mem" "$@" >"$work/out"
@@ -39,7 +34,8 @@ peak_mib() {
 }
 
 echo "machine: $(nproc) threads, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
-     "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+     "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "output to files in ${TMPDIR:-/tmp}; times are medians of runs taken in turns, scan then floor"
 printf '%6s %10s %8s %10s %10s %8s %9s %11s %9s\n' N hits MiB scan_s floor_s x_floor mem_MiB reference_s speedup
 ref300=
 for n in "${sizes[@]}"; do
@@ -47,23 +43,30 @@ for n in "${sizes[@]}"; do
   "$build/bench/scan_gen" "$n" "$n" 1 >"$site"
   runs=5
   [ "$n" -ge 1000 ] && runs=3
-  t_scan=$(median $runs "$scan" "$site")
+  # One run for the size of the output, then scan and floor in turns.
+  seconds "$scan" "$site" >/dev/null
   bytes=$(stat -c %s "$work/out")
-  hits=$(($(wc -l <"$work/out") - 1))
-  t_floor=$(median $runs "$build/bench/scan_floor" "$site" "$bytes")
+  hits=$(awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }' "$work/out")
+  : >"$work/t_scan"
+  : >"$work/t_floor"
+  for ((i = 0; i < runs; i++)); do
+    { seconds "$scan" "$site"; echo; } >>"$work/t_scan"
+    { seconds "$build/bench/scan_floor" "$site" "$bytes"; echo; } >>"$work/t_floor"
+  done
+  t_scan=$(median <"$work/t_scan")
+  t_floor=$(median <"$work/t_floor")
   mem=$(peak_mib "$scan" "$site")
   ref=-
   speedup=-
   if [ "$n" -le 300 ]; then
-    ref=$("$build/bench/scan_reference" "$site" | awk '{ print $2 }')
+    read -r ref_hits ref < <("$build/bench/scan_reference" "$site")
+    [ "$ref_hits" = "$hits" ] || echo "N=$n: the reference finds $ref_hits hits, straymix-scan $hits" >&2
     [ "$n" -eq 300 ] && ref300=$ref
     speedup=$(awk -v r="$ref" -v s="$t_scan" 'BEGIN { printf "%.0f", r / s }')
   elif [ -n "$ref300" ] && [ "$n" -le 1000 ]; then
     ref=$(awk -v r="$ref300" -v n="$n" 'BEGIN { printf "%.0f~", r * (n / 300) ^ 4 }')
     speedup=$(awk -v r="$ref300" -v n="$n" -v s="$t_scan" 'BEGIN { printf "%.0f~", r * (n / 300) ^ 4 / s }')
   fi
-  # The table's lines less its header and the summary, roughly: count hits exactly from the summary.
-  hits=$(awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }' "$work/out" 2>/dev/null || echo "$hits")
   printf '%6s %10s %8.1f %10.3f %10.3f %8.2f %9s %11s %9s\n' "$n" "$hits" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "$t_scan" "$t_floor" \
     "$(awk -v a="$t_scan" -v b="$t_floor" 'BEGIN { print a / b }')" "$mem" "$ref" "$speedup"

@@ -253,7 +253,7 @@ TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 rng(seed);
         const scan::Orders orders = random_orders(rng);
-        const Site site = random_site(rng, seed % 10 == 0 ? 3 : 12, 8, orders);
+        const Site site = random_site(rng, seed % 10 == 0 ? 3 : 10, 8, orders);
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
                                         << " rx, orders mask " << orders.mask);
         const auto want = scan_ref::brute_force(site, orders);

@@ -93,6 +93,17 @@ bool read_field(Values& v, const char* what) {
     return true;
 }
 
+// A value not greater than 0 (a negative one, or a text with no number)
+// is refused with the bell: its frequency becomes 0, and its field and the
+// products are blanked.
+bool positive(Values& v, double x, double& freq) {
+    if (x > 0) return true;
+    tk::beep();
+    freq = 0;
+    clr_data(v.f1, v.f2, v.f3);
+    return false;
+}
+
 // The digit format is the count of characters after the last point of
 // the F1 text; a point in the first position gives none.
 void enter_f1(Values& v) {
@@ -108,12 +119,7 @@ void enter_f1(Values& v) {
     if (dec_pt > 0) dec_pt = len - dec_pt - 1;
 
     double x = con::atof(v.inputs);
-    if (!(x > 0)) {
-        tk::beep();
-        v.f1 = 0;
-        clr_data(v.f1, v.f2, v.f3);
-        return;
-    }
+    if (!positive(v, x, v.f1)) return;
     // A refused value is never stored, so F1 always matches its field; nor
     // is its digit format, which the kept F1 may not fit (the tracking mode
     // would then print an F2 wider than its field).
@@ -132,12 +138,7 @@ void enter_f2(Values& v) {
     tk::clr_cmd_line();
     if (!read_field(v, "ENTER Frequency F2:")) return;
     double x = con::atof(v.inputs);
-    if (!(x > 0)) {
-        tk::beep();
-        v.f2 = 0;
-        clr_data(v.f1, v.f2, v.f3);
-        return;
-    }
+    if (!positive(v, x, v.f2)) return;
     if (!fits(3 * v.f1 + 2 * x)) return overflow(f1f2_overflow);
     v.f2 = x;
     show(20, v.f2);
@@ -155,12 +156,7 @@ void enter_f3(Values& v) {
     }
     if (!read_field(v, "ENTER Frequency F3:")) return;
     double x = con::atof(v.inputs);
-    if (!(x > 0)) {
-        tk::beep();
-        v.f3 = 0;
-        clr_data(v.f1, v.f2, v.f3);
-        return;
-    }
+    if (!positive(v, x, v.f3)) return;
     if (!fits(x)) return overflow(f3_overflow);
     v.f3 = x;
     show(22, v.f3);

@@ -6,12 +6,13 @@
 //     three tones:  a·f(i) + b·f(j) + c·f(l)   i, j < l, f(i) before f(j)
 //
 // (i before j in the order of frequency, ties by rank).  That form is
-// unique, and the window of receiver r is fixed by r and l alone.  The search meets in the middle: sorted lists of x = a·f(i)
-// (+ b·f(j)) on one side, sorted lists of y = R(r) ∓ c·f(l) on the other; a
-// product hits when x lies within y's window, so one sweep over both lists
-// finds every hit.  The sweep also meets the same product with another
-// transmitter in the lead's place; that is not the unique form and is
-// dropped.  The work is the sorting, N² log N, plus the hits.
+// unique, and the window of receiver r is fixed by r and l alone.  The
+// search meets in the middle: sorted lists of x = a·f(i) (+ b·f(j)) on one
+// side, sorted lists of y = R(r) ∓ c·f(l) on the other; a product hits when
+// x lies within y's window, so one sweep over both lists finds every hit.
+// The sweep also meets the same product with another transmitter in the
+// lead's place; that is not the unique form and is dropped.  The work is
+// the sorting, N² log N at most, plus the hits.
 #include "scan/search.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -93,13 +93,16 @@ Tables make_tables(const Site& site) {
     return t;
 }
 
-// How the work is cut: lists of at least split_from elements are made in
-// parallel parts, and sweeps in pieces, with the work spread over the
-// pool only from split_from steps on.
+// How the work is cut: steps of split_from elements or more are shared
+// out over the pool in pieces, smaller ones run on the calling thread.
+// A sort's pieces hold split_from / 16 entries at least, its buckets about
+// split_from / 32 (4096 and 2048 as the search is used; the tests make
+// them tiny to reach every path on small sites).
 struct Cut {
     Pool& pool;
     std::size_t split_from;
-    std::size_t parts(std::size_t n) const { return n < split_from ? 1 : 4 * std::size_t{pool.size()}; }
+    std::size_t piece_least() const { return std::max<std::size_t>(split_from / 16, 1); }
+    std::size_t bucket_size() const { return std::max<std::size_t>(split_from / 32, 1); }
     template <class F>
     void run(std::size_t tasks, std::size_t work, const F& f) const {
         if (work < split_from) {
@@ -172,9 +175,9 @@ struct BucketSorter {
 // Sorting a list made of runs that each rise already: run q has
 // runs.length(q) entries, the k-th given by runs.entry(q, k), in rising
 // value.  The value range is cut into pieces of about equal counts (from
-// a sample); a piece walks one pointer along every run and emits its
-// entries bucket by bucket, so that everything is written in order and
-// only one bucket at a time, in the cache, is sorted.  Several lists are
+// a sample), and each piece into buckets of equal width; a piece takes
+// its entries from the runs bucket by bucket, so that everything is
+// written in order and only one bucket at a time, in the cache, is sorted.  Several lists are
 // sorted together, their steps shared out over the threads at once.
 template <class Runs>
 class RunSort {
@@ -188,7 +191,8 @@ public:
         out.v.resize(n_);
         out.id.resize(n_);
         out.mix.resize(with_mix ? n_ : 0);
-        pieces_ = n_ < cut.split_from ? 1 : std::min<std::size_t>(4 * cut.pool.size(), n_ / 4096 + 1);
+        pieces_ = n_ < cut.split_from ? 1 : std::min<std::size_t>(4 * cut.pool.size(), n_ / cut.piece_least() + 1);
+        bucket_size_ = cut.bucket_size();
         const std::size_t samples = 16 * pieces_;
         std::vector<double> sample;
         for (std::size_t s = 0; n_ > 0 && s < samples; ++s) {
@@ -242,7 +246,7 @@ public:
         const bool last_piece = t + 1 == pieces_;
         // Buckets of equal width between the piece's (finite) ends.
         const double lo = t > 0 ? bound_[t] : lo_, hi = !last_piece ? bound_[t + 1] : hi_;
-        const std::size_t buckets = std::max<std::size_t>(1, n_ / pieces_ / 2048);
+        const std::size_t buckets = std::max<std::size_t>(1, n_ / pieces_ / bucket_size_);
         const double scale = hi > lo ? double(buckets) / (hi - lo) : 0.0;
         auto bucket_of = [&](double x) -> std::size_t {
             const double b = (x - lo) * scale;
@@ -298,7 +302,7 @@ private:
     List& out_;
     const Runs& runs_;
     bool with_mix_;
-    std::size_t nq_, n_ = 0, pieces_ = 1;
+    std::size_t nq_, n_ = 0, pieces_ = 1, bucket_size_ = 2048;
     std::vector<std::size_t> before_;
     std::vector<double> bound_;
     double lo_ = 0, hi_ = 0;

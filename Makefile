@@ -18,7 +18,9 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the calculator is built before it starts; `make test` builds the rest.
+run: deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target straymix >/dev/null
 	@$(BUILD)/straymix
 
 $(SANBUILD)/CMakeCache.txt: | deps

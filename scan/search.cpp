@@ -96,7 +96,7 @@ Tables make_tables(const Site& site) {
 // How the work is cut: steps of split_from elements or more are shared
 // out over the pool in pieces, smaller ones run on the calling thread.
 // A sort's pieces hold split_from / 16 entries at least, its buckets about
-// split_from / 32 (4096 and 2048 as the search is used; the tests make
+// split_from / 32 (1024 and 512 as the search is used; the tests make
 // them tiny to reach every path on small sites).
 struct Cut {
     Pool& pool;

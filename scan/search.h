@@ -60,8 +60,9 @@ using HitList = BigVector<Hit>;
 
 // Every product of the wanted orders that hits a receiver, in report order:
 // receivers by their rank, each receiver's hits by report_before.  Lists
-// of split_from elements or more are made and searched in parallel pieces;
-// the tests lower it to reach those paths on small sites.
-HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 16);
+// of split_from elements or more are made and searched in parallel pieces
+// (from about 100 stations on, where the threads' start already pays); the
+// tests lower it to reach those paths on small sites.
+HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14);
 
 }  // namespace scan

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             decimals = std::max(decimals, site.rx_decimals);
         }
         scan::Pool pool;
-        const auto hits = scan::find_hits(site, opt.orders, pool);
+        auto hits = scan::find_grouped(site, opt.orders, pool);
         scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);
 #if !defined(__SANITIZE_ADDRESS__)
         // All is written (straight to the descriptor): leave without

@@ -322,8 +322,22 @@ std::string csv_field(std::string_view s) {
     return out + "\"";
 }
 
-void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
-                  Pool& pool, const std::function<void(std::string_view)>& put) {
+namespace {
+
+// Pieces of up to 16384 lines, a megabyte or so: each write of the output
+// costs about the same however long it is.  Fewer lines when that leaves
+// too few pieces to share among the threads.
+std::size_t piece_hits_for(std::size_t hits, const Pool& pool) {
+    return std::clamp<std::size_t>(hits / (4 * std::size_t{pool.size()}), 1024, 16384);
+}
+
+// rx_start, when given, marks the hits' receiver groups, not yet in
+// order: the pieces then hold whole groups of up to piece_hits hits, which
+// they put in order themselves, and larger groups (in order already) cut
+// into pieces of piece_hits.
+void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<std::size_t>* rx_start,
+                Format format, int decimals, Orders orders, Pool& pool,
+                const std::function<void(std::string_view)>& put) {
     if (format == Format::csv) put("receiver,product,order,freq,offset\n");
     if (hits.empty()) return;
     decimals = std::clamp(decimals, 0, max_decimals);
@@ -343,16 +357,24 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, in
                            "offset\n";
         put(head);
     }
-    // Pieces of up to 16384 lines, a megabyte or so: each write of the
-    // output costs about the same however long it is.  Fewer lines when
-    // that leaves too few pieces to share among the threads.
-    const std::size_t piece_hits =
-        std::clamp<std::size_t>(hits.size() / (4 * std::size_t{pool.size()}), 1024, 16384);
+    const std::size_t piece_hits = piece_hits_for(hits.size(), pool);
+    std::vector<std::size_t> cuts{0};
+    if (rx_start) {
+        for (std::size_t r = 0; r + 1 < rx_start->size(); ++r) {
+            const std::size_t b = (*rx_start)[r], e = (*rx_start)[r + 1];
+            if (e - cuts.back() > piece_hits && b > cuts.back()) cuts.push_back(b);
+            if (e - b > piece_hits) {
+                for (std::size_t k = b + piece_hits; k < e; k += piece_hits) cuts.push_back(k);
+                cuts.push_back(e);
+            }
+        }
+    } else {
+        for (std::size_t k = piece_hits; k < hits.size(); k += piece_hits) cuts.push_back(k);
+    }
+    if (cuts.back() != hits.size()) cuts.push_back(hits.size());
     auto make = [&](std::size_t piece, Text& text) {
         Writer w(text);
-        const std::size_t end = std::min(hits.size(), (piece + 1) * piece_hits);
-        for (std::size_t i = piece * piece_hits; i < end; ++i) {
-            const Hit& h = hits[i];
+        auto line = [&](const Hit& h) {
             w.room(line_max);
             const double product = product_of(site, h);
             const Shown terms = shown(h, product);
@@ -408,13 +430,52 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, in
                 put_right(w, h.offset, decimals, off_w);
                 w.put('\n');
             }
+        };
+        const std::size_t begin = cuts[piece], end = cuts[piece + 1];
+        if (!rx_start) {
+            for (std::size_t i = begin; i < end; ++i) line(hits[i]);
+        } else {
+            thread_local std::vector<std::uint32_t> order;
+            const auto& start = *rx_start;
+            std::size_t r = std::upper_bound(start.begin(), start.end(), begin) - start.begin() - 1;
+            for (std::size_t at = begin; at < end; ++r) {
+                const std::size_t b = start[r], e = start[r + 1], to = std::min(e, end);
+                if (b >= begin && e <= end && e - b <= piece_hits) {
+                    report_order(hits.subspan(b, e - b), order);
+                    for (std::size_t k = 0; k < e - b; ++k) line(hits[b + order[k]]);
+                } else {
+                    for (std::size_t i = at; i < to; ++i) line(hits[i]);
+                }
+                at = std::max(at, to);
+            }
         }
         w.done();
     };
-    const std::size_t pieces = (hits.size() + piece_hits - 1) / piece_hits;
+    const std::size_t pieces = cuts.size() - 1;
     // One thread fewer than the pool, so that the one that writes keeps a core.
     ordered_output(pieces, std::min<std::size_t>(std::max(pool.size(), 2u) - 1, pieces), make, put);
     if (format == Format::text) put(summary(site, s, orders, hits.size(), tx));
+}
+
+}  // namespace
+
+void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
+                  Pool& pool, const std::function<void(std::string_view)>& put) {
+    write_hits(site, hits, nullptr, format, decimals, orders, pool, put);
+}
+
+void write_report(const Site& site, Grouped& grouped, Format format, int decimals, Orders orders, Pool& pool,
+                  const std::function<void(std::string_view)>& put) {
+    const auto& start = grouped.rx_start;
+    const std::size_t piece_hits = piece_hits_for(grouped.hits.size(), pool);
+    std::vector<std::size_t> large;
+    for (std::size_t r = 0; r + 1 < start.size(); ++r)
+        if (start[r + 1] - start[r] > piece_hits) large.push_back(r);
+    pool.run(large.size(), [&](std::size_t i) {
+        const std::size_t r = large[i];
+        put_in_order(std::span<Hit>(grouped.hits.data() + start[r], start[r + 1] - start[r]));
+    });
+    write_hits(site, grouped.hits, &start, format, decimals, orders, pool, put);
 }
 
 }  // namespace scan

@@ -25,6 +25,10 @@ constexpr int max_decimals = 12;
 // except the header line of CSV.
 void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
                   Pool& pool, const std::function<void(std::string_view)>& put);
+// The same for hits grouped by receiver only (find_grouped): the threads
+// that format the lines put each group in order first.
+void write_report(const Site& site, Grouped& grouped, Format format, int decimals, Orders orders, Pool& pool,
+                  const std::function<void(std::string_view)>& put);
 
 // A hit's terms as shown: signs turned so that the sum is not negative,
 // positive terms first, each group in input order.  (tx index, coefficient).

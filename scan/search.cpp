@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -642,9 +643,9 @@ bool two_tones_only(const std::vector<std::vector<Mix>>& groups) {
     return true;
 }
 
-// Gathers the found hits in report order: grouped by receiver rank with a
-// counting sort, then each receiver's hits sorted.
-HitList in_report_order(const Site& site, Found& found, const Cut& cut) {
+// Gathers the found hits by receiver rank with a counting sort; each
+// receiver's hits stay in the order found.
+Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     const auto rank = receiver_ranks(site);
     const std::size_t nr = site.rx.size();
     auto& lists = found.lists();
@@ -657,53 +658,64 @@ HitList in_report_order(const Site& site, Found& found, const Cut& cut) {
         for (const auto& b : lists[g])
             for (const Hit& h : b) ++count[rank[h.rx] * groups + g];
     });
-    std::vector<std::size_t> rx_start(nr + 1);
+    Grouped out;
+    out.rx_start.resize(nr + 1);
     std::size_t total = 0;
     for (std::size_t r = 0; r < nr; ++r) {
-        rx_start[r] = total;
+        out.rx_start[r] = total;
         for (std::size_t g = 0; g < groups; ++g) {
             const std::size_t c = count[r * groups + g];
             count[r * groups + g] = total;
             total += c;
         }
     }
-    rx_start[nr] = total;
-    HitList hits;
-    hits.resize(total);
+    out.rx_start[nr] = total;
+    out.hits.resize(total);
     cut.run(groups, work, [&](std::size_t g) {
         for (auto& b : lists[g]) {
-            for (const Hit& h : b) hits[count[rank[h.rx] * groups + g]++] = h;
+            for (const Hit& h : b) out.hits[count[rank[h.rx] * groups + g]++] = h;
             BigVector<Hit>().swap(b);
         }
     });
-    // Each receiver's hits by a key that decides nearly every comparison
-    // (order, then the bits of |offset|, which rise with it), the full
-    // comparison only for equal keys.
-    cut.run(nr, work, [&](std::size_t r) {
-        const std::size_t b = rx_start[r], n = rx_start[r + 1] - b;
-        if (n < 2) return;
-        thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
-        thread_local std::vector<Hit> sorted;
-        keys.resize(n);
-        sorted.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Hit& h = hits[b + i];
-            std::uint64_t bits;
-            const double a = std::abs(h.offset);
-            std::memcpy(&bits, &a, sizeof bits);
-            keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, static_cast<std::uint32_t>(i)};
-        }
-        std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
-            if (x.first != y.first) return x.first < y.first;
-            return report_before(hits[b + x.second], hits[b + y.second]);
-        });
-        for (std::size_t i = 0; i < n; ++i) sorted[i] = hits[b + keys[i].second];
-        std::copy(sorted.begin(), sorted.begin() + n, hits.begin() + b);
-    });
-    return hits;
+    return out;
 }
 
 }  // namespace
+
+void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
+    const std::size_t n = hits.size();
+    order.resize(n);
+    if (n < 2) {
+        if (n == 1) order[0] = 0;
+        return;
+    }
+    // A key that decides nearly every comparison (order, then the bits of
+    // |offset|, which rise with it), the full comparison only for equal keys.
+    thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    keys.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Hit& h = hits[i];
+        std::uint64_t bits;
+        const double a = std::abs(h.offset);
+        std::memcpy(&bits, &a, sizeof bits);
+        keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
+        if (x.first != y.first) return x.first < y.first;
+        return report_before(hits[x.second], hits[y.second]);
+    });
+    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].second;
+}
+
+void put_in_order(std::span<Hit> hits) {
+    if (hits.size() < 2) return;
+    thread_local std::vector<std::uint32_t> order;
+    thread_local std::vector<Hit> sorted;
+    report_order(hits, order);
+    sorted.resize(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) sorted[i] = hits[order[i]];
+    std::copy(sorted.begin(), sorted.end(), hits.begin());
+}
 
 std::vector<std::uint32_t> receiver_ranks(const Site& site) {
     std::vector<std::uint32_t> order(site.rx.size());
@@ -732,7 +744,7 @@ bool report_before(const Hit& a, const Hit& b) {
     return false;
 }
 
-HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from) {
+Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from) {
     if (site.tx.size() > max_stations || site.rx.size() > max_stations)
         throw std::length_error("too many stations to search");
     const Tables t = make_tables(site);
@@ -772,7 +784,17 @@ HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split
             }
         }
     }
-    return in_report_order(site, found, cut);
+    return by_receiver(site, found, cut);
+}
+
+HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from) {
+    Grouped g = find_grouped(site, orders, pool, split_from);
+    const std::size_t nr = site.rx.size();
+    const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
+    cut.run(nr, g.hits.size(), [&](std::size_t r) {
+        put_in_order(std::span<Hit>(g.hits.data() + g.rx_start[r], g.rx_start[r + 1] - g.rx_start[r]));
+    });
+    return std::move(g.hits);
 }
 
 }  // namespace scan

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "scan/big_alloc.h"
@@ -64,5 +65,19 @@ using HitList = BigVector<Hit>;
 // (from about 100 stations on, where the threads' start already pays); the
 // tests lower it to reach those paths on small sites.
 HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14);
+
+// The same hits grouped by receiver rank only: the hits of the receiver of
+// rank r are hits[rx_start[r], rx_start[r + 1]), in no particular order.
+// The report orders each group as it writes it, on its threads.
+struct Grouped {
+    HitList hits;
+    std::vector<std::size_t> rx_start;
+};
+Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14);
+
+// order: the places of one receiver's hits in report order.
+void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order);
+// One receiver's hits put in report order.
+void put_in_order(std::span<Hit> hits);
 
 }  // namespace scan

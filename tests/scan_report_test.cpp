@@ -346,4 +346,38 @@ TEST(ScanReport, SameTextOnAnyNumberOfThreads) {
     EXPECT_EQ(one, several);
 }
 
+// Hits grouped by receiver only, each group in any order, give the same
+// report as hits in report order: groups small and large (past a piece),
+// empty receivers among them.
+TEST(ScanReport, GroupedHitsGiveTheSameReport) {
+    Site s;
+    for (int i = 0; i < 40; ++i) s.tx.push_back({"T" + std::to_string(i), 100 + 1.37 * i, 0.01, 0});
+    s.rx = {{"wide", 150, 100, 0}, {"far", 9000, 1, 0}, {"narrow", 120.5, 1, 0}};
+    for (int i = 0; i < 60; ++i) s.rx.push_back({"R" + std::to_string(i % 7), 90 + 2.9 * i, 0.05 * (i % 5), 0});
+    const auto sorted = hits_of(s);
+    std::mt19937 rng(3);
+    for (unsigned threads : {1u, 6u})
+        for (Format f : {Format::text, Format::csv, Format::json}) {
+            scan::Pool pool(threads);
+            auto grouped = scan::find_grouped(s, {}, pool, 64);
+            ASSERT_EQ(grouped.hits.size(), sorted.size());
+            ASSERT_EQ(grouped.rx_start.size(), s.rx.size() + 1);
+            std::size_t large = 0, empty = 0;
+            for (std::size_t r = 0; r < s.rx.size(); ++r) {
+                const std::size_t n = grouped.rx_start[r + 1] - grouped.rx_start[r];
+                large += n > 16384;
+                empty += n == 0;
+                std::shuffle(grouped.hits.begin() + grouped.rx_start[r], grouped.hits.begin() + grouped.rx_start[r + 1],
+                             rng);
+            }
+            ASSERT_GT(large, 0u);
+            ASSERT_GT(empty, 0u);
+            std::string got;
+            scan::write_report(s, grouped, f, 2, {}, pool, [&](std::string_view t) { got += t; });
+            std::string want;
+            scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
+            EXPECT_EQ(got, want) << threads << " threads, format " << int(f);
+        }
+}
+
 }  // namespace

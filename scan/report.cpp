@@ -40,7 +40,8 @@ struct Writer {
     void room(std::size_t need) {
         std::size_t used = at - s.data();
         if (used + need > s.size()) {
-            s.resize(std::max(2 * s.size(), used + need + 4096));
+            // The room reserved first: growing past it copies byte by byte.
+            s.resize(used + need <= s.capacity() ? s.capacity() : std::max(2 * s.capacity(), used + need + 4096));
             at = s.data() + used;
         }
     }
@@ -372,7 +373,11 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
         for (std::size_t k = piece_hits; k < hits.size(); k += piece_hits) cuts.push_back(k);
     }
     if (cuts.back() != hits.size()) cuts.push_back(hits.size());
+    // About the bytes of a line, so that a piece's text is allocated once.
+    const std::size_t line_guess = rx.longest + 3 * tx.longest + freq_w + off_w + 40 +
+                                   (format == Format::json ? 3 * tx.longest + 120 : 0);
     auto make = [&](std::size_t piece, Text& text) {
+        text.reserve((cuts[piece + 1] - cuts[piece]) * line_guess + line_max);
         Writer w(text);
         auto line = [&](const Hit& h) {
             w.room(line_max);

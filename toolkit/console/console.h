@@ -40,6 +40,10 @@ struct Model {
 // as ext + scan code (getch then gives 0 and the scan code).
 constexpr int ext = 0x100;
 
+// PC scan codes of the letter keys A to Z, which Alt and a letter give.
+inline constexpr unsigned char alt_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                               49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
 class Backend {
 public:
     virtual ~Backend() = default;

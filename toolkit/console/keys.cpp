@@ -13,10 +13,6 @@ constexpr int home = ext + 71, up = ext + 72, pgup = ext + 73, left = ext + 75,
 
 constexpr unsigned char esc = 27;
 
-// PC scan codes of the letter keys, for Alt combinations.
-constexpr unsigned char alt_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // The final letter of a CSI or SS3 sequence: arrows, Home, End, F1 to F4,
 // Shift-Tab.
 int letter_key(unsigned char c) {

@@ -9,10 +9,6 @@
 namespace con {
 namespace {
 
-// PC scan codes of the letter keys, for Alt combinations.
-constexpr unsigned char alt_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 int named_key(std::string_view name) {
     static const std::map<std::string_view, int> keys = {
         {"Enter", 13}, {"Esc", 27}, {"BS", 8}, {"Tab", 9}, {"lt", '<'},

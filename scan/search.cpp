@@ -97,13 +97,15 @@ Tables make_tables(const Site& site) {
 // How the work is cut: steps of split_from elements or more are shared
 // out over the pool in pieces, smaller ones run on the calling thread.
 // A sort's pieces hold split_from / 16 entries at least, its buckets about
-// split_from / 32 (1024 and 512 as the search is used; the tests make
-// them tiny to reach every path on small sites).
+// split_from / 4 (1024 and 4096 as the search is used; the tests make
+// them tiny to reach every path on small sites).  A bucket meets each run
+// with entries in it once, so larger buckets (still in the cache while
+// sorted) pay less per run met.
 struct Cut {
     Pool& pool;
     std::size_t split_from;
     std::size_t piece_least() const { return std::max<std::size_t>(split_from / 16, 1); }
-    std::size_t bucket_size() const { return std::max<std::size_t>(split_from / 32, 1); }
+    std::size_t bucket_size() const { return std::max<std::size_t>(split_from / 4, 1); }
     template <class F>
     void run(std::size_t tasks, std::size_t work, const F& f) const {
         if (work < split_from) {

@@ -97,15 +97,19 @@ Tables make_tables(const Site& site) {
 // How the work is cut: steps of split_from elements or more are shared
 // out over the pool in pieces, smaller ones run on the calling thread.
 // A sort's pieces hold split_from / 16 entries at least, its buckets about
-// split_from / 4 (1024 and 4096 as the search is used; the tests make
-// them tiny to reach every path on small sites).  A bucket meets each run
-// with entries in it once, so larger buckets (still in the cache while
-// sorted) pay less per run met.
+// split_from / 32, or split_from / 4 in lists of 64 · split_from entries
+// or more (1024, 512 and 4096 as the search is used; the tests make them
+// tiny to reach every path on small sites).  A bucket meets each run with
+// entries in it once: in long lists of many runs, larger buckets (still
+// in the cache while sorted) pay less per run met; in short ones, the
+// small buckets' sorts stay in the first-level cache.
 struct Cut {
     Pool& pool;
     std::size_t split_from;
     std::size_t piece_least() const { return std::max<std::size_t>(split_from / 16, 1); }
-    std::size_t bucket_size() const { return std::max<std::size_t>(split_from / 4, 1); }
+    std::size_t bucket_size(std::size_t n) const {
+        return std::max<std::size_t>(n >= 64 * split_from ? split_from / 4 : split_from / 32, 1);
+    }
     template <class F>
     void run(std::size_t tasks, std::size_t work, const F& f) const {
         if (work < split_from) {
@@ -195,7 +199,7 @@ public:
         out.id.resize(n_);
         out.mix.resize(with_mix ? n_ : 0);
         pieces_ = n_ < cut.split_from ? 1 : std::min<std::size_t>(4 * cut.pool.size(), n_ / cut.piece_least() + 1);
-        bucket_size_ = cut.bucket_size();
+        bucket_size_ = cut.bucket_size(n_);
         const std::size_t samples = 16 * pieces_;
         std::vector<double> sample;
         for (std::size_t s = 0; n_ > 0 && s < samples; ++s) {

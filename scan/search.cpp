@@ -1,18 +1,24 @@
-// The search.  A product's window is set by its widest transmitter, so the
-// transmitters are ranked by bandwidth and every product is written with its
-// highest-ranked transmitter ("the lead") last, with a positive coefficient:
+// The search.  Every product is written in one form, with one of its
+// transmitters ("the lead") last and a positive coefficient:
 //
-//     two tones:    a·f(i) + c·f(l)            i < l
-//     three tones:  a·f(i) + b·f(j) + c·f(l)   i, j < l, f(i) before f(j)
+//     two tones:    a·f(i) + c·f(l)
+//     three tones:  a·f(i) + b·f(j) + c·f(l)   f(i) before f(j)
 //
-// (i before j in the order of frequency, ties by rank).  That form is
-// unique, and the window of receiver r is fixed by r and l alone.  The
-// search meets in the middle: sorted lists of x = a·f(i) (+ b·f(j)) on one
-// side, sorted lists of y = R(r) ∓ c·f(l) on the other; a product hits when
-// x lies within y's window, so one sweep over both lists finds every hit.
-// The sweep also meets the same product with another transmitter in the
-// lead's place; that is not the unique form and is dropped.  The work is
-// the sorting, N² log N at most, plus the hits.
+// (i before j in the order of frequency, ties by rank).  In the rank form
+// the lead is the widest transmitter (the highest rank by bandwidth), so
+// the window of receiver r is fixed by r and l alone.  In the coefficient
+// form the lead is the transmitter whose coefficient the others do not
+// share (the largest of three different ones, the smaller of two), the
+// highest rank when all are equal: each product then has one pair of
+// coefficients on the x side, where in the rank form it may come with any
+// of its three transmitters as lead, but the windows must allow for the
+// widest transmitter of the site.  Either form is unique.  The search
+// meets in the middle: sorted lists of x = a·f(i) (+ b·f(j)) on one side,
+// sorted lists of y = R(r) ∓ c·f(l) on the other; a product hits when x
+// lies within y's window, so one sweep over both lists finds every hit.
+// The sweep also meets products that are not in the form (another
+// transmitter should lead, or l is one of the others); they are dropped.
+// The work is the sorting, N² log N at most, plus the hits.
 #include "scan/search.h"
 
 #include <algorithm>
@@ -53,10 +59,12 @@ struct List {
 struct Tables {
     std::vector<double> f, bw;
     std::vector<std::uint16_t> index;    // rank -> Site::tx index
+    std::vector<double> site_f;          // by Site::tx index
     std::vector<std::uint16_t> by_freq;  // ranks in order of frequency
     std::vector<double> rf, rbw;
     std::vector<std::uint16_t> rx_by_freq;
     double f_min = 0, f_max = 0, bw_max = 0, rf_min = 0, rf_max = 0, rbw_max = 0;
+    bool by_coefficient = false;  // which form the products are written in
 };
 
 std::vector<std::uint16_t> sorted_by(const std::vector<double>& v) {
@@ -76,6 +84,7 @@ Tables make_tables(const Site& site) {
         t.bw.push_back(site.tx[i].bandwidth);
     }
     t.by_freq = sorted_by(t.f);
+    for (const auto& s : site.tx) t.site_f.push_back(s.freq);
     for (const auto& r : site.rx) {
         t.rf.push_back(r.freq);
         t.rbw.push_back(r.bandwidth);
@@ -343,6 +352,7 @@ void sort_together(const Cut& cut, std::size_t work, Sorts&... sorts) {
 // is 0, met with the lead's coefficient c for a product of `order`.
 struct Mix {
     int a, b, order;
+    bool by_rank;  // the lead is the highest-ranked transmitter; else the one with coefficient c
 };
 
 std::size_t mix_size(const Mix& m, std::size_t n) { return m.b == 0 ? n : n * (n - 1) / 2; }
@@ -392,7 +402,8 @@ struct XRuns {
 // window_slack split into a receiver's part and a lead's part:
 //   limit + 1e-9·(R + limit) = [rbw/2·(1 + 1e-9) + 1e-9·R] + [order·bw/2·(1 + 1e-9)]
 inline double rx_part(const Tables& t, std::uint32_t r) { return t.rbw[r] / 2 * (1 + 1e-9) + 1e-9 * t.rf[r]; }
-inline double lead_part(const Tables& t, std::uint32_t l, int order) { return order * t.bw[l] / 2 * (1 + 1e-9); }
+inline double lead_bw(const Tables& t, std::uint32_t l) { return t.by_coefficient ? t.bw_max : t.bw[l]; }
+inline double lead_part(const Tables& t, std::uint32_t l, int order) { return order * lead_bw(t, l) / 2 * (1 + 1e-9); }
 
 // y = R(r) + sign·c·f(l) over all receivers and ranks, id = r << 16 | l,
 // kept as the low end of its window, y - reach: sorted that way, the low
@@ -472,13 +483,10 @@ private:
 inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bool negative, std::uint32_t r,
                      std::uint32_t l, const Tables& t, Found& found) {
     const std::uint32_t low = m.b != 0 ? id >> 16 : id, mid = id & 0xffffu;
-    if (low >= l || (m.b != 0 && mid >= l)) return;  // another transmitter is the lead
-    const double p = double(sa) * x + double(c) * t.f[l];
-    if (negative ? !(p < 0) : p < 0) return;
-    const double rf = t.rf[r];
-    if (!in_window(p, rf, window_slack(rf, t.rbw[r], t.bw[l], m.order))) return;
+    if (m.by_rank ? low >= l || (m.b != 0 && mid >= l) : low == l || (m.b != 0 && mid == l))
+        return;  // another transmitter is the lead, or l is one of the others
+    if (const double p = double(sa) * x + double(c) * t.f[l]; negative ? !(p < 0) : p < 0) return;
     Hit h{};
-    h.offset = std::abs(p) - rf;
     h.rx = static_cast<std::uint16_t>(r);
     h.order = static_cast<std::uint8_t>(m.order);
     h.tx[0] = t.index[low];
@@ -494,6 +502,22 @@ inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bo
         h.k[1] = static_cast<std::int8_t>(c);
         h.terms = 2;
     }
+    // The terms in input order, the first positive, and the product summed
+    // so: its rounding, and so the order of hits that print alike, is then
+    // the same whichever way the search met it.
+    for (int i = 1; i < h.terms; ++i)
+        for (int j = i; j > 0 && h.tx[j] < h.tx[j - 1]; --j) {
+            std::swap(h.tx[j], h.tx[j - 1]);
+            std::swap(h.k[j], h.k[j - 1]);
+        }
+    if (h.k[0] < 0)
+        for (int i = 0; i < h.terms; ++i) h.k[i] = static_cast<std::int8_t>(-h.k[i]);
+    double p = double(h.k[0]) * t.site_f[h.tx[0]] + double(h.k[1]) * t.site_f[h.tx[1]];
+    if (h.terms == 3) p = p + double(h.k[2]) * t.site_f[h.tx[2]];
+    const double rf = t.rf[r];
+    const double bw = std::max({t.bw[l], t.bw[low], m.b != 0 ? t.bw[mid] : 0.0});
+    if (!in_window(p, rf, window_slack(rf, t.rbw[r], bw, m.order))) return;
+    h.offset = std::abs(p) - rf;
     found.add(h);
 }
 
@@ -604,7 +628,7 @@ void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut&
                         for (std::size_t k = 0; k < nr; ++k) {
                             const std::uint32_t r = t.rx_by_freq[rising ? k : nr - 1 - k];
                             const double target = negative ? -sa * (t.rf[r] + cl) : sa * (t.rf[r] - cl);
-                            const double reach = window_slack(t.rf[r], t.rbw[r], t.bw[l], mix.order) +
+                            const double reach = window_slack(t.rf[r], t.rbw[r], lead_bw(t, l), mix.order) +
                                                  1e-14 * (mix.a * t.f_max + cl + t.rf_max);
                             lo = seek(xv.data(), n, lo, target - reach);
                             for (std::size_t i = lo; i < n && xv[i] <= target + reach; ++i)
@@ -616,6 +640,17 @@ void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut&
     });
 }
 
+// In the coefficient form, whether the transmitter with coefficient c
+// leads a product whose others have coefficients of sizes a and b (b is 0
+// for two tones): the lead's coefficient is the size no other shares, else
+// the largest of three and the smaller of two.  When all are equal the
+// ranks decide.
+bool leads_by_coefficient(int c, int a, int b) {
+    if (b == 0) return c <= a;
+    if (a == b) return true;
+    return c != a && c != b && c > a && c > b;
+}
+
 // The mixes that meet the lead's coefficient c, in groups whose x lists
 // together hold at most a few times as many entries as a y list or a pair
 // list: the fewer groups, the fewer sweeps over the y lists.
@@ -624,12 +659,15 @@ std::vector<std::vector<Mix>> groups_for(int c, Orders orders, const Tables& t) 
     const std::size_t budget = 8 * std::max(n * (n - 1) / 2, n * t.rf.size());
     std::vector<std::vector<Mix>> groups(1);
     std::size_t used = 0;
+    auto wanted = [&](int a, int b) { return !t.by_coefficient || leads_by_coefficient(c, a, b); };
+    auto by_rank = [&](int a, int b) { return !t.by_coefficient || (a == c && (b == 0 || b == c)); };
     for (int p = 2; p <= 9; ++p) {
         if (!orders.has(p)) continue;
-        if (p - c >= 1) groups.front().push_back({p - c, 0, p});
+        if (p - c >= 1 && wanted(p - c, 0)) groups.front().push_back({p - c, 0, p, by_rank(p - c, 0)});
         for (int a = 1; n >= 3 && a < p - c; ++a)
             for (int b : {p - c - a, -(p - c - a)}) {
-                const Mix m{a, b, p};
+                if (!wanted(a, std::abs(b))) continue;
+                const Mix m{a, b, p, by_rank(a, std::abs(b))};
                 if (used > 0 && used + mix_size(m, n) > budget) {
                     groups.emplace_back();
                     used = 0;
@@ -640,6 +678,25 @@ std::vector<std::vector<Mix>> groups_for(int c, Orders orders, const Tables& t) 
     }
     if (groups.front().empty()) groups.erase(groups.begin());
     return groups;
+}
+
+// The coefficient form writes each product once, where the rank form may
+// write it with any of its transmitters as the lead: at the orders 2, 3
+// and 5 it sorts about half as many entries and sweeps half as far.  But
+// its windows are set by the site's widest transmitter, not the product's,
+// so it is taken while that widens the mean window by half at most: always
+// when the transmitters' bandwidths are alike, or not given.
+bool coefficient_form_pays(const Tables& t, Orders orders) {
+    int top = 0;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) top = p;
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return v.empty() ? 0.0 : sum / double(v.size());
+    };
+    const double rx = mean(t.rbw), own = rx + top * mean(t.bw), widened = rx + top * t.bw_max;
+    return widened <= 1.5 * own;
 }
 
 bool two_tones_only(const std::vector<std::vector<Mix>>& groups) {
@@ -750,10 +807,12 @@ bool report_before(const Hit& a, const Hit& b) {
     return false;
 }
 
-Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from) {
+Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form) {
     if (site.tx.size() > max_stations || site.rx.size() > max_stations)
         throw std::length_error("too many stations to search");
-    const Tables t = make_tables(site);
+    Tables tables = make_tables(site);
+    tables.by_coefficient = form == Form::best ? coefficient_form_pays(tables, orders) : form == Form::by_coefficient;
+    const Tables& t = tables;
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
     Found found(pool.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
@@ -793,8 +852,8 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
     return by_receiver(site, found, cut);
 }
 
-HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from) {
-    Grouped g = find_grouped(site, orders, pool, split_from);
+HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form) {
+    Grouped g = find_grouped(site, orders, pool, split_from, form);
     const std::size_t nr = site.rx.size();
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
     cut.run(nr, g.hits.size(), [&](std::size_t r) {

@@ -59,12 +59,19 @@ bool report_before(const Hit& a, const Hit& b);
 
 using HitList = BigVector<Hit>;
 
+// How the search writes each product (see search.cpp): led by its
+// widest transmitter, or by the coefficient that sets it apart, or in
+// whichever of the two the site's bandwidths make cheaper.  The result is
+// the same; the tests try each.
+enum class Form { best, by_rank, by_coefficient };
+
 // Every product of the wanted orders that hits a receiver, in report order:
 // receivers by their rank, each receiver's hits by report_before.  Lists
 // of split_from elements or more are made and searched in parallel pieces
 // (from about 100 stations on, where the threads' start already pays); the
 // tests lower it to reach those paths on small sites.
-HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14);
+HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14,
+                  Form form = Form::best);
 
 // The same hits grouped by receiver rank only: the hits of the receiver of
 // rank r are hits[rx_start[r], rx_start[r + 1]), in no particular order.
@@ -73,7 +80,8 @@ struct Grouped {
     HitList hits;
     std::vector<std::size_t> rx_start;
 };
-Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14);
+Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14,
+                     Form form = Form::best);
 
 // order: the places of one receiver's hits in report order.
 void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order);

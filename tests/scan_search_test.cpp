@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -26,10 +27,12 @@ scan::Orders orders_of(std::initializer_list<int> list) {
 }
 
 scan::HitList search(const Site& site, scan::Orders orders = {}, unsigned threads = 1,
-                        std::size_t split_from = 1u << 16) {
+                     std::size_t split_from = 1u << 16, scan::Form form = scan::Form::best) {
     scan::Pool pool(threads);
-    return scan::find_hits(site, orders, pool, split_from);
+    return scan::find_hits(site, orders, pool, split_from, form);
 }
+
+const scan::Form forms[] = {scan::Form::by_rank, scan::Form::by_coefficient};
 
 Site two_tone_site(double f1, double f2, const std::vector<double>& receivers) {
     Site s;
@@ -126,14 +129,16 @@ TEST(ScanSearch, EveryProductOnce) {
         for (std::size_t i = 0; i < f.size(); ++i) site.tx.push_back({"T" + std::to_string(i), f[i], 0, 0});
         site.rx = {{"wide", 1000, 1e6, 0}};
         const std::size_t n = f.size(), pairs = n * (n - 1) / 2, triples = n * (n - 1) * (n - 2) / 6;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << n << " transmitters, order " << c.order);
-            const auto hits = search(site, orders_of({c.order}));
-            EXPECT_EQ(hits.size(), pairs * c.per_pair + triples * c.per_triple);
-            std::set<scan_ref::Key> distinct;
-            for (const Hit& h : hits) distinct.insert(scan_ref::key_of(h));
-            EXPECT_EQ(distinct.size(), hits.size());
-        }
+        for (const Case& c : cases)
+            for (scan::Form form : forms) {
+                SCOPED_TRACE(testing::Message() << n << " transmitters, order " << c.order << ", form "
+                                                << int(form));
+                const auto hits = search(site, orders_of({c.order}), 1, 1u << 16, form);
+                EXPECT_EQ(hits.size(), pairs * c.per_pair + triples * c.per_triple);
+                std::set<scan_ref::Key> distinct;
+                for (const Hit& h : hits) distinct.insert(scan_ref::key_of(h));
+                EXPECT_EQ(distinct.size(), hits.size());
+            }
     }
 }
 
@@ -249,6 +254,14 @@ std::set<scan_ref::Key> keys(const scan::HitList& hits) {
     return out;
 }
 
+bool same_hits(const scan::HitList& a, const scan::HitList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Hit& x, const Hit& y) {
+        return std::memcmp(&x.offset, &y.offset, sizeof x.offset) == 0 && x.rx == y.rx &&
+               std::equal(x.tx, x.tx + 3, y.tx) && std::equal(x.k, x.k + 3, y.k) && x.order == y.order &&
+               x.terms == y.terms;
+    });
+}
+
 TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 rng(seed);
@@ -257,13 +270,17 @@ TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
                                         << " rx, orders mask " << orders.mask);
         const auto want = scan_ref::brute_force(site, orders);
-        // Once in one piece, once cut small and spread over threads.
-        for (auto [threads, split] : {std::pair{1u, std::size_t{1} << 16}, std::pair{4u, std::size_t{8}}}) {
-            const auto hits = search(site, orders, threads, split);
-            const auto got = keys(hits);
-            EXPECT_EQ(got.size(), hits.size()) << "a product reported twice";
-            ASSERT_EQ(got, want) << threads << " threads";
-        }
+        // Once in one piece, once cut small and spread over threads; in
+        // each form, each giving the very same list, offsets to the bit.
+        std::vector<scan::HitList> lists;
+        for (scan::Form form : forms)
+            for (auto [threads, split] : {std::pair{1u, std::size_t{1} << 16}, std::pair{4u, std::size_t{8}}}) {
+                lists.push_back(search(site, orders, threads, split, form));
+                const auto got = keys(lists.back());
+                EXPECT_EQ(got.size(), lists.back().size()) << "a product reported twice";
+                ASSERT_EQ(got, want) << threads << " threads, form " << int(form);
+            }
+        for (const auto& list : lists) ASSERT_TRUE(same_hits(list, lists.front()));
     }
 }
 
@@ -276,9 +293,11 @@ TEST(ScanSearch, MatchesEveryTripleOnMediumSites) {
         const auto every = scan_ref::every_triple(site, orders);
         const std::set<scan_ref::Key> want(every.begin(), every.end());
         EXPECT_EQ(want.size(), every.size());
-        const auto hits = search(site, orders, 3, 64);
-        EXPECT_EQ(hits.size(), want.size());
-        ASSERT_EQ(keys(hits), want);
+        for (scan::Form form : forms) {
+            const auto hits = search(site, orders, 3, 64, form);
+            EXPECT_EQ(hits.size(), want.size());
+            ASSERT_EQ(keys(hits), want) << "form " << int(form);
+        }
     }
 }
 

@@ -107,7 +107,7 @@ void ordered_output(std::size_t n, unsigned threads, const std::function<void(st
         std::size_t piece = 0;
         bool ready = false;
     };
-    std::vector<Slot> slots(3 * std::size_t{threads});
+    std::vector<Slot> slots(std::size_t{threads} + 2);
     std::mutex m;
     std::condition_variable changed;
     std::size_t next = 0, written = 0;

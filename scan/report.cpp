@@ -359,18 +359,25 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
         put(head);
     }
     const std::size_t piece_hits = piece_hits_for(hits.size(), pool);
+    // The first pieces are small, so that the writing starts at once, and
+    // each of the next twice as large up to piece_hits.
+    std::size_t most = std::min<std::size_t>(piece_hits, 1024);
     std::vector<std::size_t> cuts{0};
+    auto cut_at = [&](std::size_t k) {
+        cuts.push_back(k);
+        most = std::min(2 * most, piece_hits);
+    };
     if (rx_start) {
         for (std::size_t r = 0; r + 1 < rx_start->size(); ++r) {
             const std::size_t b = (*rx_start)[r], e = (*rx_start)[r + 1];
-            if (e - cuts.back() > piece_hits && b > cuts.back()) cuts.push_back(b);
+            if (e - cuts.back() > most && b > cuts.back()) cut_at(b);
             if (e - b > piece_hits) {
-                for (std::size_t k = b + piece_hits; k < e; k += piece_hits) cuts.push_back(k);
-                cuts.push_back(e);
+                for (std::size_t k = b + piece_hits; k < e; k += piece_hits) cut_at(k);
+                cut_at(e);
             }
         }
     } else {
-        for (std::size_t k = piece_hits; k < hits.size(); k += piece_hits) cuts.push_back(k);
+        for (std::size_t k = most; k < hits.size(); k += most) cut_at(k);
     }
     if (cuts.back() != hits.size()) cuts.push_back(hits.size());
     // About the bytes of a line, so that a piece's text is allocated once.

@@ -256,6 +256,7 @@ public:
     // the runs that have entries in it.
     std::size_t pieces() const { return n_ == 0 ? 0 : pieces_; }
     void sort_piece(std::size_t t) {
+        if (nq_ <= few_runs) return merge_piece(t);
         double* v = out_.v.data();
         std::uint32_t* id = out_.id.data();
         std::uint8_t* mix = with_mix_ ? out_.mix.data() : nullptr;
@@ -315,6 +316,41 @@ public:
     }
 
 private:
+    // A few runs, such as sorted lists met again: merged straight, which
+    // costs a few comparisons an entry where a bucket's sort costs more.
+    static constexpr std::size_t few_runs = 8;
+    void merge_piece(std::size_t t) {
+        struct Head {
+            Entry e;
+            std::size_t q, at, end;
+        };
+        Head heads[few_runs];
+        std::size_t live = 0, pos = 0;
+        for (std::size_t q = 0; q < nq_; ++q) {
+            const std::size_t at = start_[t * nq_ + q];
+            const std::size_t end = t + 1 < pieces_ ? start_[(t + 1) * nq_ + q] : runs_.length(q);
+            pos += at;
+            if (at < end) heads[live++] = {runs_.entry(q, at), q, at, end};
+        }
+        double* v = out_.v.data();
+        std::uint32_t* id = out_.id.data();
+        std::uint8_t* mix = with_mix_ ? out_.mix.data() : nullptr;
+        while (live > 0) {
+            std::size_t best = 0;
+            for (std::size_t k = 1; k < live; ++k)
+                if (heads[k].e.v < heads[best].e.v) best = k;
+            Head& h = heads[best];
+            v[pos] = h.e.v;
+            id[pos] = h.e.id;
+            if (mix) mix[pos] = static_cast<std::uint8_t>(h.e.mix);
+            ++pos;
+            if (++h.at == h.end)
+                h = heads[--live];
+            else
+                h.e = runs_.entry(h.q, h.at);
+        }
+    }
+
     List& out_;
     const Runs& runs_;
     bool with_mix_;
@@ -357,35 +393,57 @@ struct Mix {
 
 std::size_t mix_size(const Mix& m, std::size_t n) { return m.b == 0 ? n : n * (n - 1) / 2; }
 
+// Whether a three-tone mix is k times f(i) ± f(j).
+bool scaled_pair(const Mix& m) { return m.b != 0 && std::abs(m.b) == m.a; }
+
 // The x list of a group of mixes; mix = index into the group.  Its runs:
 // a·f(i) over all i in order of frequency for a two-tone mix, and for a
 // three-tone mix, for each i, a·f(i) + b·f(j) over the j after i in order
 // of frequency (backwards when b < 0, so that the run rises).  id holds
-// the ranks, i << 16 | j.
+// the ranks, i << 16 | j.  Given the sorted sums f(i) ± f(j) (`pairs`,
+// mix 0 for + and 1 for −), the mixes k·(f(i) ± f(j)) come from there
+// instead, one long run for each k.
 struct XRuns {
     struct Run {
         std::uint32_t mix, at;  // at: i's place in order of frequency
     };
+    struct Scaled {
+        double k;
+        std::uint32_t mix[2];  // the group's mixes k·(f(i) + f(j)) and k·(f(i) − f(j))
+    };
     const Tables& t;
     const std::vector<Mix>& mixes;
+    const List* pairs;
     std::vector<Run> list;
+    std::vector<Scaled> scaled;
 
-    XRuns(const Tables& tables, const std::vector<Mix>& m) : t(tables), mixes(m) {
+    XRuns(const Tables& tables, const std::vector<Mix>& m, const List* sums = nullptr)
+        : t(tables), mixes(m), pairs(sums) {
         const std::uint32_t n = static_cast<std::uint32_t>(t.f.size());
         for (std::uint32_t k = 0; k < mixes.size(); ++k) {
-            if (mixes[k].b == 0) {
+            const Mix& mix = mixes[k];
+            if (mix.b == 0) {
                 list.push_back({k, 0});
-                continue;
+            } else if (pairs && scaled_pair(mix)) {
+                auto s = std::find_if(scaled.begin(), scaled.end(), [&](const Scaled& x) { return x.k == mix.a; });
+                if (s == scaled.end()) s = scaled.insert(scaled.end(), {double(mix.a), {k, k}});
+                s->mix[mix.b < 0] = k;
+            } else {
+                for (std::uint32_t at = 0; at + 1 < n; ++at) list.push_back({k, at});
             }
-            for (std::uint32_t at = 0; at + 1 < n; ++at) list.push_back({k, at});
         }
     }
-    std::size_t count() const { return list.size(); }
+    std::size_t count() const { return list.size() + scaled.size(); }
     std::size_t length(std::size_t q) const {
+        if (q >= list.size()) return pairs->size();
         const Run& r = list[q];
         return mixes[r.mix].b == 0 ? t.f.size() : t.f.size() - 1 - r.at;
     }
     Entry entry(std::size_t q, std::size_t k) const {
+        if (q >= list.size()) {
+            const Scaled& s = scaled[q - list.size()];
+            return {s.k * pairs->v[k], pairs->id[k], s.mix[pairs->mix[k]]};
+        }
         const Run& r = list[q];
         const Mix& m = mixes[r.mix];
         if (m.b == 0) {
@@ -699,6 +757,19 @@ bool coefficient_form_pays(const Tables& t, Orders orders) {
     return widened <= 1.5 * own;
 }
 
+// How many (lead coefficient, k) come with the mixes k·(f(i) ± f(j)).
+int scaled_pair_uses(Orders orders, const Tables& t) {
+    int uses = 0;
+    for (int c = 1; c <= 8; ++c) {
+        std::vector<int> ks;
+        for (const auto& g : groups_for(c, orders, t))
+            for (const Mix& m : g)
+                if (scaled_pair(m) && std::find(ks.begin(), ks.end(), m.a) == ks.end()) ks.push_back(m.a);
+        uses += static_cast<int>(ks.size());
+    }
+    return uses;
+}
+
 bool two_tones_only(const std::vector<std::vector<Mix>>& groups) {
     for (const auto& g : groups)
         for (const Mix& m : g)
@@ -817,6 +888,11 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
     Found found(pool.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
         List y_minus, y_plus, x;  // kept, so that their pages are touched once
+        // The sums f(i) ± f(j), sorted once when two groups or more use them.
+        List pairs;
+        const std::vector<Mix> pair_mixes = {{1, 1, 0, true}, {1, -1, 0, true}};
+        const bool share = scaled_pair_uses(orders, t) >= 2;
+        bool pairs_sorted = false;
         // The lead's coefficient c runs up to 8 (order 9, two tones).
         for (int c = 1; c <= 8; ++c) {
             const auto groups = groups_for(c, orders, t);
@@ -838,14 +914,27 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
                 1e-14 * (x_mag + c * t.f_max + t.rf_max + window_slack(t.rf_max, t.rbw_max, t.bw_max, order));
             const YRuns minus_runs(t, c, -1, order, eps), plus_runs(t, c, +1, order, eps);
             RunSort<YRuns> minus(y_minus, minus_runs, false, cut), plus(y_plus, plus_runs, false, cut);
-            for (std::size_t g = 0; g < groups.size(); ++g) {
-                const XRuns x_runs(t, groups[g]);
+            const std::size_t y_work = 2 * t.rf.size() * t.f.size();
+            if (share && !pairs_sorted) {
+                const XRuns pair_runs(t, pair_mixes);
+                RunSort<XRuns> ps(pairs, pair_runs, true, cut);
+                sort_together(cut, y_work + pairs.size(), minus, plus, ps);
+                pairs_sorted = true;
+            } else {
+                sort_together(cut, y_work, minus, plus);
+            }
+            for (const auto& mixes : groups) {
+                // f(i) ± f(j) alone: the pairs are the x list.
+                if (share && mixes.size() == 2 && scaled_pair(mixes[0]) && mixes[0].a == 1 && scaled_pair(mixes[1]) &&
+                    mixes[1].a == 1) {
+                    const std::vector<Mix> by_tag = mixes[0].b > 0 ? mixes : std::vector<Mix>{mixes[1], mixes[0]};
+                    sweep_group(pairs, by_tag, c, y_minus, y_plus, order, eps, t, cut, found);
+                    continue;
+                }
+                const XRuns x_runs(t, mixes, share ? &pairs : nullptr);
                 RunSort<XRuns> xs(x, x_runs, true, cut);
-                if (g == 0)
-                    sort_together(cut, 2 * t.rf.size() * t.f.size() + x.size(), minus, plus, xs);
-                else
-                    sort_together(cut, x.size(), xs);
-                sweep_group(x, groups[g], c, y_minus, y_plus, order, eps, t, cut, found);
+                sort_together(cut, x.size(), xs);
+                sweep_group(x, mixes, c, y_minus, y_plus, order, eps, t, cut, found);
             }
         }
     }

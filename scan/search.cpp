@@ -544,37 +544,36 @@ inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bo
     if (m.by_rank ? low >= l || (m.b != 0 && mid >= l) : low == l || (m.b != 0 && mid == l))
         return;  // another transmitter is the lead, or l is one of the others
     if (const double p = double(sa) * x + double(c) * t.f[l]; negative ? !(p < 0) : p < 0) return;
-    Hit h{};
-    h.rx = static_cast<std::uint16_t>(r);
-    h.order = static_cast<std::uint8_t>(m.order);
-    h.tx[0] = t.index[low];
-    h.k[0] = static_cast<std::int8_t>(sa * m.a);
-    if (m.b != 0) {
-        h.tx[1] = t.index[mid];
-        h.k[1] = static_cast<std::int8_t>(sa * m.b);
-        h.tx[2] = t.index[l];
-        h.k[2] = static_cast<std::int8_t>(c);
-        h.terms = 3;
-    } else {
-        h.tx[1] = t.index[l];
-        h.k[1] = static_cast<std::int8_t>(c);
-        h.terms = 2;
-    }
     // The terms in input order, the first positive, and the product summed
     // so: its rounding, and so the order of hits that print alike, is then
-    // the same whichever way the search met it.
-    for (int i = 1; i < h.terms; ++i)
-        for (int j = i; j > 0 && h.tx[j] < h.tx[j - 1]; --j) {
-            std::swap(h.tx[j], h.tx[j - 1]);
-            std::swap(h.k[j], h.k[j - 1]);
-        }
-    if (h.k[0] < 0)
-        for (int i = 0; i < h.terms; ++i) h.k[i] = static_cast<std::int8_t>(-h.k[i]);
-    double p = double(h.k[0]) * t.site_f[h.tx[0]] + double(h.k[1]) * t.site_f[h.tx[1]];
-    if (h.terms == 3) p = p + double(h.k[2]) * t.site_f[h.tx[2]];
+    // the same whichever way the search met it.  Each term is sorted as one
+    // number, transmitter above coefficient, with min and max.
+    auto term = [](std::uint32_t tx, int k) { return tx << 8 | static_cast<std::uint32_t>(k + 128); };
+    const int terms = m.b != 0 ? 3 : 2;
+    std::uint32_t t0 = term(t.index[low], sa * m.a);
+    std::uint32_t t1 = m.b != 0 ? term(t.index[mid], sa * m.b) : term(t.index[l], c);
+    std::uint32_t t2 = m.b != 0 ? term(t.index[l], c) : ~0u;
+    const std::uint32_t least = std::min(t0, t1), most = std::max(t0, t1);
+    t0 = std::min(least, t2);
+    t2 = std::max(least, t2);
+    t1 = std::min(most, t2);
+    t2 = std::max(most, t2);
+    const std::uint32_t tx[3] = {t0 >> 8, t1 >> 8, terms == 3 ? t2 >> 8 : 0};
+    int k[3] = {int(t0 & 0xff) - 128, int(t1 & 0xff) - 128, terms == 3 ? int(t2 & 0xff) - 128 : 0};
+    if (k[0] < 0) k[0] = -k[0], k[1] = -k[1], k[2] = -k[2];
+    double p = double(k[0]) * t.site_f[tx[0]] + double(k[1]) * t.site_f[tx[1]];
+    if (terms == 3) p = p + double(k[2]) * t.site_f[tx[2]];
     const double rf = t.rf[r];
     const double bw = std::max({t.bw[l], t.bw[low], m.b != 0 ? t.bw[mid] : 0.0});
     if (!in_window(p, rf, window_slack(rf, t.rbw[r], bw, m.order))) return;
+    Hit h;
+    h.rx = static_cast<std::uint16_t>(r);
+    h.order = static_cast<std::uint8_t>(m.order);
+    h.terms = static_cast<std::uint8_t>(terms);
+    for (int i = 0; i < 3; ++i) {
+        h.tx[i] = static_cast<std::uint16_t>(tx[i]);
+        h.k[i] = static_cast<std::int8_t>(k[i]);
+    }
     h.offset = std::abs(p) - rf;
     found.add(h);
 }
@@ -608,6 +607,11 @@ void sweep_part(const List& x, const std::vector<Mix>& mixes, int c, const List&
     }
     for (std::size_t q = from; q < to; ++q) {
         const double bottom = low[q];
+        // Four at a time and without a branch on each: the step is short
+        // and its length random, so a loop would mispredict its end.
+        for (std::size_t k = 4; k == 4 && lo + 4 <= nx; lo += k)
+            k = std::size_t{value(lo) < bottom} + std::size_t{value(lo + 1) < bottom} +
+                std::size_t{value(lo + 2) < bottom} + std::size_t{value(lo + 3) < bottom};
         while (lo < nx && value(lo) < bottom) ++lo;
         const std::uint32_t r = yid[q] >> 16, l = yid[q] & 0xffffu;
         const double top = window_top(t, bottom, r, l, order, eps);

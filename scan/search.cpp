@@ -522,7 +522,7 @@ public:
     void add(const Hit& h) {
         auto& l = lists_[Pool::worker()];
         if (l.empty() || l.back().size() == l.back().capacity()) {
-            const std::size_t size = l.empty() ? 1024 : std::min(2 * l.back().capacity(), largest);
+            const std::size_t size = l.empty() ? 1024 : std::max(second, std::min(2 * l.back().capacity(), largest));
             l.emplace_back();
             l.back().reserve(size);
         }
@@ -531,7 +531,9 @@ public:
     std::vector<std::vector<BigVector<Hit>>>& lists() { return lists_; }
 
 private:
-    static constexpr std::size_t largest = std::size_t{1} << 18;  // in huge pages
+    // A first block of small pages, for a few hits; then blocks in whole
+    // huge pages (see big_alloc.h), doubling up to `largest`.
+    static constexpr std::size_t second = std::size_t{1} << 16, largest = std::size_t{1} << 18;
     std::vector<std::vector<BigVector<Hit>>> lists_;
 };
 
@@ -794,7 +796,7 @@ Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     std::vector<std::size_t> count(groups * nr + 1);
     cut.run(groups, work, [&](std::size_t g) {
         for (const auto& b : lists[g])
-            for (const Hit& h : b) ++count[rank[h.rx] * groups + g];
+            for (const Hit& h : b) ++count[g * nr + rank[h.rx]];
     });
     Grouped out;
     out.rx_start.resize(nr + 1);
@@ -802,8 +804,8 @@ Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     for (std::size_t r = 0; r < nr; ++r) {
         out.rx_start[r] = total;
         for (std::size_t g = 0; g < groups; ++g) {
-            const std::size_t c = count[r * groups + g];
-            count[r * groups + g] = total;
+            const std::size_t c = count[g * nr + r];
+            count[g * nr + r] = total;
             total += c;
         }
     }
@@ -811,7 +813,7 @@ Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     out.hits.resize(total);
     cut.run(groups, work, [&](std::size_t g) {
         for (auto& b : lists[g]) {
-            for (const Hit& h : b) out.hits[count[rank[h.rx] * groups + g]++] = h;
+            for (const Hit& h : b) out.hits[count[g * nr + rank[h.rx]]++] = h;
             BigVector<Hit>().swap(b);
         }
     });

@@ -522,7 +522,7 @@ public:
     void add(const Hit& h) {
         auto& l = lists_[Pool::worker()];
         if (l.empty() || l.back().size() == l.back().capacity()) {
-            const std::size_t size = l.empty() ? 1024 : std::max(second, std::min(2 * l.back().capacity(), largest));
+            const std::size_t size = l.empty() ? 1024 : std::min(8 * l.back().capacity(), largest);
             l.emplace_back();
             l.back().reserve(size);
         }
@@ -531,9 +531,10 @@ public:
     std::vector<std::vector<BigVector<Hit>>>& lists() { return lists_; }
 
 private:
-    // A first block of small pages, for a few hits; then blocks in whole
-    // huge pages (see big_alloc.h), doubling up to `largest`.
-    static constexpr std::size_t second = std::size_t{1} << 16, largest = std::size_t{1} << 18;
+    // Blocks of 1,024 hits, 8,192, then in whole huge pages (see
+    // big_alloc.h) 65,536 and `largest`: few blocks in small pages, and
+    // none in huge ones until a worker has thousands of hits.
+    static constexpr std::size_t largest = std::size_t{1} << 18;
     std::vector<std::vector<BigVector<Hit>>> lists_;
 };
 

@@ -89,9 +89,11 @@ void Pool::run(std::size_t n, const std::function<void(std::size_t)>& f) {
     if (job.error) std::rethrow_exception(job.error);
 }
 
-void ordered_output(std::size_t n, unsigned threads, const std::function<void(std::size_t, Text&)>& make,
+void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::size_t, Text&)>& make,
                     const std::function<void(std::string_view)>& put) {
-    if (threads <= 1 || n <= 1) {
+    // One thread writes, the others of the pool make the pieces.
+    const std::size_t makers = std::min<std::size_t>(pool.size() - 1, n);
+    if (makers <= 1) {
         Text text;
         for (std::size_t i = 0; i < n; ++i) {
             text.clear();
@@ -100,21 +102,26 @@ void ordered_output(std::size_t n, unsigned threads, const std::function<void(st
         }
         return;
     }
-    // Piece i lives in slot i % slots.size() from when a worker takes it until
-    // the writer has put it; a worker waits while its slot is still taken.
+    // Piece i lives in slot i % slots.size() from when a maker takes it until
+    // the writer has put it; a maker waits while its slot is still taken.
     struct Slot {
         Text text;
         std::size_t piece = 0;
         bool ready = false;
     };
-    std::vector<Slot> slots(std::size_t{threads} + 2);
+    std::vector<Slot> slots(makers + 2);
     std::mutex m;
     std::condition_variable changed;
     std::size_t next = 0, written = 0;
     bool failed = false;
     std::exception_ptr error;
-
-    auto worker = [&] {
+    auto fail = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        if (!error) error = std::current_exception();
+        failed = true;
+        changed.notify_all();
+    };
+    auto maker = [&] {
         for (;;) {
             std::size_t i;
             {
@@ -128,11 +135,7 @@ void ordered_output(std::size_t n, unsigned threads, const std::function<void(st
                 s.text.clear();
                 make(i, s.text);
             } catch (...) {
-                std::lock_guard<std::mutex> lock(m);
-                if (!error) error = std::current_exception();
-                failed = true;
-                changed.notify_all();
-                return;
+                return fail();
             }
             std::lock_guard<std::mutex> lock(m);
             s.piece = i;
@@ -140,29 +143,28 @@ void ordered_output(std::size_t n, unsigned threads, const std::function<void(st
             changed.notify_all();
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-    try {
-        for (; written < n; ) {
-            Slot& s = slots[written % slots.size()];
-            {
-                std::unique_lock<std::mutex> lock(m);
-                changed.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
-                if (failed) break;
+    auto writer = [&] {
+        try {
+            while (written < n) {
+                Slot& s = slots[written % slots.size()];
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    changed.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
+                    if (failed) return;
+                }
+                put(std::string_view(s.text.data(), s.text.size()));
+                std::lock_guard<std::mutex> lock(m);
+                s.ready = false;
+                ++written;
+                changed.notify_all();
             }
-            put(std::string_view(s.text.data(), s.text.size()));
-            std::lock_guard<std::mutex> lock(m);
-            s.ready = false;
-            ++written;
-            changed.notify_all();
+        } catch (...) {
+            fail();
         }
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(m);
-        if (!error) error = std::current_exception();
-        failed = true;
-        changed.notify_all();
-    }
-    for (auto& t : pool) t.join();
+    };
+    // Tasks are taken in order, so the writer's (0) is running before any
+    // maker can wait for it.
+    pool.run(makers + 1, [&](std::size_t task) { task == 0 ? writer() : maker(); });
     if (error) std::rethrow_exception(error);
 }
 

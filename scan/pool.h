@@ -64,10 +64,11 @@ private:
 // A piece of output text: a growing buffer whose new room is not filled.
 using Text = BigVector<char>;
 
-// Makes pieces 0..n-1 of an output with make(i, text) on `threads` threads
-// (text empty at the start) and hands them to put(text) in order on the
-// calling thread, holding at most a few pieces per thread at a time.
-void ordered_output(std::size_t n, unsigned threads, const std::function<void(std::size_t, Text&)>& make,
+// Makes pieces 0..n-1 of an output with make(i, text) (text empty at the
+// start) on the pool's threads and hands them to put(text) in order, on
+// one of them: put is never called by two threads at once.  It holds at
+// most one piece per thread and two more at a time.
+void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::size_t, Text&)>& make,
                     const std::function<void(std::string_view)>& put);
 
 }  // namespace scan

@@ -464,8 +464,7 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
         w.done();
     };
     const std::size_t pieces = cuts.size() - 1;
-    // One thread fewer than the pool, so that the one that writes keeps a core.
-    ordered_output(pieces, std::min<std::size_t>(std::max(pool.size(), 2u) - 1, pieces), make, put);
+    ordered_output(pieces, pool, make, put);
     if (format == Format::text) put(summary(site, s, orders, hits.size(), tx));
 }
 

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "scan/pool.h"
 #include "scan/report.h"
 #include "scan/search.h"
 #include "scan/site.h"
@@ -378,6 +380,44 @@ TEST(ScanReport, GroupedHitsGiveTheSameReport) {
             scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
             EXPECT_EQ(got, want) << threads << " threads, format " << int(f);
         }
+}
+
+
+// The output's pieces in order whatever thread made them, and a failure,
+// in the writing or in the making of a piece, stops the output and comes
+// back to the caller instead of leaving a thread waiting for ever.
+TEST(ScanReport, OrderedOutputKeepsOrderAndPassesOnFailures) {
+    struct Case {
+        unsigned threads;
+        std::size_t fail_make, fail_put;  // the piece that fails, or none
+    };
+    constexpr std::size_t none = ~std::size_t{0};
+    const Case cases[] = {{1, none, none}, {2, none, none}, {4, none, none}, {15, none, none},
+                          {4, 0, none},    {4, 37, none},   {4, none, 0},    {15, none, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, failing " << c.fail_make << "/" << c.fail_put);
+        scan::Pool pool(c.threads);
+        std::string out;
+        std::size_t puts = 0;
+        auto make = [&](std::size_t i, scan::Text& text) {
+            if (i == c.fail_make) throw std::runtime_error("make");
+            const std::string line = std::to_string(i) + "\n";
+            text.insert(text.end(), line.begin(), line.end());
+        };
+        auto put = [&](std::string_view s) {
+            if (puts++ == c.fail_put) throw std::runtime_error("put");
+            out += s;
+        };
+        std::string want;
+        for (int i = 0; i < 200; ++i) want += std::to_string(i) + "\n";
+        if (c.fail_make == none && c.fail_put == none) {
+            scan::ordered_output(200, pool, make, put);
+            EXPECT_EQ(out, want);
+        } else {
+            EXPECT_THROW(scan::ordered_output(200, pool, make, put), std::runtime_error);
+            EXPECT_EQ(want.compare(0, out.size(), out), 0) << "what was written came in order";
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // straymix-scan: reads a site, finds the intermodulation hits, writes them.
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -48,6 +51,19 @@ void write_out(std::string_view text) {
     }
 }
 
+// The run's memory is all handed back at its exit.  Handing it back piece
+// by piece on the way (unmapping, trimming, growing the heaps in small
+// steps) stops every running thread for each change of the mappings, and
+// each new mapping is touched afresh: at 300 stations that was a tenth of
+// the time.
+void keep_memory() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it takes
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +82,10 @@ int main(int argc, char** argv) {
         std::printf("straymix-scan %s\n", STRAYMIX_VERSION);
         return 0;
     }
+    keep_memory();
+    // Its threads start while the input is read.
+    scan::Pool pool;
+    pool.start();
     std::string text;
     if (!read_all(opt.file, text)) {
         std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.file.empty() ? "standard input" : opt.file.c_str(),
@@ -87,7 +107,6 @@ int main(int argc, char** argv) {
         } else {
             decimals = std::max(decimals, site.rx_decimals);
         }
-        scan::Pool pool;
         auto hits = scan::find_grouped(site, opt.orders, pool);
         scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);
 #if !defined(__SANITIZE_ADDRESS__)

@@ -23,11 +23,19 @@ Pool::~Pool() {
         stop_ = true;
     }
     go_.notify_all();
+    if (starter_.joinable()) starter_.join();
     for (auto& t : workers_) t.join();
 }
 
+// The workers are started by a thread of their own, so that the caller
+// goes on at once (starting fourteen threads takes about a millisecond);
+// each joins the job that is current when it is up.
 void Pool::start() {
-    for (unsigned i = 1; i < size_; ++i) workers_.emplace_back([this, i] { loop(i); });
+    if (started_ || size_ == 1) return;
+    started_ = true;
+    starter_ = std::thread([this] {
+        for (unsigned i = 1; i < size_; ++i) workers_.emplace_back([this, i] { loop(i); });
+    });
 }
 
 void Pool::work(Job& job) {
@@ -72,7 +80,7 @@ void Pool::run(std::size_t n, const std::function<void(std::size_t)>& f) {
         for (std::size_t i = 0; i < n; ++i) f(i);
         return;
     }
-    if (workers_.empty()) start();
+    start();
     Job job;
     job.f = &f;
     job.n = n;

@@ -21,13 +21,16 @@ class Pool {
 public:
     // threads counts the caller; 0 means one per hardware thread.  Workers
     // start on the first run() that needs them, so a small site never pays
-    // for them.
+    // for them, or at start(), to have them ready by then.
     explicit Pool(unsigned threads = 0);
     ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
     unsigned size() const { return size_; }
+
+    // Starts the workers in the background, if not yet started.
+    void start();
 
     // Which of the pool's threads runs the calling code: 0 for the thread
     // that called run() (and any other thread), 1 to size() - 1 for workers.
@@ -48,12 +51,13 @@ private:
         unsigned holders = 0;  // workers inside it; guarded by m_
         std::exception_ptr error;
     };
-    void start();
     void work(Job& job);
     void loop(unsigned index);
 
     unsigned size_;
-    std::vector<std::thread> workers_;
+    std::thread starter_;
+    std::vector<std::thread> workers_;  // written by starter_ alone
+    bool started_ = false;
     std::mutex m_;
     std::condition_variable go_, done_;
     Job* job_ = nullptr;  // guarded by m_

@@ -283,7 +283,7 @@ public:
             const double head = runs_.entry(q, at[q]).v;
             if (last_piece || head < bound_[t + 1]) queue(q, bucket_of(head));
         }
-        BucketSorter sorter;
+        thread_local BucketSorter sorter;  // its buffers kept from piece to piece
         for (std::size_t k = 0; k < buckets; ++k) {
             const bool last = k + 1 == buckets;
             // The last bucket of the last piece takes everything left, infinite values too.

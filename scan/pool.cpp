@@ -118,23 +118,29 @@ void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::siz
         bool ready = false;
     };
     std::vector<Slot> slots(makers + 2);
+    // A thread is woken only when it waits for what has just happened: a
+    // wake-up for every piece, of every thread, cost about as much as the
+    // writing itself on a site of a few hundred stations.
     std::mutex m;
-    std::condition_variable changed;
-    std::size_t next = 0, written = 0;
-    bool failed = false;
+    std::condition_variable piece_ready, slot_free;
+    std::size_t next = 0, written = 0, makers_waiting = 0;
+    bool writer_waiting = false, failed = false;
     std::exception_ptr error;
     auto fail = [&] {
         std::lock_guard<std::mutex> lock(m);
         if (!error) error = std::current_exception();
         failed = true;
-        changed.notify_all();
+        piece_ready.notify_all();
+        slot_free.notify_all();
     };
     auto maker = [&] {
         for (;;) {
             std::size_t i;
             {
                 std::unique_lock<std::mutex> lock(m);
-                changed.wait(lock, [&] { return failed || next >= n || next < written + slots.size(); });
+                ++makers_waiting;
+                slot_free.wait(lock, [&] { return failed || next >= n || next < written + slots.size(); });
+                --makers_waiting;
                 if (failed || next >= n) return;
                 i = next++;
             }
@@ -148,7 +154,7 @@ void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::siz
             std::lock_guard<std::mutex> lock(m);
             s.piece = i;
             s.ready = true;
-            changed.notify_all();
+            if (writer_waiting && i == written) piece_ready.notify_one();
         }
     };
     auto writer = [&] {
@@ -157,14 +163,20 @@ void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::siz
                 Slot& s = slots[written % slots.size()];
                 {
                     std::unique_lock<std::mutex> lock(m);
-                    changed.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
+                    writer_waiting = true;
+                    piece_ready.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
+                    writer_waiting = false;
                     if (failed) return;
                 }
                 put(std::string_view(s.text.data(), s.text.size()));
                 std::lock_guard<std::mutex> lock(m);
                 s.ready = false;
                 ++written;
-                changed.notify_all();
+                // The last piece written: every maker still waiting may leave.
+                if (written == n)
+                    slot_free.notify_all();
+                else if (makers_waiting > 0)
+                    slot_free.notify_one();
             }
         } catch (...) {
             fail();

@@ -494,26 +494,6 @@ inline double window_top(const Tables& t, double low, std::uint32_t r, std::uint
     return low + 2 * (rx_part(t, r) + lead_part(t, l, order) + eps);
 }
 
-// First index at or after which x holds values >= target, searched from a
-// guess: galloping, so that a sweep whose targets move little pays little.
-std::size_t seek(const double* x, std::size_t n, std::size_t at, double target) {
-    auto lower = [&](std::size_t b, std::size_t e) { return std::lower_bound(x + b, x + e, target) - x; };
-    if (at < n && x[at] < target) {
-        std::size_t lo = at, step = 1;  // x[lo] < target
-        while (lo + step < n && x[lo + step] < target) {
-            lo += step;
-            step *= 2;
-        }
-        return lower(lo + 1, std::min(lo + step, n));
-    }
-    std::size_t hi = at, step = 1;  // x[hi] >= target, or hi == n
-    while (hi >= step && x[hi - step] >= target) {
-        hi -= step;
-        step *= 2;
-    }
-    return lower(hi >= step ? hi - step : 0, hi);
-}
-
 // Hits as the workers find them, in blocks that never move; each
 // worker's blocks start small and grow, so a few hits cost little memory.
 class Found {
@@ -672,10 +652,28 @@ void sweep_group(const List& x, const std::vector<Mix>& mixes, int c, const List
 }
 
 // Products a·f(i) + c·f(l) when c meets no three-tone mix: for each lead l
-// the receivers, taken in the order that makes x's target rise, against
-// the sorted a·f(i).  No y lists needed.
+// the receivers against the sorted a·f(i), in the order in which the low
+// ends of their windows rise.  No y lists needed.  The target a·f(i) of
+// receiver r is sa·(R - c·f) or -sa·(R + c·f), that is s·R - sa·c·f with
+// s = ±1; its window's low end, s·R - rx_part(r) - sa·c·f - lead_part, is
+// a receiver's key plus a constant of the lead, so with the receivers in
+// order of their key for that s, the low ends rise (sums keep the order
+// of their terms) and one cursor walks the a·f(i) forward.
 void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut& cut, Found& found) {
     const std::size_t n = t.f.size(), nr = t.rf.size();
+    // The receivers in order of their keys for s = +1 and s = -1.
+    struct Keyed {
+        std::vector<double> key;
+        std::vector<std::uint32_t> rx;
+    };
+    Keyed by_s[2];
+    for (int k = 0; k < 2; ++k) {
+        const double s = k == 0 ? 1.0 : -1.0;
+        std::vector<std::pair<double, std::uint32_t>> keys;
+        for (std::uint32_t r = 0; r < nr; ++r) keys.emplace_back(s * t.rf[r] - rx_part(t, r), r);
+        std::sort(keys.begin(), keys.end());
+        for (const auto& [key, r] : keys) by_s[k].key.push_back(key), by_s[k].rx.push_back(r);
+    }
     const std::size_t work = n * (n + nr) * mixes.size() * 4;
     const std::size_t pieces = std::min(work < cut.split_from ? 1 : 16 * std::size_t{cut.pool.size()}, n);
     cut.run(pieces, work, [&](std::size_t piece) {
@@ -685,18 +683,21 @@ void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut&
             for (std::size_t q = 0; q < n; ++q) xv[q] = double(mix.a) * t.f[t.by_freq[q]];
             for (std::uint32_t l = static_cast<std::uint32_t>(n * piece / pieces); l < n * (piece + 1) / pieces; ++l) {
                 const double cl = double(c) * t.f[l];
+                const double lead = lead_part(t, l, mix.order) + 1e-14 * (mix.a * t.f_max + cl + t.rf_max);
                 for (int sa : {+1, -1})
                     for (bool negative : {false, true}) {
-                        // target = sa·(R - c·f) or -sa·(R + c·f): rising with R when sa·(negative ? -1 : 1) > 0.
-                        const bool rising = (sa > 0) != negative;
+                        const Keyed& order = by_s[(negative ? -sa : sa) > 0 ? 0 : 1];
+                        const double shift = -sa * cl - lead;
                         std::size_t lo = 0;
                         for (std::size_t k = 0; k < nr; ++k) {
-                            const std::uint32_t r = t.rx_by_freq[rising ? k : nr - 1 - k];
-                            const double target = negative ? -sa * (t.rf[r] + cl) : sa * (t.rf[r] - cl);
-                            const double reach = window_slack(t.rf[r], t.rbw[r], lead_bw(t, l), mix.order) +
-                                                 1e-14 * (mix.a * t.f_max + cl + t.rf_max);
-                            lo = seek(xv.data(), n, lo, target - reach);
-                            for (std::size_t i = lo; i < n && xv[i] <= target + reach; ++i)
+                            const double bottom = order.key[k] + shift;
+                            for (std::size_t step = 4; step == 4 && lo + 4 <= n; lo += step)
+                                step = std::size_t{xv[lo] < bottom} + std::size_t{xv[lo + 1] < bottom} +
+                                       std::size_t{xv[lo + 2] < bottom} + std::size_t{xv[lo + 3] < bottom};
+                            while (lo < n && xv[lo] < bottom) ++lo;
+                            const std::uint32_t r = order.rx[k];
+                            const double top = bottom + 2 * (rx_part(t, r) + lead);
+                            for (std::size_t i = lo; i < n && xv[i] <= top; ++i)
                                 consider(xv[i], t.by_freq[i], mix, sa, c, negative, r, l, t, found);
                         }
                     }

@@ -152,14 +152,19 @@ struct Survey {
     std::vector<std::size_t> per_tx;
 };
 
-Survey survey(const Site& site, std::span<const Hit> hits, const Names& tx, const Names& rx, Pool& pool) {
-    const std::size_t parts = std::min<std::size_t>(hits.size() / 8192 + 1, 4 * std::size_t{pool.size()});
+Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, const Names& tx, const Names& rx,
+              Pool& pool) {
+    // Stretches of at most 65,536 hits, a few for each thread.
+    std::vector<std::span<const Hit>> stretches;
+    for (const auto& l : lists)
+        for (std::size_t b = 0; b < l.size(); b += 65536) stretches.push_back(l.subspan(b, std::min<std::size_t>(65536, l.size() - b)));
+    const std::size_t parts = std::min<std::size_t>(stretches.size(), 4 * std::size_t{pool.size()});
     std::vector<Survey> part(parts);
     pool.run(parts, [&](std::size_t p) {
         Survey& s = part[p];
         s.per_tx.assign(site.tx.size(), 0);
-        for (std::size_t i = hits.size() * p / parts; i < hits.size() * (p + 1) / parts; ++i) {
-            const Hit& h = hits[i];
+        for (std::size_t k = stretches.size() * p / parts; k < stretches.size() * (p + 1) / parts; ++k)
+        for (const Hit& h : stretches[k]) {
             s.rx_width = std::max(s.rx_width, rx.width[h.rx]);
             s.formula_width = std::max(s.formula_width, formula_width(h, tx));
             s.freq_max = std::max(s.freq_max, std::abs(product_of(site, h)));
@@ -332,18 +337,47 @@ std::size_t piece_hits_for(std::size_t hits, const Pool& pool) {
     return std::clamp<std::size_t>(hits / (4 * std::size_t{pool.size()}), 1024, 16384);
 }
 
-// rx_start, when given, marks the hits' receiver groups, not yet in
-// order: the pieces then hold whole groups of up to piece_hits hits, which
-// they put in order themselves, and larger groups (in order already) cut
-// into pieces of piece_hits.
-void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<std::size_t>* rx_start,
-                Format format, int decimals, Orders orders, Pool& pool,
+// Where the lines' hits come from: a list in report order...
+struct InOrder {
+    std::span<const Hit> hits;
+    std::size_t size() const { return hits.size(); }
+    const std::vector<std::size_t>* groups() const { return nullptr; }
+    std::span<const Hit> range(std::size_t b, std::size_t e) const { return hits.subspan(b, e - b); }
+    std::vector<std::span<const Hit>> lists() const { return {hits}; }
+};
+
+// ... or the hits grouped by receiver through their index, each range
+// gathered on the thread that writes it.
+struct ByIndex {
+    const Grouped& g;
+    std::size_t size() const { return g.size(); }
+    const std::vector<std::size_t>* groups() const { return &g.rx_start; }
+    std::span<const Hit> range(std::size_t b, std::size_t e) const {
+        thread_local std::vector<Hit> gathered;
+        gathered.resize(e - b);
+        for (std::size_t k = b; k < e; ++k) gathered[k - b] = g.hit(k);
+        return gathered;
+    }
+    std::vector<std::span<const Hit>> lists() const {
+        std::vector<std::span<const Hit>> out;
+        for (const auto& b : g.blocks) out.emplace_back(b.data(), b.size());
+        return out;
+    }
+};
+
+// The source's groups, when it has them, are its receivers' hits, not yet
+// in order: the pieces then hold whole groups of up to piece_hits hits,
+// which they put in order themselves, and larger groups (in order already)
+// cut into pieces of piece_hits.
+template <class Source>
+void write_hits(const Site& site, const Source& source, Format format, int decimals, Orders orders, Pool& pool,
                 const std::function<void(std::string_view)>& put) {
     if (format == Format::csv) put("receiver,product,order,freq,offset\n");
-    if (hits.empty()) return;
+    if (source.size() == 0) return;
+    const std::vector<std::size_t>* rx_start = source.groups();
     decimals = std::clamp(decimals, 0, max_decimals);
     const Names tx(site.tx), rx(site.rx);
-    const Survey s = survey(site, hits, tx, rx, pool);
+    const Survey s = survey(site, source.lists(), tx, rx, pool);
     const std::size_t rx_w = std::max<std::size_t>(s.rx_width, 8);
     const std::size_t f_w = std::max<std::size_t>(s.formula_width, 7);
     const std::size_t freq_w = std::max<std::size_t>(fixed_width(s.freq_max, decimals), 4);
@@ -358,7 +392,7 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
                            "offset\n";
         put(head);
     }
-    const std::size_t piece_hits = piece_hits_for(hits.size(), pool);
+    const std::size_t piece_hits = piece_hits_for(source.size(), pool);
     // The first pieces are small, so that the writing starts at once, and
     // each of the next twice as large up to piece_hits.
     std::size_t most = std::min<std::size_t>(piece_hits, 1024);
@@ -377,9 +411,9 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
             }
         }
     } else {
-        for (std::size_t k = most; k < hits.size(); k += most) cut_at(k);
+        for (std::size_t k = most; k < source.size(); k += most) cut_at(k);
     }
-    if (cuts.back() != hits.size()) cuts.push_back(hits.size());
+    if (cuts.back() != source.size()) cuts.push_back(source.size());
     // About the bytes of a line, so that a piece's text is allocated once.
     const std::size_t line_guess = rx.longest + 3 * tx.longest + freq_w + off_w + 40 +
                                    (format == Format::json ? 3 * tx.longest + 120 : 0);
@@ -445,7 +479,7 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
         };
         const std::size_t begin = cuts[piece], end = cuts[piece + 1];
         if (!rx_start) {
-            for (std::size_t i = begin; i < end; ++i) line(hits[i]);
+            for (const Hit& h : source.range(begin, end)) line(h);
         } else {
             thread_local std::vector<std::uint32_t> order;
             const auto& start = *rx_start;
@@ -453,10 +487,11 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
             for (std::size_t at = begin; at < end; ++r) {
                 const std::size_t b = start[r], e = start[r + 1], to = std::min(e, end);
                 if (b >= begin && e <= end && e - b <= piece_hits) {
-                    report_order(hits.subspan(b, e - b), order);
-                    for (std::size_t k = 0; k < e - b; ++k) line(hits[b + order[k]]);
+                    const auto group = source.range(b, e);
+                    report_order(group, order);
+                    for (std::size_t k = 0; k < e - b; ++k) line(group[order[k]]);
                 } else {
-                    for (std::size_t i = at; i < to; ++i) line(hits[i]);
+                    for (const Hit& h : source.range(at, to)) line(h);
                 }
                 at = std::max(at, to);
             }
@@ -465,28 +500,34 @@ void write_hits(const Site& site, std::span<const Hit> hits, const std::vector<s
     };
     const std::size_t pieces = cuts.size() - 1;
     ordered_output(pieces, pool, make, put);
-    if (format == Format::text) put(summary(site, s, orders, hits.size(), tx));
+    if (format == Format::text) put(summary(site, s, orders, source.size(), tx));
 }
 
 }  // namespace
 
 void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
                   Pool& pool, const std::function<void(std::string_view)>& put) {
-    write_hits(site, hits, nullptr, format, decimals, orders, pool, put);
+    write_hits(site, InOrder{hits}, format, decimals, orders, pool, put);
 }
 
 void write_report(const Site& site, Grouped& grouped, Format format, int decimals, Orders orders, Pool& pool,
                   const std::function<void(std::string_view)>& put) {
+    // Receivers of more hits than a piece holds are put in order first,
+    // their index entries permuted, and written in several pieces.
     const auto& start = grouped.rx_start;
-    const std::size_t piece_hits = piece_hits_for(grouped.hits.size(), pool);
+    const std::size_t piece_hits = piece_hits_for(grouped.size(), pool);
     std::vector<std::size_t> large;
     for (std::size_t r = 0; r + 1 < start.size(); ++r)
         if (start[r + 1] - start[r] > piece_hits) large.push_back(r);
+    const ByIndex source{grouped};
     pool.run(large.size(), [&](std::size_t i) {
-        const std::size_t r = large[i];
-        put_in_order(std::span<Hit>(grouped.hits.data() + start[r], start[r + 1] - start[r]));
+        const std::size_t b = start[large[i]], e = start[large[i] + 1];
+        thread_local std::vector<std::uint32_t> order, index;
+        report_order(source.range(b, e), order);
+        index.assign(grouped.index.begin() + b, grouped.index.begin() + e);
+        for (std::size_t k = 0; k < e - b; ++k) grouped.index[b + k] = index[order[k]];
     });
-    write_hits(site, grouped.hits, &start, format, decimals, orders, pool, put);
+    write_hits(site, source, format, decimals, orders, pool, put);
 }
 
 }  // namespace scan

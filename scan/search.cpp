@@ -514,7 +514,7 @@ private:
     // Blocks of 1,024 hits, 8,192, then in whole huge pages (see
     // big_alloc.h) 65,536 and `largest`: few blocks in small pages, and
     // none in huge ones until a worker has thousands of hits.
-    static constexpr std::size_t largest = std::size_t{1} << 18;
+    static constexpr std::size_t largest = std::size_t{1} << Grouped::block_bits;
     std::vector<std::vector<BigVector<Hit>>> lists_;
 };
 
@@ -785,7 +785,7 @@ bool two_tones_only(const std::vector<std::vector<Mix>>& groups) {
     return true;
 }
 
-// Gathers the found hits by receiver rank with a counting sort; each
+// Indexes the found hits by receiver rank with a counting sort; each
 // receiver's hits stay in the order found.
 Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     const auto rank = receiver_ranks(site);
@@ -793,8 +793,16 @@ Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     auto& lists = found.lists();
     const std::size_t groups = lists.size();
     std::size_t work = 0;
-    for (const auto& l : lists)
-        for (const auto& b : l) work += b.size();
+    std::vector<std::size_t> first_block(groups + 1);
+    for (std::size_t g = 0; g < groups; ++g) {
+        first_block[g + 1] = first_block[g] + lists[g].size();
+        for (const auto& b : lists[g]) work += b.size();
+    }
+    if (first_block[groups] > std::size_t{1} << (32 - Grouped::block_bits))
+        throw std::length_error("too many hits to report");
+    // count[g * nr + r]: worker g's hits for the receiver of rank r, then
+    // where the next of them goes.  Each worker's counts apart, so that
+    // no two workers share a cache line of them.
     std::vector<std::size_t> count(groups * nr + 1);
     cut.run(groups, work, [&](std::size_t g) {
         for (const auto& b : lists[g])
@@ -812,13 +820,17 @@ Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
         }
     }
     out.rx_start[nr] = total;
-    out.hits.resize(total);
+    out.index.resize(total);
     cut.run(groups, work, [&](std::size_t g) {
-        for (auto& b : lists[g]) {
-            for (const Hit& h : b) out.hits[count[g * nr + rank[h.rx]]++] = h;
-            BigVector<Hit>().swap(b);
+        for (std::size_t b = 0; b < lists[g].size(); ++b) {
+            const std::uint32_t block = static_cast<std::uint32_t>(first_block[g] + b) << Grouped::block_bits;
+            const auto& hits = lists[g][b];
+            for (std::size_t k = 0; k < hits.size(); ++k)
+                out.index[count[g * nr + rank[hits[k].rx]]++] = block | static_cast<std::uint32_t>(k);
         }
     });
+    for (auto& l : lists)
+        for (auto& b : l) out.blocks.push_back(std::move(b));
     return out;
 }
 
@@ -950,13 +962,15 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
 }
 
 HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form) {
-    Grouped g = find_grouped(site, orders, pool, split_from, form);
+    const Grouped g = find_grouped(site, orders, pool, split_from, form);
     const std::size_t nr = site.rx.size();
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
-    cut.run(nr, g.hits.size(), [&](std::size_t r) {
-        put_in_order(std::span<Hit>(g.hits.data() + g.rx_start[r], g.rx_start[r + 1] - g.rx_start[r]));
+    HitList hits(g.size());
+    cut.run(nr, g.size(), [&](std::size_t r) {
+        for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) hits[k] = g.hit(k);
+        put_in_order(std::span<Hit>(hits.data() + g.rx_start[r], g.rx_start[r + 1] - g.rx_start[r]));
     });
-    return std::move(g.hits);
+    return hits;
 }
 
 }  // namespace scan

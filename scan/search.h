@@ -73,12 +73,22 @@ enum class Form { best, by_rank, by_coefficient };
 HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14,
                   Form form = Form::best);
 
-// The same hits grouped by receiver rank only: the hits of the receiver of
-// rank r are hits[rx_start[r], rx_start[r + 1]), in no particular order.
-// The report orders each group as it writes it, on its threads.
+// The same hits grouped by receiver rank only, left in the blocks in
+// which the search found them: the hits of the receiver of rank r are
+// hit(k) for k in [rx_start[r], rx_start[r + 1]), in no particular order.
+// An index of four bytes a hit, not a copy of the hits: new memory costs
+// more than reading the hits from where they are.  The report orders each
+// group as it writes it, on its threads.
 struct Grouped {
-    HitList hits;
+    static constexpr unsigned block_bits = 18;  // a block holds 2^18 hits at most
+    std::vector<HitList> blocks;
+    BigVector<std::uint32_t> index;  // block << block_bits | place in the block
     std::vector<std::size_t> rx_start;
+    const Hit& hit(std::size_t k) const {
+        const std::uint32_t e = index[k];
+        return blocks[e >> block_bits][e & ((1u << block_bits) - 1)];
+    }
+    std::size_t size() const { return index.size(); }
 };
 Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14,
                      Form form = Form::best);

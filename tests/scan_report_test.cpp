@@ -362,15 +362,15 @@ TEST(ScanReport, GroupedHitsGiveTheSameReport) {
         for (Format f : {Format::text, Format::csv, Format::json}) {
             scan::Pool pool(threads);
             auto grouped = scan::find_grouped(s, {}, pool, 64);
-            ASSERT_EQ(grouped.hits.size(), sorted.size());
+            ASSERT_EQ(grouped.size(), sorted.size());
             ASSERT_EQ(grouped.rx_start.size(), s.rx.size() + 1);
             std::size_t large = 0, empty = 0;
             for (std::size_t r = 0; r < s.rx.size(); ++r) {
                 const std::size_t n = grouped.rx_start[r + 1] - grouped.rx_start[r];
                 large += n > 16384;
                 empty += n == 0;
-                std::shuffle(grouped.hits.begin() + grouped.rx_start[r], grouped.hits.begin() + grouped.rx_start[r + 1],
-                             rng);
+                std::shuffle(grouped.index.begin() + grouped.rx_start[r],
+                             grouped.index.begin() + grouped.rx_start[r + 1], rng);
             }
             ASSERT_GT(large, 0u);
             ASSERT_GT(empty, 0u);

@@ -5,12 +5,15 @@
 # included, against the floor: reading the same site and writing the same
 # bytes.  Output goes to files in a scratch directory ($TMPDIR or /tmp).
 #
-#   bench/scan.sh [BUILD-DIR] [SIZES...]      (default: build 100 300 1000 5000)
+#   bench/scan.sh [BUILD-DIR] [SIZES...]      (default: build 100 300 1000 5000 1000w)
+#
+# A size with a `w` (1000w) is a site whose transmitters' bandwidths spread
+# over two decades, which the search meets in its rank form.
 set -euo pipefail
 build=${1:-build}
 shift || true
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 300 1000 5000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 300 1000 5000 1000w)
 scan=$build/scan/straymix-scan
 for tool in "$scan" "$build/bench/scan_gen" "$build/bench/scan_floor" "$build/bench/scan_reference"; do
   [ -x "$tool" ] || { echo "missing $tool: build with 'make -C $build scan-bench'" >&2; exit 1; }
@@ -38,11 +41,16 @@ echo "machine: $(nproc) threads, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 104
 echo "output to files in ${TMPDIR:-/tmp}; times are medians of runs taken in turns, scan then floor"
 printf '%6s %10s %8s %10s %10s %8s %9s %11s %9s\n' N hits MiB scan_s floor_s x_floor mem_MiB reference_s speedup
 ref300=
-for n in "${sizes[@]}"; do
-  site=$work/site-$n.csv
-  "$build/bench/scan_gen" "$n" "$n" 1 >"$site"
-  runs=5
-  [ "$n" -ge 1000 ] && runs=3
+for size in "${sizes[@]}"; do
+  n=${size%w}
+  site=$work/site-$size.csv
+  if [ "$n" != "$size" ]; then
+    "$build/bench/scan_gen" "$n" "$n" 1 wide >"$site"
+  else
+    "$build/bench/scan_gen" "$n" "$n" 1 >"$site"
+  fi
+  runs=9
+  [ "$n" -ge 1000 ] && runs=5
   # One run for the size of the output, then scan and floor in turns.
   seconds "$scan" "$site" >/dev/null
   bytes=$(stat -c %s "$work/out")
@@ -58,7 +66,9 @@ for n in "${sizes[@]}"; do
   mem=$(peak_mib "$scan" "$site")
   ref=-
   speedup=-
-  if [ "$n" -le 300 ]; then
+  if [ "$n" != "$size" ]; then
+    :  # the reference's figures are those of the size without `w`
+  elif [ "$n" -le 300 ]; then
     read -r ref_hits ref < <("$build/bench/scan_reference" "$site")
     [ "$ref_hits" = "$hits" ] || echo "N=$n: the reference finds $ref_hits hits, straymix-scan $hits" >&2
     [ "$n" -eq 300 ] && ref300=$ref
@@ -67,7 +77,7 @@ for n in "${sizes[@]}"; do
     ref=$(awk -v r="$ref300" -v n="$n" 'BEGIN { printf "%.0f~", r * (n / 300) ^ 4 }')
     speedup=$(awk -v r="$ref300" -v n="$n" -v s="$t_scan" 'BEGIN { printf "%.0f~", r * (n / 300) ^ 4 / s }')
   fi
-  printf '%6s %10s %8.1f %10.3f %10.3f %8.2f %9s %11s %9s\n' "$n" "$hits" \
+  printf '%6s %10s %8.1f %10.3f %10.3f %8.2f %9s %11s %9s\n' "$size" "$hits" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "$t_scan" "$t_floor" \
     "$(awk -v a="$t_scan" -v b="$t_floor" 'BEGIN { print a / b }')" "$mem" "$ref" "$speedup"
 done

@@ -1,9 +1,13 @@
 // Makes a site for the straymix-scan benchmark: N transmitters and R
 // receivers spread over the usual service bands from 30 to 3,000 MHz, to
 // the hertz, with bandwidths scaled so that the hits stay near N × R lines.
+// The transmitters' bandwidths are within half of each other, or with
+// `wide` spread over two decades, as on a site of mixed services.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -26,8 +30,9 @@ double frequency(std::mt19937_64& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: scan_gen N R SEED\n");
+    const bool wide = argc == 5 && std::string(argv[4]) == "wide";
+    if (argc != 4 && !wide) {
+        std::fprintf(stderr, "usage: scan_gen N R SEED [wide]\n");
         return 2;
     }
     const long n = std::atol(argv[1]), r = std::atol(argv[2]);
@@ -35,10 +40,11 @@ int main(int argc, char** argv) {
     // The three-tone products of N transmitters grow as N³; a window of
     // 1/(N·R) of the band keeps the hits near N·R (found by trial: 2.4e8 Hz²).
     const double window = 240.0 / (double(n) * double(r));  // MHz
-    std::uniform_real_distribution<double> spread(0.5, 1.5);
+    std::uniform_real_distribution<double> spread(0.5, 1.5), decades(-1, 1);
     std::printf("name,freq,role,bandwidth\n");
     for (long i = 0; i < n; ++i)
-        std::printf("TX%05ld,%.6f,tx,%.3e\n", i, frequency(rng), window / 5 * spread(rng));
+        std::printf("TX%05ld,%.6f,tx,%.3e\n", i, frequency(rng),
+                    window / 5 * (wide ? std::pow(10.0, decades(rng)) : spread(rng)));
     for (long i = 0; i < r; ++i)
         std::printf("RX%05ld,%.6f,rx,%.3e\n", i, frequency(rng), window * spread(rng));
     return 0;

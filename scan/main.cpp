@@ -1,4 +1,5 @@
 // straymix-scan: reads a site, finds the intermodulation hits, writes them.
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -83,9 +84,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     keep_memory();
-    // Its threads start while the input is read.
+    // The threads of a site of a few hundred stations or more start while
+    // its input is read.
     scan::Pool pool;
-    pool.start();
+    struct stat input;
+    if (!opt.file.empty() && ::stat(opt.file.c_str(), &input) == 0 && input.st_size >= 16384) pool.start();
     std::string text;
     if (!read_all(opt.file, text)) {
         std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.file.empty() ? "standard input" : opt.file.c_str(),

@@ -157,21 +157,23 @@ Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, 
     // Stretches of at most 65,536 hits, a few for each thread.
     std::vector<std::span<const Hit>> stretches;
     for (const auto& l : lists)
-        for (std::size_t b = 0; b < l.size(); b += 65536) stretches.push_back(l.subspan(b, std::min<std::size_t>(65536, l.size() - b)));
+        for (std::size_t b = 0; b < l.size(); b += 65536)
+            stretches.push_back(l.subspan(b, std::min<std::size_t>(65536, l.size() - b)));
     const std::size_t parts = std::min<std::size_t>(stretches.size(), 4 * std::size_t{pool.size()});
     std::vector<Survey> part(parts);
     pool.run(parts, [&](std::size_t p) {
         Survey& s = part[p];
         s.per_tx.assign(site.tx.size(), 0);
-        for (std::size_t k = stretches.size() * p / parts; k < stretches.size() * (p + 1) / parts; ++k)
-        for (const Hit& h : stretches[k]) {
-            s.rx_width = std::max(s.rx_width, rx.width[h.rx]);
-            s.formula_width = std::max(s.formula_width, formula_width(h, tx));
-            s.freq_max = std::max(s.freq_max, std::abs(product_of(site, h)));
-            s.offset_max = std::max(s.offset_max, h.offset);
-            s.offset_min = std::min(s.offset_min, h.offset);
-            ++s.per_order[h.order];
-            for (int t = 0; t < h.terms; ++t) ++s.per_tx[h.tx[t]];
+        for (std::size_t k = stretches.size() * p / parts; k < stretches.size() * (p + 1) / parts; ++k) {
+            for (const Hit& h : stretches[k]) {
+                s.rx_width = std::max(s.rx_width, rx.width[h.rx]);
+                s.formula_width = std::max(s.formula_width, formula_width(h, tx));
+                s.freq_max = std::max(s.freq_max, std::abs(product_of(site, h)));
+                s.offset_max = std::max(s.offset_max, h.offset);
+                s.offset_min = std::min(s.offset_min, h.offset);
+                ++s.per_order[h.order];
+                for (int t = 0; t < h.terms; ++t) ++s.per_tx[h.tx[t]];
+            }
         }
     });
     Survey all;

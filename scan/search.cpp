@@ -409,7 +409,7 @@ struct XRuns {
     };
     struct Scaled {
         double k;
-        std::uint32_t mix[2];  // the group's mixes k·(f(i) + f(j)) and k·(f(i) − f(j))
+        std::uint32_t mix[2];  // the group's mixes k·(f(i) + f(j)) and k·(f(i) − f(j)): a group has both
     };
     const Tables& t;
     const std::vector<Mix>& mixes;
@@ -714,7 +714,7 @@ void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut&
 bool leads_by_coefficient(int c, int a, int b) {
     if (b == 0) return c <= a;
     if (a == b) return true;
-    return c != a && c != b && c > a && c > b;
+    return c > a && c > b;
 }
 
 // The mixes that meet the lead's coefficient c, in groups whose x lists

@@ -463,29 +463,32 @@ inline double rx_part(const Tables& t, std::uint32_t r) { return t.rbw[r] / 2 * 
 inline double lead_bw(const Tables& t, std::uint32_t l) { return t.by_coefficient ? t.bw_max : t.bw[l]; }
 inline double lead_part(const Tables& t, std::uint32_t l, int order) { return order * lead_bw(t, l) / 2 * (1 + 1e-9); }
 
-// y = R(r) + sign·c·f(l) over all receivers and ranks, id = r << 16 | l,
-// kept as the low end of its window, y - reach: sorted that way, the low
-// ends of the windows rise through a sweep.  The low end is
-// (R - rx_part) + (sign·c·f - lead_part - eps), so with the receivers in
-// order of their own part, each lead's run rises.
+// y = R(r) ∓ c·f(l) over all receivers and ranks, both signs in one list:
+// id = r << 16 | l, mix 0 for R − c·f and 1 for R + c·f.  Each is kept as
+// the low end of its window, y - reach: sorted that way, the low ends of
+// the windows rise through a sweep.  The low end is (R - rx_part) +
+// (∓c·f - lead_part - eps), so with the receivers in order of their own
+// part, each run (a lead and a sign) rises.
 struct YRuns {
     const Tables& t;
-    std::vector<double> rx_low, lead_low;
+    std::vector<double> rx_low, lead_low;  // lead_low: the minus runs, then the plus runs
     std::vector<std::uint32_t> rx_order;
 
-    YRuns(const Tables& tables, int c, int sign, int order, double eps) : t(tables) {
+    YRuns(const Tables& tables, int c, int order, double eps) : t(tables) {
         for (std::uint32_t r = 0; r < t.rf.size(); ++r) rx_low.push_back(t.rf[r] - rx_part(t, r));
-        for (std::uint32_t l = 0; l < t.f.size(); ++l)
-            lead_low.push_back(double(sign) * c * t.f[l] - lead_part(t, l, order) - eps);
+        for (int sign : {-1, +1})
+            for (std::uint32_t l = 0; l < t.f.size(); ++l)
+                lead_low.push_back(double(sign) * c * t.f[l] - lead_part(t, l, order) - eps);
         rx_order.resize(rx_low.size());
         for (std::uint32_t r = 0; r < rx_order.size(); ++r) rx_order[r] = r;
         std::stable_sort(rx_order.begin(), rx_order.end(), [&](auto a, auto b) { return rx_low[a] < rx_low[b]; });
     }
     std::size_t count() const { return lead_low.size(); }
     std::size_t length(std::size_t) const { return rx_order.size(); }
-    Entry entry(std::size_t l, std::size_t k) const {
+    Entry entry(std::size_t q, std::size_t k) const {
         const std::uint32_t r = rx_order[k];
-        return {rx_low[r] + lead_low[l], r << 16 | static_cast<std::uint32_t>(l), 0};
+        const std::uint32_t n = static_cast<std::uint32_t>(t.f.size()), l = static_cast<std::uint32_t>(q) % n;
+        return {rx_low[r] + lead_low[q], r << 16 | l, q < n ? 0u : 1u};
     }
 };
 
@@ -561,93 +564,73 @@ inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bo
     found.add(h);
 }
 
-// The y entries in positions [from, to) of a y list against the x list,
-// or against -x (the x list negated and reversed, still ascending) when
-// Negated, for the products sa·x + c·f(l) of one sign:
-//   y_minus = R - c·f:   x near y (sa +1), or -x near y (sa -1):  P near R
-//   y_plus  = R + c·f:   x near y (sa -1), or -x near y (sa +1):  P near -R
-// The windows' low ends rise, so the lowest x in reach only moves up.
-template <bool Negated>
-void sweep_part(const List& x, const std::vector<Mix>& mixes, int c, const List& y, int sa, bool negative,
-                std::size_t from, std::size_t to, int order, double eps, const Tables& t, Found& found) {
+// Moves `at` up to the first i with value(i) >= bottom: four at a time and
+// without a branch on each, as the step is short and its length random,
+// so that a loop would mispredict its end.
+template <class Value>
+inline void advance(std::size_t& at, std::size_t n, const Value& value, double bottom) {
+    for (std::size_t k = 4; k == 4 && at + 4 <= n; at += k)
+        k = std::size_t{value(at) < bottom} + std::size_t{value(at + 1) < bottom} +
+            std::size_t{value(at + 2) < bottom} + std::size_t{value(at + 3) < bottom};
+    while (at < n && value(at) < bottom) ++at;
+}
+
+// The y entries in positions [from, to) against the x list and against -x
+// (the x list negated and reversed, still ascending), for the products
+// sa·x + c·f(l), in one pass with a cursor in each:
+//   y = R - c·f:   x near y (sa +1), or -x near y (sa -1):  P near R
+//   y = R + c·f:   x near y (sa -1), or -x near y (sa +1):  P near -R
+// The windows' low ends rise, so the lowest x and -x in reach only move up.
+void sweep_part(const List& x, const std::vector<Mix>& mixes, int c, const List& y, std::size_t from,
+                std::size_t to, int order, double eps, const Tables& t, Found& found) {
     const double* xv = x.v.data();
     const std::size_t nx = x.size();
-    auto value = [&](std::size_t i) { return Negated ? -xv[nx - 1 - i] : xv[i]; };
-    const double* low = y.v.data();
-    const std::uint32_t* yid = y.id.data();
-    std::size_t lo = 0;
-    if (from < to) {
-        const double first = low[from];
-        std::size_t b = 0, e = nx;  // the first x at or above the first low end
+    auto up = [&](std::size_t i) { return xv[i]; };
+    auto down = [&](std::size_t i) { return -xv[nx - 1 - i]; };
+    auto first_at_or_above = [&](const auto& value, double v) {
+        std::size_t b = 0, e = nx;
         while (b < e) {
             const std::size_t m = b + (e - b) / 2;
-            if (value(m) < first)
+            if (value(m) < v)
                 b = m + 1;
             else
                 e = m;
         }
-        lo = b;
+        return b;
+    };
+    const double* low = y.v.data();
+    const std::uint32_t* yid = y.id.data();
+    const std::uint8_t* plus = y.mix.data();
+    std::size_t at_up = 0, at_down = 0;
+    if (from < to) {
+        at_up = first_at_or_above(up, low[from]);
+        at_down = first_at_or_above(down, low[from]);
     }
     for (std::size_t q = from; q < to; ++q) {
         const double bottom = low[q];
-        // Four at a time and without a branch on each: the step is short
-        // and its length random, so a loop would mispredict its end.
-        for (std::size_t k = 4; k == 4 && lo + 4 <= nx; lo += k)
-            k = std::size_t{value(lo) < bottom} + std::size_t{value(lo + 1) < bottom} +
-                std::size_t{value(lo + 2) < bottom} + std::size_t{value(lo + 3) < bottom};
-        while (lo < nx && value(lo) < bottom) ++lo;
+        advance(at_up, nx, up, bottom);
+        advance(at_down, nx, down, bottom);
         const std::uint32_t r = yid[q] >> 16, l = yid[q] & 0xffffu;
+        const bool negative = plus[q] != 0;
         const double top = window_top(t, bottom, r, l, order, eps);
-        for (std::size_t i = lo; i < nx && value(i) <= top; ++i) {
-            const std::size_t at = Negated ? nx - 1 - i : i;
-            consider(xv[at], x.id[at], mixes[x.mix[at]], sa, c, negative, r, l, t, found);
+        for (std::size_t i = at_up; i < nx && up(i) <= top; ++i)
+            consider(xv[i], x.id[i], mixes[x.mix[i]], negative ? -1 : +1, c, negative, r, l, t, found);
+        for (std::size_t i = at_down; i < nx && down(i) <= top; ++i) {
+            const std::size_t k = nx - 1 - i;
+            consider(xv[k], x.id[k], mixes[x.mix[k]], negative ? +1 : -1, c, negative, r, l, t, found);
         }
     }
 }
 
-// All products of one group of mixes that share the lead's coefficient c.
-// Each y list meets the x list and its negation; y entries whose windows
-// lie beyond the x list's values meet nothing.
-void sweep_group(const List& x, const std::vector<Mix>& mixes, int c, const List& y_minus, const List& y_plus,
-                 int order, double eps, const Tables& t, const Cut& cut, Found& found) {
-    if (x.size() == 0) return;
-    const double widest = window_slack(t.rf_max, t.rbw_max, t.bw_max, order) + eps;
-    struct Part {
-        const List* y;
-        bool negated;
-        int sa;
-        bool negative;
-    };
-    const Part parts[4] = {{&y_minus, false, +1, false},
-                           {&y_minus, true, -1, false},
-                           {&y_plus, false, -1, true},
-                           {&y_plus, true, +1, true}};
-    struct Task {
-        int part;
-        std::size_t from, to;
-    };
-    std::vector<Task> tasks;
-    std::size_t work = 0;
-    for (int k = 0; k < 4; ++k) {
-        const Part& p = parts[k];
-        const double x_lo = p.negated ? -x.v.back() : x.v.front(), x_hi = p.negated ? -x.v.front() : x.v.back();
-        const auto& low = p.y->v;
-        const std::size_t from = std::lower_bound(low.begin(), low.end(), x_lo - 2 * widest) - low.begin();
-        const std::size_t to = std::upper_bound(low.begin(), low.end(), x_hi) - low.begin();
-        if (from >= to) continue;
-        work += to - from;
-        const std::size_t chunk =
-            std::max<std::size_t>(cut.split_from / 4, (to - from) / (8 * std::size_t{cut.pool.size()})) + 1;
-        for (std::size_t q = from; q < to; q += chunk) tasks.push_back({k, q, std::min(q + chunk, to)});
-    }
-    work += x.size();
-    cut.run(tasks.size(), work, [&](std::size_t i) {
-        const Task& k = tasks[i];
-        const Part& p = parts[k.part];
-        if (p.negated)
-            sweep_part<true>(x, mixes, c, *p.y, p.sa, p.negative, k.from, k.to, order, eps, t, found);
-        else
-            sweep_part<false>(x, mixes, c, *p.y, p.sa, p.negative, k.from, k.to, order, eps, t, found);
+// All products of one group of mixes that share the lead's coefficient c:
+// the y list in stretches over the threads.
+void sweep_group(const List& x, const std::vector<Mix>& mixes, int c, const List& y, int order, double eps,
+                 const Tables& t, const Cut& cut, Found& found) {
+    if (x.size() == 0 || y.size() == 0) return;
+    const std::size_t chunk = std::max<std::size_t>(cut.split_from / 4, y.size() / (16 * std::size_t{cut.pool.size()})) + 1;
+    const std::size_t tasks = (y.size() + chunk - 1) / chunk;
+    cut.run(tasks, y.size() + 2 * x.size(), [&](std::size_t k) {
+        sweep_part(x, mixes, c, y, k * chunk, std::min(y.size(), (k + 1) * chunk), order, eps, t, found);
     });
 }
 
@@ -907,7 +890,7 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
     Found found(pool.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
-        List y_minus, y_plus, x;  // kept, so that their pages are touched once
+        List y, x;  // kept, so that their pages are touched once
         // The sums f(i) ± f(j), sorted once when two groups or more use them.
         List pairs;
         const std::vector<Mix> pair_mixes = {{1, 1, 0, true}, {1, -1, 0, true}};
@@ -932,29 +915,29 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
                 }
             const double eps =
                 1e-14 * (x_mag + c * t.f_max + t.rf_max + window_slack(t.rf_max, t.rbw_max, t.bw_max, order));
-            const YRuns minus_runs(t, c, -1, order, eps), plus_runs(t, c, +1, order, eps);
-            RunSort<YRuns> minus(y_minus, minus_runs, false, cut), plus(y_plus, plus_runs, false, cut);
+            const YRuns y_runs(t, c, order, eps);
+            RunSort<YRuns> ys(y, y_runs, true, cut);
             const std::size_t y_work = 2 * t.rf.size() * t.f.size();
             if (share && !pairs_sorted) {
                 const XRuns pair_runs(t, pair_mixes);
                 RunSort<XRuns> ps(pairs, pair_runs, true, cut);
-                sort_together(cut, y_work + pairs.size(), minus, plus, ps);
+                sort_together(cut, y_work + pairs.size(), ys, ps);
                 pairs_sorted = true;
             } else {
-                sort_together(cut, y_work, minus, plus);
+                sort_together(cut, y_work, ys);
             }
             for (const auto& mixes : groups) {
                 // f(i) ± f(j) alone: the pairs are the x list.
                 if (share && mixes.size() == 2 && scaled_pair(mixes[0]) && mixes[0].a == 1 && scaled_pair(mixes[1]) &&
                     mixes[1].a == 1) {
                     const std::vector<Mix> by_tag = mixes[0].b > 0 ? mixes : std::vector<Mix>{mixes[1], mixes[0]};
-                    sweep_group(pairs, by_tag, c, y_minus, y_plus, order, eps, t, cut, found);
+                    sweep_group(pairs, by_tag, c, y, order, eps, t, cut, found);
                     continue;
                 }
                 const XRuns x_runs(t, mixes, share ? &pairs : nullptr);
                 RunSort<XRuns> xs(x, x_runs, true, cut);
                 sort_together(cut, x.size(), xs);
-                sweep_group(x, mixes, c, y_minus, y_plus, order, eps, t, cut, found);
+                sweep_group(x, mixes, c, y, order, eps, t, cut, found);
             }
         }
     }

@@ -71,4 +71,15 @@ status=$?
 set -e
 [ $status -eq 2 ] || fail "bad argument: status $status"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^usage: straymix-scan' "$tmp/err" || fail "bad argument: $(cat "$tmp/err")"
+# An endless input under a memory limit: a message and status 1, not a
+# crash.  (Not for a build with AddressSanitizer, which needs more address
+# space than any such limit leaves.)
+if ! ldd "$bin" 2>/dev/null | grep -q libasan; then
+  set +e
+  (ulimit -v 524288 && exec "$bin" /dev/zero) >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  set -e
+  [ $status -eq 1 ] || fail "endless input: status $status"
+  [ "$(cat "$tmp/err")" = "straymix-scan: out of memory" ] || fail "endless input: $(cat "$tmp/err")"
+fi
 echo "straymix-scan installed: ok"

@@ -89,13 +89,14 @@ int main(int argc, char** argv) {
     scan::Pool pool;
     struct stat input;
     if (!opt.file.empty() && ::stat(opt.file.c_str(), &input) == 0 && input.st_size >= 16384) pool.start();
-    std::string text;
-    if (!read_all(opt.file, text)) {
-        std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.file.empty() ? "standard input" : opt.file.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
     try {
+        // Inside: an endless input (a device, say) ends in "out of memory".
+        std::string text;
+        if (!read_all(opt.file, text)) {
+            std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.file.empty() ? "standard input" : opt.file.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
         scan::Site site;
         try {
             site = scan::read_site(text, opt.file.empty() ? "<stdin>" : opt.file);

@@ -64,6 +64,14 @@ set -e
 [ ! -s "$tmp/out" ] || fail "bad line: output"
 [ "$(cat "$tmp/err")" = "$tmp/bad.csv:3: negative frequency '-3'" ] || fail "bad line: $(cat "$tmp/err")"
 
+# A directory named as the input: what is wrong, status 2.
+set +e
+"$bin" "$tmp" >"$tmp/out" 2>"$tmp/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "directory: status $status"
+[ "$(cat "$tmp/err")" = "straymix-scan: $tmp: Is a directory" ] || fail "directory: $(cat "$tmp/err")"
+
 # A bad argument: one line of usage, status 2.
 set +e
 "$bin" --orders 11 "$tmp/site.csv" >"$tmp/out" 2>"$tmp/err"

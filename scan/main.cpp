@@ -33,6 +33,11 @@ bool read_all(const std::string& path, std::string& text) {
         text = s.str();
         return !std::cin.bad();
     }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;  // a stream would open it, and fail with an exception on reading
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -82,7 +82,8 @@ set -e
 # An endless input under a memory limit: a message and status 1, not a
 # crash.  (Not for a build with AddressSanitizer, which needs more address
 # space than any such limit leaves.)
-if ! ldd "$bin" 2>/dev/null | grep -q libasan; then
+libs=$(ldd "$bin" 2>/dev/null || true)
+if [[ $libs != *libasan* ]]; then
   set +e
   (ulimit -v 524288 && exec "$bin" /dev/zero) >"$tmp/out" 2>"$tmp/err"
   status=$?

@@ -33,11 +33,6 @@ bool read_all(const std::string& path, std::string& text) {
         text = s.str();
         return !std::cin.bad();
     }
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;  // a stream would open it, and fail with an exception on reading
-        return false;
-    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -93,11 +88,15 @@ int main(int argc, char** argv) {
     // its input is read.
     scan::Pool pool;
     struct stat input;
-    if (!opt.file.empty() && ::stat(opt.file.c_str(), &input) == 0 && input.st_size >= 16384) pool.start();
+    const bool known = !opt.file.empty() && ::stat(opt.file.c_str(), &input) == 0;
+    if (known && input.st_size >= 16384) pool.start();
     try {
         // Inside: an endless input (a device, say) ends in "out of memory".
         std::string text;
-        if (!read_all(opt.file, text)) {
+        // A stream would open a directory, and fail with an exception on reading.
+        const bool directory = known && S_ISDIR(input.st_mode);
+        if (directory) errno = EISDIR;
+        if (directory || !read_all(opt.file, text)) {
             std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.file.empty() ? "standard input" : opt.file.c_str(),
                          std::strerror(errno));
             return 2;

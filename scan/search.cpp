@@ -55,15 +55,22 @@ struct List {
 };
 
 // The site as the search sees it: transmitters by rank (bandwidth, then
-// input order), receivers in input order, and both by frequency.
+// input order) and by frequency, receivers in input order and by the low
+// ends of their windows.
 struct Tables {
     std::vector<double> f, bw;
     std::vector<std::uint16_t> index;    // rank -> Site::tx index
     std::vector<double> site_f;          // by Site::tx index
     std::vector<std::uint16_t> by_freq;  // ranks in order of frequency
     std::vector<double> rf, rbw;
-    std::vector<std::uint16_t> rx_by_freq;
-    double f_min = 0, f_max = 0, bw_max = 0, rf_min = 0, rf_max = 0, rbw_max = 0;
+    // The receivers in order of their keys s·R - rx_part(r), for s = +1
+    // (by_key[0]) and s = -1 (by_key[1]): key[k] is the k-th receiver's,
+    // rx[k] the receiver.  Set by key_receivers.
+    struct Keyed {
+        std::vector<double> key;
+        std::vector<std::uint32_t> rx;
+    } by_key[2];
+    double f_max = 0, bw_max = 0, rf_max = 0, rbw_max = 0;
     bool by_coefficient = false;  // which form the products are written in
 };
 
@@ -89,15 +96,14 @@ Tables make_tables(const Site& site) {
         t.rf.push_back(r.freq);
         t.rbw.push_back(r.bandwidth);
     }
-    t.rx_by_freq = sorted_by(t.rf);
     auto range = [](const std::vector<double>& v, double& lo, double& hi) {
         if (v.empty()) return;
         auto [a, b] = std::minmax_element(v.begin(), v.end());
         lo = *a, hi = *b;
     };
     double unused = 0;
-    range(t.f, t.f_min, t.f_max);
-    range(t.rf, t.rf_min, t.rf_max);
+    range(t.f, unused, t.f_max);
+    range(t.rf, unused, t.rf_max);
     range(t.bw, unused, t.bw_max);
     range(t.rbw, unused, t.rbw_max);
     return t;
@@ -463,32 +469,37 @@ inline double rx_part(const Tables& t, std::uint32_t r) { return t.rbw[r] / 2 * 
 inline double lead_bw(const Tables& t, std::uint32_t l) { return t.by_coefficient ? t.bw_max : t.bw[l]; }
 inline double lead_part(const Tables& t, std::uint32_t l, int order) { return order * lead_bw(t, l) / 2 * (1 + 1e-9); }
 
+void key_receivers(Tables& t) {
+    for (int k = 0; k < 2; ++k) {
+        const double s = k == 0 ? 1.0 : -1.0;
+        std::vector<std::pair<double, std::uint32_t>> keys;
+        for (std::uint32_t r = 0; r < t.rf.size(); ++r) keys.emplace_back(s * t.rf[r] - rx_part(t, r), r);
+        std::sort(keys.begin(), keys.end());
+        for (const auto& [key, r] : keys) t.by_key[k].key.push_back(key), t.by_key[k].rx.push_back(r);
+    }
+}
+
 // y = R(r) ∓ c·f(l) over all receivers and ranks, both signs in one list:
 // id = r << 16 | l, mix 0 for R − c·f and 1 for R + c·f.  Each is kept as
 // the low end of its window, y - reach: sorted that way, the low ends of
 // the windows rise through a sweep.  The low end is (R - rx_part) +
-// (∓c·f - lead_part - eps), so with the receivers in order of their own
-// part, each run (a lead and a sign) rises.
+// (∓c·f - lead_part - eps), so with the receivers in order of their key
+// for s = +1, each run (a lead and a sign) rises.
 struct YRuns {
     const Tables& t;
-    std::vector<double> rx_low, lead_low;  // lead_low: the minus runs, then the plus runs
-    std::vector<std::uint32_t> rx_order;
+    const Tables::Keyed& rx;
+    std::vector<double> lead_low;  // the minus runs, then the plus runs
 
-    YRuns(const Tables& tables, int c, int order, double eps) : t(tables) {
-        for (std::uint32_t r = 0; r < t.rf.size(); ++r) rx_low.push_back(t.rf[r] - rx_part(t, r));
+    YRuns(const Tables& tables, int c, int order, double eps) : t(tables), rx(tables.by_key[0]) {
         for (int sign : {-1, +1})
             for (std::uint32_t l = 0; l < t.f.size(); ++l)
                 lead_low.push_back(double(sign) * c * t.f[l] - lead_part(t, l, order) - eps);
-        rx_order.resize(rx_low.size());
-        for (std::uint32_t r = 0; r < rx_order.size(); ++r) rx_order[r] = r;
-        std::stable_sort(rx_order.begin(), rx_order.end(), [&](auto a, auto b) { return rx_low[a] < rx_low[b]; });
     }
     std::size_t count() const { return lead_low.size(); }
-    std::size_t length(std::size_t) const { return rx_order.size(); }
+    std::size_t length(std::size_t) const { return rx.rx.size(); }
     Entry entry(std::size_t q, std::size_t k) const {
-        const std::uint32_t r = rx_order[k];
         const std::uint32_t n = static_cast<std::uint32_t>(t.f.size()), l = static_cast<std::uint32_t>(q) % n;
-        return {rx_low[r] + lead_low[q], r << 16 | l, q < n ? 0u : 1u};
+        return {rx.key[k] + lead_low[q], rx.rx[k] << 16 | l, q < n ? 0u : 1u};
     }
 };
 
@@ -644,19 +655,6 @@ void sweep_group(const List& x, const std::vector<Mix>& mixes, int c, const List
 // of their terms) and one cursor walks the a·f(i) forward.
 void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut& cut, Found& found) {
     const std::size_t n = t.f.size(), nr = t.rf.size();
-    // The receivers in order of their keys for s = +1 and s = -1.
-    struct Keyed {
-        std::vector<double> key;
-        std::vector<std::uint32_t> rx;
-    };
-    Keyed by_s[2];
-    for (int k = 0; k < 2; ++k) {
-        const double s = k == 0 ? 1.0 : -1.0;
-        std::vector<std::pair<double, std::uint32_t>> keys;
-        for (std::uint32_t r = 0; r < nr; ++r) keys.emplace_back(s * t.rf[r] - rx_part(t, r), r);
-        std::sort(keys.begin(), keys.end());
-        for (const auto& [key, r] : keys) by_s[k].key.push_back(key), by_s[k].rx.push_back(r);
-    }
     const std::size_t work = n * (n + nr) * mixes.size() * 4;
     const std::size_t pieces = std::min(work < cut.split_from ? 1 : 16 * std::size_t{cut.pool.size()}, n);
     cut.run(pieces, work, [&](std::size_t piece) {
@@ -669,7 +667,7 @@ void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut&
                 const double lead = lead_part(t, l, mix.order) + 1e-14 * (mix.a * t.f_max + cl + t.rf_max);
                 for (int sa : {+1, -1})
                     for (bool negative : {false, true}) {
-                        const Keyed& order = by_s[(negative ? -sa : sa) > 0 ? 0 : 1];
+                        const Tables::Keyed& order = t.by_key[(negative ? -sa : sa) > 0 ? 0 : 1];
                         const double shift = -sa * cl - lead;
                         std::size_t lo = 0;
                         for (std::size_t k = 0; k < nr; ++k) {
@@ -748,12 +746,13 @@ bool coefficient_form_pays(const Tables& t, Orders orders) {
     return widened <= 1.5 * own;
 }
 
-// How many (lead coefficient, k) come with the mixes k·(f(i) ± f(j)).
-int scaled_pair_uses(Orders orders, const Tables& t) {
+// How many (lead coefficient, k) come with the mixes k·(f(i) ± f(j));
+// groups[c] are the groups for lead coefficient c.
+int scaled_pair_uses(const std::vector<std::vector<std::vector<Mix>>>& groups) {
     int uses = 0;
-    for (int c = 1; c <= 8; ++c) {
+    for (const auto& of_c : groups) {
         std::vector<int> ks;
-        for (const auto& g : groups_for(c, orders, t))
+        for (const auto& g : of_c)
             for (const Mix& m : g)
                 if (scaled_pair(m) && std::find(ks.begin(), ks.end(), m.a) == ks.end()) ks.push_back(m.a);
         uses += static_cast<int>(ks.size());
@@ -885,6 +884,7 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
     if (site.tx.size() > max_stations || site.rx.size() > max_stations)
         throw std::length_error("too many stations to search");
     Tables tables = make_tables(site);
+    key_receivers(tables);
     tables.by_coefficient = form == Form::best ? coefficient_form_pays(tables, orders) : form == Form::by_coefficient;
     const Tables& t = tables;
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
@@ -894,11 +894,13 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
         // The sums f(i) ± f(j), sorted once when two groups or more use them.
         List pairs;
         const std::vector<Mix> pair_mixes = {{1, 1, 0, true}, {1, -1, 0, true}};
-        const bool share = scaled_pair_uses(orders, t) >= 2;
-        bool pairs_sorted = false;
         // The lead's coefficient c runs up to 8 (order 9, two tones).
+        std::vector<std::vector<std::vector<Mix>>> groups_of(9);
+        for (int c = 1; c <= 8; ++c) groups_of[c] = groups_for(c, orders, t);
+        const bool share = scaled_pair_uses(groups_of) >= 2;
+        bool pairs_sorted = false;
         for (int c = 1; c <= 8; ++c) {
-            const auto groups = groups_for(c, orders, t);
+            const auto& groups = groups_of[c];
             if (groups.empty()) continue;
             if (two_tones_only(groups)) {
                 two_tones(groups.front(), c, t, cut, found);

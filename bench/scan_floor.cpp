@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "scan/site.h"
+#include "rf/site.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const scan::Site site = scan::read_site(text, argv[1]);
+    const rf::Site site = rf::read_site(text, argv[1]);
     std::size_t left = std::strtoull(argv[2], nullptr, 10);
     // Lines of 64 bytes in pieces of the size the scanner writes.
     std::string piece;

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "scan/site.h"
+#include "rf/site.h"
 #include "scan_reference.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[1], std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto start = std::chrono::steady_clock::now();
-    const scan::Site site = scan::read_site(text, argv[1]);
+    const rf::Site site = rf::read_site(text, argv[1]);
     const auto hits = scan_ref::every_triple(site, scan::Orders{});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%zu %.3f\n", hits.size(), took.count());

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "scan/options.h"
-#include "scan/pool.h"
+#include "rf/pool.h"
 #include "scan/report.h"
 #include "scan/search.h"
-#include "scan/site.h"
+#include "rf/site.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scan/site.h"
+#include "rf/site.h"
 
 namespace scan {
 

@@ -2,6 +2,8 @@
 // parallel pieces and handed on in order.
 #include "scan/report.h"
 
+#include "rf/format.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -13,23 +15,14 @@ namespace scan {
 
 namespace {
 
-constexpr std::size_t number_room = 340;  // write_fixed's longest result
 
-constexpr std::array<double, max_decimals + 1> pow10_d = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,
-                                                         1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 constexpr std::array<std::uint64_t, max_decimals + 1> pow10_u = {
     1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull};
 
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 const char* const middle_dot = "\xC2\xB7";  // ·
 const char* const minus_sign = "\xE2\x88\x92";  // −
-
-bool utf8_tail(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // A growing text written through a raw pointer: room() makes sure that
 // `need` more bytes fit, done() trims the buffer to what was written.
@@ -218,47 +211,7 @@ std::string summary(const Site& site, const Survey& s, Orders orders, std::size_
 
 }  // namespace
 
-std::size_t display_width(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += !utf8_tail(c);
-    return n;
-}
 
-char* write_fixed(char* out, double v, int decimals) {
-    decimals = std::clamp(decimals, 0, max_decimals);
-    const double scaled = v * pow10_d[decimals];
-    if (std::abs(scaled) < 9e15) {
-        // Exact in a 64-bit integer: rounded half away from zero, then the
-        // digits from the right, the point among them.
-        long long n = static_cast<long long>(scaled);
-        const double rest = scaled - double(n);  // exact: |scaled| < 2^53
-        if (rest >= 0.5) ++n;
-        if (rest <= -0.5) --n;
-        std::uint64_t u = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-        char digits[32];
-        char* p = digits + sizeof digits;
-        int written = 0;
-        // Two digits at a time while the point is not among them.
-        while (written + 2 <= decimals || (written >= decimals + 1 && u >= 10)) {
-            const std::uint64_t two = u % 100;
-            u /= 100;
-            p -= 2;
-            std::memcpy(p, &digit_pairs[2 * two], 2);
-            written += 2;
-            if (written == decimals) *--p = '.';
-        }
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-            if (++written == decimals) *--p = '.';
-        } while (u != 0 || written <= decimals);
-        if (n < 0) *out++ = '-';
-        const std::size_t len = digits + sizeof digits - p;
-        std::memcpy(out, p, len);
-        return out + len;
-    }
-    return std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals).ptr;
-}
 
 std::vector<std::pair<int, int>> shown_terms(const Site& site, const Hit& h) {
     Shown s = shown(h, product_of(site, h));
@@ -277,58 +230,7 @@ std::string formula(const Site& site, const Hit& h) {
     return std::string(out.data(), out.size());
 }
 
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = s[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            // A whole, shortest, in-range UTF-8 sequence is kept; anything else is U+FFFD.
-            int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-            bool ok = len > 0 && i + len <= s.size();
-            for (int k = 1; ok && k < len; ++k) ok = utf8_tail(static_cast<unsigned char>(s[i + k]));
-            if (ok && len >= 3) {
-                const unsigned char d = s[i + 1];
-                if (c == 0xE0 && d < 0xA0) ok = false;  // overlong
-                if (c == 0xED && d >= 0xA0) ok = false;  // surrogate
-                if (c == 0xF0 && d < 0x90) ok = false;  // overlong
-                if (c == 0xF4 && d >= 0x90) ok = false;  // past U+10FFFF
-            }
-            if (ok) {
-                out.append(s.substr(i, len));
-                i += len;
-            } else {
-                out += "\\ufffd";
-                ++i;
-            }
-        }
-    }
-    return out + "\"";
-}
 
-std::string csv_field(std::string_view s) {
-    const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t'));
-    if (!quote) return std::string(s);
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 namespace {
 

@@ -8,16 +8,21 @@
 #include <utility>
 #include <vector>
 
-#include "scan/pool.h"
+#include "rf/format.h"
+#include "rf/pool.h"
 #include "scan/search.h"
-#include "scan/site.h"
+#include "rf/site.h"
 
 namespace scan {
 
-enum class Format { text, csv, json };
+using rf::csv_field;
+using rf::display_width;
+using rf::json_string;
+using rf::max_decimals;
+using rf::number_room;
+using rf::write_fixed;
 
-// Numbers are printed with this many decimals at most.
-constexpr int max_decimals = 12;
+enum class Format { text, csv, json };
 
 // Writes the hits, already in report order, as `format`, handing the text
 // to put in pieces.  Numbers get `decimals` decimals: products of numbers
@@ -36,20 +41,5 @@ std::vector<std::pair<int, int>> shown_terms(const Site& site, const Hit& h);
 
 // The product as a formula of the transmitters' names, e.g. "2·WXYZ − KABC".
 std::string formula(const Site& site, const Hit& h);
-
-// v rounded to `decimals` decimals, without a point when there are none;
-// never "-0".  Writes at most 340 characters and returns their end.
-char* write_fixed(char* out, double v, int decimals);
-
-// A JSON string literal, quotes included; bytes that are not UTF-8 become
-// U+FFFD.
-std::string json_string(std::string_view s);
-
-// A CSV field, quoted when it holds a comma, a quote, a line break or blanks
-// at either end.
-std::string csv_field(std::string_view s);
-
-// Characters (UTF-8 code points) that a text takes up.
-std::size_t display_width(std::string_view s);
 
 }  // namespace scan

@@ -31,7 +31,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "scan/big_alloc.h"
+#include "rf/big_alloc.h"
 
 namespace scan {
 

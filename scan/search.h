@@ -7,17 +7,27 @@
 #include <span>
 #include <vector>
 
-#include "scan/big_alloc.h"
-#include "scan/pool.h"
-#include "scan/site.h"
+#include "rf/big_alloc.h"
+#include "rf/pool.h"
+#include "rf/products.h"
+#include "rf/site.h"
 
 namespace scan {
 
-// The wanted orders, 2 to 9, as bits: bit p stands for order p.
-struct Orders {
-    unsigned mask = 1u << 2 | 1u << 3 | 1u << 5;  // the calculator's orders
-    bool has(int p) const { return p >= 2 && p <= 9 && (mask >> p & 1u) != 0; }
-};
+// What the scan takes from the library that it shares with the planner.
+using rf::BigVector;
+using rf::decimals_of;
+using rf::InputError;
+using rf::max_stations;
+using rf::read_site;
+using rf::Text;
+using rf::whole_number;
+using rf::in_window;
+using rf::Orders;
+using rf::Pool;
+using rf::Site;
+using rf::Station;
+using rf::window_slack;
 
 // One product in one receiver's window: |k0·f(tx0) + k1·f(tx1) [+ k2·f(tx2)]|.
 struct Hit {
@@ -35,18 +45,6 @@ inline double product_of(const Site& site, const Hit& h) {
     double p = double(h.k[0]) * site.tx[h.tx[0]].freq + double(h.k[1]) * site.tx[h.tx[1]].freq;
     if (h.terms == 3) p = p + double(h.k[2]) * site.tx[h.tx[2]].freq;
     return p;
-}
-
-// The receiver window: a product P hits when ||P| - R| is at most half of
-// the receiver bandwidth plus order times the widest bandwidth among the
-// transmitters taking part.  The limit itself is a hit, and 1e-9 of the
-// magnitude is allowed for the rounding of decimal input.
-inline double window_slack(double rx_freq, double rx_bw, double tx_bw, int order) {
-    double limit = (rx_bw + order * tx_bw) / 2;
-    return limit + 1e-9 * (rx_freq + limit);
-}
-inline bool in_window(double product, double rx_freq, double slack) {
-    return std::abs(std::abs(product) - rx_freq) <= slack;
 }
 
 // Where each receiver comes in the report: by name, then frequency, then

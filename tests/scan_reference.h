@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scan/search.h"
-#include "scan/site.h"
+#include "rf/site.h"
 
 namespace scan_ref {
 

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "scan/pool.h"
+#include "rf/pool.h"
 #include "scan/report.h"
 #include "scan/search.h"
-#include "scan/site.h"
+#include "rf/site.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ TEST(ScanReport, CsvReadsBack) {
     ASSERT_EQ(text.size(), hits.size() + 1);
     EXPECT_EQ(text[0], "receiver,product,order,freq,offset");
     for (std::size_t i = 0; i < hits.size(); ++i) {
-        const auto f = scan::split_csv_line(text[i + 1]);
+        const auto f = rf::split_csv_line(text[i + 1]);
         ASSERT_EQ(f.size(), 5u) << text[i + 1];
         EXPECT_EQ(f[0], s.rx[hits[i].rx].name);
         EXPECT_EQ(f[1], scan::formula(s, hits[i]));
@@ -411,10 +411,10 @@ TEST(ScanReport, OrderedOutputKeepsOrderAndPassesOnFailures) {
         std::string want;
         for (int i = 0; i < 200; ++i) want += std::to_string(i) + "\n";
         if (c.fail_make == none && c.fail_put == none) {
-            scan::ordered_output(200, pool, make, put);
+            rf::ordered_output(200, pool, make, put);
             EXPECT_EQ(out, want);
         } else {
-            EXPECT_THROW(scan::ordered_output(200, pool, make, put), std::runtime_error);
+            EXPECT_THROW(rf::ordered_output(200, pool, make, put), std::runtime_error);
             EXPECT_EQ(want.compare(0, out.size(), out), 0) << "what was written came in order";
         }
     }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace scan {
+namespace rf {
 
 struct Station {
     std::string name;
@@ -52,4 +52,4 @@ int decimals_of(std::string_view number);
 // Throws std::invalid_argument for an unterminated or misplaced quote.
 std::vector<std::string> split_csv_line(std::string_view line);
 
-}  // namespace scan
+}  // namespace rf

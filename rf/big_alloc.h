@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace scan {
+namespace rf {
 
 template <class T>
 struct BigAlloc {
@@ -56,4 +56,4 @@ struct BigAlloc {
 template <class T>
 using BigVector = std::vector<T, BigAlloc<T>>;
 
-}  // namespace scan
+}  // namespace rf

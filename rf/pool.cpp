@@ -1,10 +1,10 @@
 // The worker pool and the ordered output pipeline.
-#include "scan/pool.h"
+#include "rf/pool.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace scan {
+namespace rf {
 
 namespace {
 thread_local unsigned current_worker = 0;
@@ -188,4 +188,4 @@ void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::siz
     if (error) std::rethrow_exception(error);
 }
 
-}  // namespace scan
+}  // namespace rf

@@ -1,6 +1,6 @@
 // Reading a site from CSV: header, fields, numbers and the checks that stop
 // a run at the first line that cannot be used.
-#include "scan/site.h"
+#include "rf/site.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "toolkit/console/console.h"
 
-namespace scan {
+namespace rf {
 
 namespace {
 
@@ -194,4 +194,4 @@ Site read_site(std::string_view text, const std::string& file) {
     return site;
 }
 
-}  // namespace scan
+}  // namespace rf

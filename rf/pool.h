@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "scan/big_alloc.h"
+#include "rf/big_alloc.h"
 
-namespace scan {
+namespace rf {
 
 class Pool {
 public:
@@ -75,4 +75,4 @@ using Text = BigVector<char>;
 void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::size_t, Text&)>& make,
                     const std::function<void(std::string_view)>& put);
 
-}  // namespace scan
+}  // namespace rf

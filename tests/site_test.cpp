@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "scan/site.h"
+#include "rf/site.h"
 
 namespace {
 
-using scan::read_site;
+using rf::read_site;
 
 TEST(ScanSite, ReadsStationsOfBothRoles) {
     const auto s = read_site(
@@ -65,7 +65,7 @@ TEST(ScanSite, WholeFieldNumbers) {
     const bool comma_locale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto v = scan::whole_number(c.text);
+        const auto v = rf::whole_number(c.text);
         ASSERT_EQ(v.has_value(), c.ok);
         if (c.ok) {
             EXPECT_EQ(*v, c.value);
@@ -82,7 +82,7 @@ TEST(ScanSite, DecimalsWritten) {
     };
     const Case cases[] = {{"98.9", 1}, {"1340", 0}, {"946.625", 3}, {"1.0125e2", 2},
                           {"1e-3", 3}, {"1e3", 0},  {"5.", 0},      {"0.000100", 6}};
-    for (const Case& c : cases) EXPECT_EQ(scan::decimals_of(c.text), c.decimals) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(rf::decimals_of(c.text), c.decimals) << c.text;
 }
 
 // Each bad line stops the reading with "file:line: what is wrong".
@@ -115,7 +115,7 @@ TEST(ScanSite, BadLines) {
         try {
             read_site(head + c.text + "\nC,200,rx\n", "s.csv");
             ADD_FAILURE() << "read without complaint";
-        } catch (const scan::InputError& e) {
+        } catch (const rf::InputError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
             EXPECT_EQ(e.line, 3);
         }
@@ -140,7 +140,7 @@ TEST(ScanSite, BadHeaders) {
         try {
             read_site(c.text, "in.csv");
             ADD_FAILURE() << "read without complaint";
-        } catch (const scan::InputError& e) {
+        } catch (const rf::InputError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
@@ -161,7 +161,7 @@ TEST(ScanSite, CsvFields) {
         {"", {""}},
         {"a,b\r", {"a", "b"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(scan::split_csv_line(c.line), c.fields) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(rf::split_csv_line(c.line), c.fields) << c.line;
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// Text for people and machines, the same in every program's output:
+// fixed-point numbers, JSON strings, CSV fields and the width of UTF-8 text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace rf {
+
+// Numbers are printed with this many decimals at most.
+constexpr int max_decimals = 12;
+
+// The longest text write_fixed writes.
+constexpr std::size_t number_room = 340;
+
+// v rounded to `decimals` decimals, without a point when there are none;
+// never "-0".  Writes at most number_room characters and returns their end.
+char* write_fixed(char* out, double v, int decimals);
+
+// A JSON string literal, quotes included; bytes that are not UTF-8 become
+// U+FFFD.
+std::string json_string(std::string_view s);
+
+// A CSV field, quoted when it holds a comma, a quote, a line break or blanks
+// at either end.
+std::string csv_field(std::string_view s);
+
+// Whether c continues a UTF-8 sequence.
+bool utf8_tail(unsigned char c);
+
+// Characters (UTF-8 code points) that a text takes up.
+std::size_t display_width(std::string_view s);
+
+}  // namespace rf

@@ -1,0 +1,27 @@
+// The product rules that every program applies alike: which orders are
+// wanted, and when a product falls into a receiver's window.
+#pragma once
+
+#include <cmath>
+
+namespace rf {
+
+// The wanted orders, 2 to 9, as bits: bit p stands for order p.
+struct Orders {
+    unsigned mask = 1u << 2 | 1u << 3 | 1u << 5;  // the calculator's orders
+    bool has(int p) const { return p >= 2 && p <= 9 && (mask >> p & 1u) != 0; }
+};
+
+// The receiver window: a product P hits when ||P| - R| is at most half of
+// the receiver bandwidth plus order times the widest bandwidth among the
+// transmitters taking part.  The limit itself is a hit, and 1e-9 of the
+// magnitude is allowed for the rounding of decimal input.
+inline double window_slack(double rx_freq, double rx_bw, double tx_bw, int order) {
+    double limit = (rx_bw + order * tx_bw) / 2;
+    return limit + 1e-9 * (rx_freq + limit);
+}
+inline bool in_window(double product, double rx_freq, double slack) {
+    return std::abs(std::abs(product) - rx_freq) <= slack;
+}
+
+}  // namespace rf

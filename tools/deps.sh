@@ -9,6 +9,11 @@ for tool in cmake g++ make pkg-config tmux; do
 done
 pkg-config --exists ncursesw 2>/dev/null || need+=(libncurses-dev)
 [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/local/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# Options of the command-line programs, geodesy for the levels, and the SVG
+# renderer that the picture tests draw with.
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+[ -f /usr/include/GeographicLib/Geodesic.hpp ] || need+=(libgeographiclib-dev)
+command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 # The package that brings each missing tool.

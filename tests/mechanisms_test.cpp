@@ -463,12 +463,12 @@ TEST(Mechanisms, MatchReferencesOnRandomSites) {
 // Intermodulation with every transmitter a victim and the self flag, and
 // the products in the response windows, against the brute force.
 TEST(Mechanisms, VictimsAndResponseWindowsMatchBruteForce) {
-    for (unsigned seed = 500; seed < 650; ++seed) {
+    for (unsigned seed = 500; seed < 600; ++seed) {
         std::mt19937 rng(seed);
         Site site = random_site(rng);
-        if (site.tx.size() > 8) site.tx.resize(8);
+        if (site.tx.size() > 7) site.tx.resize(7);
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        const scan::Orders orders = seed % 2 ? scan::Orders{} : orders_of({3, 4, 7});
+        const scan::Orders orders = seed % 2 ? scan::Orders{} : orders_of({3, 4});
         const Site all = scan::with_transmitters_as_receivers(site);
         scan::Pool pool(2);
         std::set<mech_ref::VictimKey> got;

@@ -5,7 +5,7 @@
 // 45 / 10.7 / 0.455 (high, high, low), and none.  Times are medians of
 // `runs` runs, in milliseconds.
 //
-//   scan_mechanisms SITE [RUNS]
+//   scan_mechanisms SITE [RUNS [LABEL]]
 //   scan_mechanisms realistic N SEED [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -79,14 +79,14 @@ int main(int argc, char** argv) {
         site = realistic(std::atoi(argv[2]), unsigned(std::atoi(argv[3])));
         if (argc >= 5) runs = std::atoi(argv[4]);
         what = std::string("realistic site of ") + argv[2] + " stations, seed " + argv[3];
-    } else if (argc == 2 || argc == 3) {
+    } else if (argc >= 2 && argc <= 4) {
         std::ifstream in(argv[1], std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         site = scan::read_site(text, argv[1]);
-        if (argc == 3) runs = std::atoi(argv[2]);
-        what = argv[1];
+        if (argc >= 3) runs = std::atoi(argv[2]);
+        what = argc == 4 ? argv[3] : argv[1];
     } else {
-        std::fprintf(stderr, "usage: scan_mechanisms SITE [RUNS] | scan_mechanisms realistic N SEED [RUNS]\n");
+        std::fprintf(stderr, "usage: scan_mechanisms SITE [RUNS [LABEL]] | scan_mechanisms realistic N SEED [RUNS]\n");
         return 2;
     }
     give_ifs(site);
@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     std::size_t n = 0;
     auto count = [&](const scan::Finding&) { ++n; };
     double total = 0;
+    std::size_t found_total = 0;
     auto mechanism = [&](const char* name, const std::function<void()>& f) {
         std::size_t found = 0;
         const double ms = median_ms(runs, [&] {
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
             found = n;
         });
         total += ms;
+        found_total += found;
         row(name, ms, found);
     };
     mechanism("harmonics (k = 2 .. 5)", [&] { scan::find_harmonics(site, scan::highest_order(orders), count); });
@@ -129,9 +131,22 @@ int main(int argc, char** argv) {
     mechanism("if-spacing", [&] { scan::find_if_spacing(site, count); });
     mechanism("spacing, S = 0.025", [&] { scan::find_spacing(site, 0.025, count); });
     mechanism("every transmitter a victim (site)", [&] {
-        n = scan::with_transmitters_as_receivers(site).rx.size();
+        n = scan::with_transmitters_as_receivers(site).rx.size() - site.rx.size();  // receivers added
     });
-    row("all of the above", total, 0);
+    row("all of the above", total, found_total);
+    {
+        // The IF-spacing sweep goes over the transmitters once for each
+        // distinct IF: its worst case, every receiver an IF of its own.
+        scan::Site own = site;
+        for (std::size_t r = 0; r < own.rx.size(); ++r) own.rx[r].conversions = {{10.7 + 1e-6 * double(r), false}};
+        std::size_t found = 0;
+        const double ms = median_ms(runs, [&] {
+            n = 0;
+            scan::find_if_spacing(own, count);
+            found = n;
+        });
+        row("if-spacing, an IF per receiver", ms, found);
+    }
 
     // The products searched in the response windows: a second search on
     // the windows as receivers, or one search over both.

@@ -24,7 +24,7 @@ for size in "${sizes[@]}"; do
     "$build/bench/scan_gen" "$n" "$n" 1 >"$work/site.csv"
   fi
   echo
-  "$build/bench/scan_mechanisms" "$work/site.csv" 5
+  "$build/bench/scan_mechanisms" "$work/site.csv" 5 "scan_gen $n $n 1$([ "$n" != "$size" ] && echo " wide")"
 done
 for n in 300; do
   echo

@@ -222,15 +222,54 @@ void find_if_spacing(const Site& site, const FindingSink& sink) {
                      [&](auto a, auto b) { return site.tx[a].freq < site.tx[b].freq; });
     std::vector<double> f(by_freq.size());
     for (std::size_t i = 0; i < f.size(); ++i) f[i] = site.tx[by_freq[i]].freq;
+    // The groups of equal IF, each with the differences it can take (its
+    // widest receiver, the site's widest transmitters), merged where those
+    // overlap into clusters: one sweep over the pairs for each cluster.
+    struct Group {
+        std::size_t first, end;  // in bands
+        double lo, hi;
+    };
     const double bw = widest_tx(site);
+    std::vector<Group> groups;
     for (std::size_t g = 0; g < bands.size();) {
         std::size_t end = g;
         while (end < bands.size() && bands[end].if_freq == bands[g].if_freq) ++end;
-        const double centre = bands[g].if_freq;
-        const Span reach = window_span(centre, bands[g].bandwidth, bw, 2, 0);
-        const double lo = reach.lo - bw, hi = reach.hi + bw;  // the pair's two bandwidths, at most
-        // For each lower transmitter i, the higher ones j with f[j] − f[i] in
-        // [lo, hi]: both ends move up with i.
+        const Span reach = window_span(bands[g].if_freq, bands[g].bandwidth, bw, 2, 0);
+        groups.push_back({g, end, reach.lo - bw, reach.hi + bw});  // the pair's two bandwidths, at most
+        g = end;
+    }
+    auto emit = [&](const Group& g, std::size_t i, std::size_t j) {
+        const Station &a = site.tx[by_freq[j]], &b = site.tx[by_freq[i]];
+        const double d = a.freq - b.freq, centre = bands[g.first].if_freq;
+        const double tx_bw = std::max(a.bandwidth, b.bandwidth);
+        for (std::size_t k = g.first; k < g.end; ++k) {
+            const Passband& p = bands[k];
+            if (!in_window(d, centre, window_slack(centre, p.bandwidth, tx_bw, 2))) break;
+            Finding out;
+            out.kind = Kind::if_spacing;
+            out.freq = d;
+            out.offset = d - centre;
+            out.rx = p.rx;
+            out.tx[0] = by_freq[j];
+            out.tx[1] = by_freq[i];
+            out.stage = p.stage;
+            out.self = same_station(a, site.rx[p.rx]) || same_station(b, site.rx[p.rx]);
+            sink(out);
+        }
+    };
+    for (std::size_t c = 0; c < groups.size();) {
+        std::size_t end = c + 1;
+        double lo = groups[c].lo, hi = groups[c].hi, reach = 0;
+        while (end < groups.size() && groups[end].lo <= hi) hi = std::max(hi, groups[end++].hi);
+        // (A cluster's groups need not come in the order of their low ends:
+        // a wide one may reach below a narrow one before it.)
+        for (std::size_t g = c; g < end; ++g) lo = std::min(lo, groups[g].lo);
+        for (std::size_t g = c; g < end; ++g)
+            reach = std::max(reach, std::max(groups[g].hi - bands[groups[g].first].if_freq,
+                                             bands[groups[g].first].if_freq - groups[g].lo));
+        // For each lower transmitter i, the higher ones j with f[j] − f[i]
+        // in [lo, hi]: both ends move up with i.  A difference d can fall in
+        // the groups whose IF is within `reach` of it.
         std::size_t first = 0, last = 0;
         for (std::size_t i = 0; i < f.size(); ++i) {
             first = std::max(first, i + 1);
@@ -238,26 +277,18 @@ void find_if_spacing(const Site& site, const FindingSink& sink) {
             last = std::max(last, first);
             while (last < f.size() && f[last] - f[i] <= hi) ++last;
             for (std::size_t j = first; j < last; ++j) {
-                const Station &a = site.tx[by_freq[j]], &b = site.tx[by_freq[i]];
-                const double d = a.freq - b.freq;
-                const double tx_bw = std::max(a.bandwidth, b.bandwidth);
-                for (std::size_t k = g; k < end; ++k) {
-                    const Passband& p = bands[k];
-                    if (!in_window(d, centre, window_slack(centre, p.bandwidth, tx_bw, 2))) break;
-                    Finding out;
-                    out.kind = Kind::if_spacing;
-                    out.freq = d;
-                    out.offset = d - centre;
-                    out.rx = p.rx;
-                    out.tx[0] = by_freq[j];
-                    out.tx[1] = by_freq[i];
-                    out.stage = p.stage;
-                    out.self = same_station(a, site.rx[p.rx]) || same_station(b, site.rx[p.rx]);
-                    sink(out);
+                const double d = f[j] - f[i];
+                if (end - c == 1) {
+                    emit(groups[c], i, j);
+                    continue;
                 }
+                auto g = std::lower_bound(groups.begin() + std::ptrdiff_t(c), groups.begin() + std::ptrdiff_t(end),
+                                          d - reach, [&](const Group& x, double v) { return bands[x.first].if_freq < v; });
+                for (; g != groups.begin() + std::ptrdiff_t(end) && bands[g->first].if_freq <= d + reach; ++g)
+                    if (g->lo <= d && d <= g->hi) emit(*g, i, j);
             }
         }
-        g = end;
+        c = end;
     }
 }
 

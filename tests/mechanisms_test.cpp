@@ -332,7 +332,7 @@ Site random_site(std::mt19937& rng) {
     auto grid = [](long v) { return double(v) / 1e4; };
     const long bands[][2] = {{880000, 1080000}, {1500000, 1740000}, {4500000, 4700000}, {100000, 300000}};
     const long bandwidths[] = {0, 0, 50, 125, 250, 2000};
-    const long ifs[] = {107000, 214000, 450000, 4550, 100000, 4500, 14000};
+    const long ifs[] = {107000, 214000, 450000, 4550, 100000, 4500, 14000, 107010, 106990};
     Site s;
     const int n = pick(0, 12), nr = pick(0, 10);
     int id = 0;
@@ -354,7 +354,7 @@ Site random_site(std::mt19937& rng) {
         std::vector<rf::Conversion> stages;
         for (int k = pick(0, 3); k > 0; --k) {
             const double f = stages.empty() ? grid(at) : stages.back().if_freq;
-            const double i = grid(ifs[pick(0, 6)]);
+            const double i = grid(ifs[pick(0, 8)]);
             stages.push_back({i, pick(0, 1) == 1 || !(i < f)});
         }
         Station st = station(at, bw);

@@ -99,7 +99,9 @@ void find_oscillators(const Site& site, const FindingSink& sink);
 // Two transmitters whose difference |A − B| falls in the IF passband of a
 // conversion of a receiver: the difference is a product of order 2 and the
 // IF its receiver, |(|A − B|) − IF| within window_slack(IF, rx bandwidth,
-// the wider tx bandwidth, 2).  Every conversion's IF is checked.
+// the wider tx bandwidth, 2).  Every conversion's IF is checked.  One
+// sweep over the transmitters for each cluster of overlapping passbands
+// (receivers of equal IF share one): N for each cluster, plus the pairs.
 void find_if_spacing(const Site& site, const FindingSink& sink);
 
 // Pairs of stations closer than `min_spacing`, at least one of them a

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
-#include <unordered_map>
 
 namespace scan {
 
@@ -51,8 +50,9 @@ double widest_tx(const Site& site) {
     return w;
 }
 
-// A receiver window as a span, wide enough for a signal of bandwidth up to
-// `tx_bw` at `order`.
+// A window as a span: its own half width, and the rounding margin of the
+// window for signals up to `tx_bw` wide at `order`.  The signals' spans
+// carry their own half widths.
 Span window_span(double centre, double bandwidth, double tx_bw, int order, std::uint32_t id) {
     const double half = bandwidth / 2;
     const double m = margin(centre, half + order * tx_bw / 2);
@@ -61,8 +61,10 @@ Span window_span(double centre, double bandwidth, double tx_bw, int order, std::
 
 std::uint32_t u32(std::size_t i) { return static_cast<std::uint32_t>(i); }
 
-// The conversions of one receiver, stage by stage: the oscillator and the
-// offsets at the stage's input turned back to the receiver's frequency.
+// The conversions of one receiver, stage by stage: f(stage, oscillator,
+// image, half-IF response), the responses' offsets from the stage's input
+// turned back to the receiver's frequency (over by each high-side stage
+// before).
 template <class F>
 void each_stage(const Station& r, const F& f) {
     double input = r.freq, turn = 1;
@@ -70,7 +72,7 @@ void each_stage(const Station& r, const F& f) {
     for (const auto& c : r.conversions) {
         const double toward = c.high_side ? 1 : -1;  // where the oscillator is
         const double lo = input + toward * c.if_freq;
-        f(stage, lo, r.freq + turn * toward * 2 * c.if_freq, r.freq + turn * toward * c.if_freq / 2, c.if_freq);
+        f(stage, lo, r.freq + turn * toward * 2 * c.if_freq, r.freq + turn * toward * c.if_freq / 2);
         if (c.high_side) turn = -turn;
         input = c.if_freq;
         ++stage;
@@ -131,7 +133,7 @@ std::vector<ResponseWindow> response_windows(const Site& site) {
     std::vector<ResponseWindow> out;
     for (std::size_t r = 0; r < site.rx.size(); ++r) {
         const Station& rx = site.rx[r];
-        each_stage(rx, [&](int stage, double, double image, double half_if, double) {
+        each_stage(rx, [&](int stage, double, double image, double half_if) {
             const auto s = static_cast<std::uint8_t>(stage);
             if (image != 0) out.push_back({std::abs(image), rx.bandwidth, u32(r), Kind::image, s});
             if (half_if != 0) out.push_back({std::abs(half_if), rx.bandwidth / 2, u32(r), Kind::half_if, s});
@@ -143,7 +145,7 @@ std::vector<ResponseWindow> response_windows(const Site& site) {
 std::vector<Oscillator> oscillators(const Site& site) {
     std::vector<Oscillator> out;
     for (std::size_t r = 0; r < site.rx.size(); ++r)
-        each_stage(site.rx[r], [&](int stage, double lo, double, double, double) {
+        each_stage(site.rx[r], [&](int stage, double lo, double, double) {
             out.push_back({lo, u32(r), static_cast<std::uint8_t>(stage)});
         });
     return out;

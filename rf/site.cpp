@@ -40,8 +40,19 @@ double read_value(std::string_view field, const char* what, bool& given,
     return *v + 0.0;  // no negative zero
 }
 
+// The elements of a ';' list, blanks around each dropped.
+std::vector<std::string_view> split_list(std::string_view field) {
+    std::vector<std::string_view> out;
+    for (std::size_t pos = 0;;) {
+        const std::size_t end = std::min(field.find(';', pos), field.size());
+        out.push_back(trim(field.substr(pos, end - pos)));
+        if (end == field.size()) return out;
+        pos = end + 1;
+    }
+}
+
 struct Columns {
-    int name = -1, freq = -1, role = -1, bandwidth = -1;
+    int name = -1, freq = -1, role = -1, bandwidth = -1, if_freq = -1, injection = -1;
     std::size_t count = 0;
 };
 
@@ -60,6 +71,8 @@ Columns read_header(std::string_view line, const std::string& file, int at) {
                     : key == "freq" ? &c.freq
                     : key == "role" ? &c.role
                     : key == "bandwidth" ? &c.bandwidth
+                    : key == "if" ? &c.if_freq
+                    : key == "injection" ? &c.injection
                                          : nullptr;
         if (!slot) continue;  // other columns are the user's notes
         if (*slot >= 0) throw InputError(file, at, "column " + quoted(key) + " appears twice");
@@ -105,6 +118,51 @@ int decimals_of(std::string_view number) {
     return static_cast<int>(std::clamp(fraction - exponent, 0L, 1000L));
 }
 
+std::vector<Conversion> read_conversions(std::string_view if_field, std::string_view injection_field,
+                                         double freq, int& decimals) {
+    if_field = trim(if_field);
+    injection_field = trim(injection_field);
+    std::vector<Conversion> stages;
+    if (if_field.empty()) {
+        if (!injection_field.empty())
+            throw std::invalid_argument("injection " + quoted(injection_field) + " without an IF");
+        return stages;
+    }
+    const auto ifs = split_list(if_field);
+    if (ifs.size() > max_conversions)
+        throw std::invalid_argument("more than " + std::to_string(max_conversions) + " IFs in " + quoted(if_field));
+    std::vector<bool> high(ifs.size(), false);
+    if (!injection_field.empty()) {
+        const auto sides = split_list(injection_field);
+        if (sides.size() != 1 && sides.size() != ifs.size())
+            throw std::invalid_argument("injection " + quoted(injection_field) + " has " +
+                                        std::to_string(sides.size()) + " sides for " + std::to_string(ifs.size()) +
+                                        " IFs");
+        for (std::size_t i = 0; i < ifs.size(); ++i) {
+            const std::string side = lower(sides[sides.size() == 1 ? 0 : i]);
+            if (side != "low" && side != "high")
+                throw std::invalid_argument("unknown injection " + quoted(sides[sides.size() == 1 ? 0 : i]) +
+                                            " (low or high)");
+            high[i] = side == "high";
+        }
+    }
+    double input = freq;  // what the stage converts
+    for (std::size_t i = 0; i < ifs.size(); ++i) {
+        if (ifs[i].empty()) throw std::invalid_argument("an empty IF in " + quoted(if_field));
+        const auto v = whole_number(ifs[i]);
+        if (!v) throw std::invalid_argument("IF " + quoted(ifs[i]) + " is not a number");
+        if (!std::isfinite(*v)) throw std::invalid_argument("IF " + quoted(ifs[i]) + " is out of range");
+        if (!(*v > 0)) throw std::invalid_argument("IF " + quoted(ifs[i]) + " is not above 0");
+        if (!high[i] && !(*v < input))
+            throw std::invalid_argument("IF " + quoted(ifs[i]) + " is not below the frequency it converts, " +
+                                        "as low-side injection needs (injection high?)");
+        stages.push_back({*v, high[i]});
+        decimals = std::max(decimals, decimals_of(ifs[i]));
+        input = *v;
+    }
+    return stages;
+}
+
 std::vector<std::string> split_csv_line(std::string_view line) {
     std::vector<std::string> fields;
     std::size_t i = 0;
@@ -147,7 +205,7 @@ Site read_site(std::string_view text, const std::string& file) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
     Site site;
     std::optional<Columns> cols;
-    int line_no = 0;
+    int line_no = 0, stations = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
@@ -171,6 +229,7 @@ Site read_site(std::string_view text, const std::string& file) {
         f.resize(cols->count);
         Station s;
         s.line = line_no;
+        s.id = stations++;
         s.name = f[cols->name];
         if (s.name.empty()) throw InputError(file, line_no, "no name");
         bool given = false;
@@ -178,17 +237,33 @@ Site read_site(std::string_view text, const std::string& file) {
         if (!given) throw InputError(file, line_no, "no frequency");
         if (cols->bandwidth >= 0) s.bandwidth = read_value(f[cols->bandwidth], "bandwidth", given, file, line_no);
         std::string role = lower(f[cols->role]);
-        if (role.empty()) throw InputError(file, line_no, "no role (tx or rx)");
-        bool is_tx = role == "tx";
-        if (!is_tx && role != "rx")
-            throw InputError(file, line_no, "unknown role " + quoted(f[cols->role]) + " (tx or rx)");
-        auto& list = is_tx ? site.tx : site.rx;
-        if (list.size() == max_stations)
-            throw InputError(file, line_no, "more than " + std::to_string(max_stations) +
-                                                (is_tx ? " transmitters" : " receivers"));
-        int& decimals = is_tx ? site.tx_decimals : site.rx_decimals;
-        decimals = std::max(decimals, decimals_of(f[cols->freq]));
-        list.push_back(std::move(s));
+        if (role.empty()) throw InputError(file, line_no, "no role (tx, rx or txrx)");
+        const bool is_tx = role == "tx" || role == "txrx", is_rx = role == "rx" || role == "txrx";
+        if (!is_tx && !is_rx)
+            throw InputError(file, line_no, "unknown role " + quoted(f[cols->role]) + " (tx, rx or txrx)");
+        const std::string_view if_field = cols->if_freq >= 0 ? trim(f[cols->if_freq]) : "";
+        const std::string_view injection = cols->injection >= 0 ? trim(f[cols->injection]) : "";
+        if (!is_rx && !(if_field.empty() && injection.empty()))
+            throw InputError(file, line_no, std::string(if_field.empty() ? "an injection" : "an IF") +
+                                                " on a transmitter (only rx and txrx rows have one)");
+        try {
+            s.conversions = read_conversions(if_field, injection, s.freq, site.if_decimals);
+        } catch (const std::invalid_argument& e) {
+            throw InputError(file, line_no, e.what());
+        }
+        for (bool tx_side : {true, false}) {
+            if (!(tx_side ? is_tx : is_rx)) continue;
+            auto& list = tx_side ? site.tx : site.rx;
+            if (list.size() == max_stations)
+                throw InputError(file, line_no, "more than " + std::to_string(max_stations) +
+                                                    (tx_side ? " transmitters" : " receivers"));
+            int& decimals = tx_side ? site.tx_decimals : site.rx_decimals;
+            decimals = std::max(decimals, decimals_of(f[cols->freq]));
+            if (is_tx && is_rx && tx_side)
+                list.push_back(s);
+            else
+                list.push_back(std::move(s));
+        }
     }
     if (!cols) throw InputError(file, std::max(line_no, 1), "no header line (name,freq,role,bandwidth)");
     return site;

@@ -1,5 +1,6 @@
 // The site: its transmitters and receivers, read from a CSV file with a
-// header line (columns name, freq, role and optionally bandwidth).
+// header line (columns name, freq, role and optionally bandwidth, and for
+// receivers if and injection).
 #pragma once
 
 #include <cstddef>
@@ -11,17 +12,39 @@
 
 namespace rf {
 
+// One frequency conversion of a receiver: the intermediate frequency it
+// converts to and the side its local oscillator is on.  The first stage
+// converts the station's frequency, each further one the IF before it.
+struct Conversion {
+    double if_freq = 0;
+    bool high_side = false;  // oscillator above the stage's input frequency
+};
+
 struct Station {
     std::string name;
     double freq = 0;       // in the one unit that the whole file uses
     double bandwidth = 0;  // same unit; 0 when not given
     int line = 0;          // where it stands in the input
+    // Which station of the file this is (its place among the data rows, from
+    // 0): the transmitter and the receiver of a txrx row share it.  -1 for
+    // a station made by a program, distinct from every other.
+    int id = -1;
+    // A receiver's conversions, first IF first (columns if and injection);
+    // none when it has no IF given.
+    std::vector<Conversion> conversions{};
 };
+
+// The transmitter and the receiver of one txrx station.
+inline bool same_station(const Station& a, const Station& b) { return a.id >= 0 && a.id == b.id; }
+
+// The most conversions a receiver may list.
+constexpr std::size_t max_conversions = 4;
 
 struct Site {
     std::vector<Station> tx, rx;
     int tx_decimals = 0;  // most decimals written in any transmitter frequency
     int rx_decimals = 0;  // the same for the receivers
+    int if_decimals = 0;  // the same for the receivers' IFs
 };
 
 // Indices of a site are 16 bits wide in the search's packed tables.
@@ -46,6 +69,15 @@ std::optional<double> whole_number(std::string_view field);
 // The decimals that a number is written with: digits after the point less
 // the exponent, so "98.9" has 1, "1.0125e2" 2 and "1e-3" 3.
 int decimals_of(std::string_view number);
+
+// A receiver's `if` and `injection` fields as its conversions: IFs
+// separated by ';' (inside quotes where ';' separates the fields), each
+// above 0, and one side (low, the default, or high) for every stage or one
+// per IF.  A low-side stage needs its IF below the frequency it converts.
+// Throws std::invalid_argument saying what is wrong; `decimals` becomes
+// the most decimals written in an IF.
+std::vector<Conversion> read_conversions(std::string_view if_field, std::string_view injection_field,
+                                         double freq, int& decimals);
 
 // The fields of one CSV line: separated by commas, blanks around a field
 // dropped, a field in double quotes taken as it is (with "" for a quote).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -49,7 +50,11 @@ inline bool hits(double product, const scan::Station& rx, double tx_bw, int orde
 
 // Every coefficient vector over every ordered tuple of distinct
 // transmitters, against every receiver; duplicates fall together in the set.
-inline std::set<Key> brute_force(const scan::Site& site, scan::Orders orders) {
+// Three-tone products are of the orders `orders3` when it is given, of
+// `orders` otherwise.
+inline std::set<Key> brute_force(const scan::Site& site, scan::Orders orders,
+                                 std::optional<scan::Orders> orders3 = std::nullopt) {
+    const scan::Orders three = orders3.value_or(orders);
     std::set<Key> out;
     const int n = static_cast<int>(site.tx.size());
     auto test = [&](std::vector<std::pair<int, int>> terms, int order) {
@@ -62,12 +67,14 @@ inline std::set<Key> brute_force(const scan::Site& site, scan::Orders orders) {
             if (hits(p, site.rx[r], bw, order)) out.insert(canonical(r, order, terms));
     };
     for (int order = 2; order <= 9; ++order) {
-        if (!orders.has(order)) continue;
+        if (!orders.has(order) && !three.has(order)) continue;
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b) {
                 if (b == a) continue;
-                for (int m = 1; m < order; ++m)
-                    for (int s : {-1, 1}) test({{a, m}, {b, s * (order - m)}}, order);
+                if (orders.has(order))
+                    for (int m = 1; m < order; ++m)
+                        for (int s : {-1, 1}) test({{a, m}, {b, s * (order - m)}}, order);
+                if (!three.has(order)) continue;
                 for (int c = 0; c < n; ++c) {
                     if (c == a || c == b) continue;
                     for (int ka = -order; ka <= order; ++ka)

@@ -102,8 +102,8 @@ TEST(ScanSite, BadLines) {
         {"B,100,tx,-0.1", "s.csv:3: negative bandwidth '-0.1'"},
         {"B,100,tx,wide", "s.csv:3: bandwidth 'wide' is not a number"},
         {"B,100,tx,1e400", "s.csv:3: bandwidth '1e400' is out of range"},
-        {"B,100,xmit", "s.csv:3: unknown role 'xmit' (tx or rx)"},
-        {"B,100,", "s.csv:3: no role (tx or rx)"},
+        {"B,100,xmit", "s.csv:3: unknown role 'xmit' (tx, rx or txrx)"},
+        {"B,100,", "s.csv:3: no role (tx, rx or txrx)"},
         {",100,tx", "s.csv:3: no name"},
         {"B,100,tx,0,extra", "s.csv:3: 5 fields where the header has 4"},
         {"\"B,100,tx", "s.csv:3: unterminated quoted field"},
@@ -115,6 +115,85 @@ TEST(ScanSite, BadLines) {
         try {
             read_site(head + c.text + "\nC,200,rx\n", "s.csv");
             ADD_FAILURE() << "read without complaint";
+        } catch (const rf::InputError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.line, 3);
+        }
+    }
+}
+
+// A txrx row is one station in both lists; `if` and `injection` give a
+// receiver its conversions, in the order the signal goes through them.
+TEST(ScanSite, TransceiversAndConversions) {
+    const auto s = read_site(
+        "name,freq,role,bandwidth,if,injection\n"
+        "mic 1,470.1,txrx,0.2,,\n"
+        "FM,98.9,tx,0.2,,\n"
+        "scanner,200.7,rx,0.2,10.7,\n"
+        "HF,7.1,RX,0.003,\"45;0.455\",High\n"
+        "dual,433.9,rx,0.025,21.4;0.45,high;low\n"
+        "mic 2,470.6,TxRx,0.2,10.7,high\n",
+        "site.csv");
+    ASSERT_EQ(s.tx.size(), 3u);
+    ASSERT_EQ(s.rx.size(), 5u);
+    EXPECT_EQ(s.tx[0].name, "mic 1");
+    EXPECT_EQ(s.rx[0].name, "mic 1");
+    EXPECT_TRUE(rf::same_station(s.tx[0], s.rx[0]));
+    EXPECT_TRUE(rf::same_station(s.tx[2], s.rx[4]));
+    EXPECT_FALSE(rf::same_station(s.tx[0], s.rx[4]));
+    EXPECT_FALSE(rf::same_station(s.tx[1], s.rx[1]));
+    EXPECT_FALSE(rf::same_station(rf::Station{}, rf::Station{}));  // made by a program
+    EXPECT_EQ(s.tx[1].id, 1);
+    EXPECT_EQ(s.rx[1].id, 2);
+    using C = std::vector<std::pair<double, bool>>;
+    auto stages = [](const rf::Station& st) {
+        C out;
+        for (const auto& c : st.conversions) out.emplace_back(c.if_freq, c.high_side);
+        return out;
+    };
+    EXPECT_EQ(stages(s.rx[0]), C{});
+    EXPECT_EQ(stages(s.rx[1]), (C{{10.7, false}}));
+    EXPECT_EQ(stages(s.rx[2]), (C{{45, true}, {0.455, true}}));
+    EXPECT_EQ(stages(s.rx[3]), (C{{21.4, true}, {0.45, false}}));
+    EXPECT_EQ(stages(s.rx[4]), (C{{10.7, true}}));
+    EXPECT_EQ(s.if_decimals, 3);
+    EXPECT_EQ(s.rx_decimals, 1);
+}
+
+// Each bad IF or injection stops the reading at its line.
+TEST(ScanSite, BadConversions) {
+    struct Case {
+        const char* row;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"B,100,rx,0,abc,", "s.csv:3: IF 'abc' is not a number"},
+        {"B,100,rx,0,0,", "s.csv:3: IF '0' is not above 0"},
+        {"B,100,rx,0,-10.7,", "s.csv:3: IF '-10.7' is not above 0"},
+        {"B,100,rx,0,1e999,", "s.csv:3: IF '1e999' is out of range"},
+        {"B,100,rx,0,10.7;;0.455,", "s.csv:3: an empty IF in '10.7;;0.455'"},
+        {"B,100,rx,0,10.7;,", "s.csv:3: an empty IF in '10.7;'"},
+        {"B,100,rx,0,\"10,7\",", "s.csv:3: IF '10,7' is not a number"},
+        {"B,100,rx,0,45;21.4;10.7;0.455;0.05,high", "s.csv:3: more than 4 IFs in '45;21.4;10.7;0.455;0.05'"},
+        {"B,7.1,rx,0,45,", "s.csv:3: IF '45' is not below the frequency it converts, as low-side injection needs (injection high?)"},
+        {"B,100,rx,0,10.7,low", ""},
+        {"B,100,rx,0,100,low", "s.csv:3: IF '100' is not below the frequency it converts, as low-side injection needs (injection high?)"},
+        {"B,100,rx,0,10.7;10.7,", "s.csv:3: IF '10.7' is not below the frequency it converts, as low-side injection needs (injection high?)"},
+        {"B,100,rx,0,10.7;10.7,high", ""},
+        {"B,100,rx,0,10.7,above", "s.csv:3: unknown injection 'above' (low or high)"},
+        {"B,100,rx,0,10.7;0.455,high;sideways", "s.csv:3: unknown injection 'sideways' (low or high)"},
+        {"B,100,rx,0,10.7;0.455,high;low;low", "s.csv:3: injection 'high;low;low' has 3 sides for 2 IFs"},
+        {"B,100,rx,0,,high", "s.csv:3: injection 'high' without an IF"},
+        {"B,100,tx,0,10.7,", "s.csv:3: an IF on a transmitter (only rx and txrx rows have one)"},
+        {"B,100,tx,0,,low", "s.csv:3: an injection on a transmitter (only rx and txrx rows have one)"},
+        {"B,100,txrx,0,10.7,low", ""},
+    };
+    const std::string head = "name,freq,role,bandwidth,if,injection\nA,100,tx,0,,\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        try {
+            read_site(head + c.row + "\nC,200,rx,,,\n", "s.csv");
+            EXPECT_STREQ(c.message, "") << "read without complaint";
         } catch (const rf::InputError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
             EXPECT_EQ(e.line, 3);
@@ -134,6 +213,7 @@ TEST(ScanSite, BadHeaders) {
         {"freq,role\n100,tx\n", "in.csv:1: the header has no column 'name'"},
         {"name,freq\nA,100\n", "in.csv:1: the header has no column 'role'"},
         {"name,freq,role,Freq\n", "in.csv:1: column 'freq' appears twice"},
+        {"name,freq,role,IF,if\n", "in.csv:1: column 'if' appears twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,6 +13,8 @@
 // where its products fall.
 #include "rf/svg.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -739,7 +741,7 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
             o << "<path d=\"M" << p.x0 - 4 << " " << p.plot_bottom - h - 0.5 << "h4\" stroke=\"" << frame_colour << "\"/>";
             text(o, p.x0 - 6, p.plot_bottom - h + 3, label, "end");
         }
-        text(o, p.x0 - 6, p.plot_top - 4, levels ? (s.level_unit.empty() ? std::string("level") : s.level_unit) : "products",
+        text(o, p.x0 - 6, p.plot_top - 10, levels ? (s.level_unit.empty() ? std::string("level") : s.level_unit) : "products",
              "end");
         const auto t = ticks_for(p.low, p.high, p.columns, tick_font);
         for (double k = std::ceil(p.low / t.step - 1e-9); k * t.step <= p.high + t.step * 1e-9; ++k) {
@@ -768,7 +770,7 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
             text(o, (l.left + l.right) / 2, base, l.text, "middle");
         }
         if (dropped > 0)
-            text(o, p.x0 + p.columns, p.label_top - 2, "+" + grouped(static_cast<std::uint64_t>(dropped)) + " labels not shown",
+            text(o, p.x0 + p.columns, p.label_top - 2, grouped(static_cast<std::uint64_t>(dropped)) + (dropped == 1 ? " label" : " labels") + " not shown",
                  "end", "font-size=\"10\" fill=\"#444444\"");
         wanted.clear();
         for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
@@ -786,7 +788,7 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
         }
         if (dropped > 0)
             text(o, p.x0 + p.columns, p.axis_y + 18 + label_row * band_label_rows + 12,
-                 "+" + grouped(static_cast<std::uint64_t>(dropped)) + " band labels not shown", "end",
+                 grouped(static_cast<std::uint64_t>(dropped)) + (dropped == 1 ? " band label" : " band labels") + " not shown", "end",
                  "font-size=\"10\" fill=\"#444444\"");
         o << "</g>\n</g>\n";
     }
@@ -816,6 +818,17 @@ void Picture::write(std::FILE* out) const {
     if (std::fflush(out) != 0 || std::ferror(out)) throw WriteError(std::strerror(errno));
 }
 
+namespace {
+
+// What a failed write leaves is removed, lest it pass for a whole picture;
+// but only a plain file: never a device such as /dev/full.
+void remove_partial(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+}
+
+}  // namespace
+
 void Picture::save(const std::string& path) const {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw WriteError(path + ": " + std::strerror(errno));
@@ -823,12 +836,12 @@ void Picture::save(const std::string& path) const {
         write(f);
     } catch (const WriteError& e) {
         std::fclose(f);
-        std::remove(path.c_str());
+        remove_partial(path);
         throw WriteError(path + ": " + e.what());
     }
     if (std::fclose(f) != 0) {
         const int err = errno;
-        std::remove(path.c_str());
+        remove_partial(path);
         throw WriteError(path + ": " + std::strerror(err));
     }
 }

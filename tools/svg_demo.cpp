@@ -138,10 +138,11 @@ void plan_picture(const std::string& path) {
             ++got;
         }
     }
-    std::fprintf(stderr, "plan: %zu channels\n", member.size());
     Spectrum s;
     s.title = "Event plan: wireless channels in 470-608 MHz";
-    s.notes = {"TV channels excluded; spacing 0.4 MHz; guards around each channel 0.2 MHz for two-tone, 0.05 MHz for three-tone third-order products"};
+    s.notes = {std::to_string(member.size()) + " channels in three groups, two fixed stations, TV channels excluded",
+               "spacing 0.4 MHz; guards around each channel 0.2 MHz for two-tone, 0.05 MHz for three-tone third-order "
+               "products"};
     s.unit = "MHz";
     for (const auto& g : groups) {
         s.groups.push_back({g.name, ""});

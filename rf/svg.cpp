@@ -438,6 +438,33 @@ std::string order_colour(int order) {
 
 MarkClass order_class(int order) { return {"order " + std::to_string(order), order_colour(order)}; }
 
+void add_site(Spectrum& s, const Site& site, Orders orders, bool fixed) {
+    double widest = 0;
+    for (const auto& t : site.tx) {
+        s.carriers.push_back({t.freq, t.bandwidth, t.name, 0, fixed});
+        widest = std::max(widest, t.bandwidth);
+    }
+    int highest = 0;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) highest = p;
+    for (const auto& r : site.rx) {
+        s.windows.push_back({r.freq - r.bandwidth / 2, r.freq + r.bandwidth / 2, r.name, 0});
+        const double slack = window_slack(r.freq, r.bandwidth, widest, highest);
+        s.reach.push_back({r.freq - slack, r.freq + slack, "", 0});
+    }
+}
+
+std::array<int, 10> add_order_classes(Spectrum& s, Orders orders) {
+    std::array<int, 10> cls;
+    cls.fill(-1);
+    for (int p = 2; p <= 9; ++p) {
+        if (!orders.has(p)) continue;
+        cls[static_cast<std::size_t>(p)] = static_cast<int>(s.classes.size());
+        s.classes.push_back(order_class(p));
+    }
+    return cls;
+}
+
 int Panel::bin_of(double f) const {
     if (!(f >= low && f <= high)) return -1;
     const int c = static_cast<int>((f - low) / (high - low) * columns) / bin_width;
@@ -548,6 +575,31 @@ void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
         return;
     }
     ++outside_;
+}
+
+void Picture::merge(const Picture& other) {
+    bool alike = other.s_.classes.size() == s_.classes.size() && other.s_.heights == s_.heights &&
+                 other.layout_.panels.size() == layout_.panels.size();
+    for (std::size_t i = 0; alike && i < layout_.panels.size(); ++i)
+        alike = other.layout_.panels[i].low == layout_.panels[i].low && other.layout_.panels[i].high == layout_.panels[i].high;
+    if (!alike) throw std::invalid_argument("pictures of different spectra cannot be merged");
+    const bool levels = s_.heights == Heights::level;
+    for (std::size_t k = 0; k < bins_.size(); ++k) {
+        const auto& from = other.bins_[k];
+        if (from.empty()) continue;
+        auto& to = bins_[k];
+        if (to.empty()) to.resize(from.size());
+        for (std::size_t c = 0; c < from.size(); ++c) {
+            if (from[c].count == 0) continue;
+            Bin& b = to[c];
+            if (levels) b.top = b.count == 0 ? from[c].top : std::max(b.top, from[c].top);
+            b.count += from[c].count;
+            b.stands_out = b.stands_out || from[c].stands_out;
+        }
+    }
+    for (std::size_t k = 0; k < class_marks_.size(); ++k) class_marks_[k] += other.class_marks_[k];
+    marks_ += other.marks_;
+    outside_ += other.outside_;
 }
 
 void Picture::write(const std::function<void(std::string_view)>& put) const {

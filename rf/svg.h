@@ -5,6 +5,7 @@
 // want drawn in a Spectrum and hand their products to a Picture one by one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,6 +15,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rf/products.h"
+#include "rf/site.h"
 
 namespace rf::svg {
 
@@ -79,6 +83,17 @@ struct Spectrum {
 std::string order_colour(int order);
 MarkClass order_class(int order);
 
+// A site's stations added to a picture: its transmitters as carriers in
+// group 0 (dark when `fixed`), its receivers as windows of their bandwidth,
+// each with its name; and, kept in view, the stretch around each receiver
+// where a product of the wanted orders can still hit it (window_slack with
+// the widest transmitter bandwidth and the highest order).
+void add_site(Spectrum& s, const Site& site, Orders orders, bool fixed = false);
+
+// A class for each wanted order, in increasing order; returns the class
+// of each order 0 to 9 (-1 for the orders not wanted), to give add_mark.
+std::array<int, 10> add_order_classes(Spectrum& s, Orders orders);
+
 // Where things are drawn, in pixels of the picture.  A panel shows the
 // frequencies [low, high] across the columns [x0, x0 + columns).
 struct Panel {
@@ -129,6 +144,11 @@ public:
     // outside every panel are counted and the picture says how many.
     // Throws BadSpectrum for a class out of range or a missing level.
     void add_mark(double freq, double height, int cls, bool stands_out = false);
+
+    // The marks of a copy of this picture added to these, so that threads
+    // can each bin their share in a copy of their own.  Throws
+    // std::invalid_argument when the two were not made alike.
+    void merge(const Picture& other);
 
     const Layout& layout() const { return layout_; }
     std::uint64_t marks() const { return marks_; }

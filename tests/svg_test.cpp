@@ -455,3 +455,61 @@ TEST(SvgFile, FailedWritesAreReportedAndLeaveNoPartialFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A site as the scan reads it: every product that the window rule lets hit
+// a receiver lands in a panel, whatever its order.
+TEST(SvgSite, EveryHitThatTheRuleAllowsFallsInAPanel) {
+    const rf::Site site = rf::read_site(
+        "name,freq,role,bandwidth\n"
+        "KAAA,88.5,tx,0.2\nKBBB,98.9,tx,0.2\nKCCC,106.7,tx,0.2\n"
+        "Guard,121.5,rx,0.025\nFire,154.43,rx,0.0125\nSTL,450.5,rx,0.025\n",
+        "site.csv");
+    rf::Orders orders;
+    orders.mask = 1u << 3 | 1u << 7;
+    Spectrum s;
+    add_site(s, site, orders);
+    const auto cls = add_order_classes(s, orders);
+    EXPECT_EQ(cls[3], 0);
+    EXPECT_EQ(cls[7], 1);
+    EXPECT_EQ(cls[5], -1);
+    ASSERT_EQ(s.classes.size(), 2u);
+    EXPECT_EQ(s.classes[1].label, "order 7");
+    ASSERT_EQ(s.windows.size(), 3u);
+    EXPECT_EQ(s.windows[1].label, "Fire");
+    Picture pic(s);
+    for (const auto& r : site.rx) {
+        const double slack = rf::window_slack(r.freq, r.bandwidth, 0.2, 7);
+        for (double f : {r.freq - slack, r.freq + slack}) pic.add_mark(f, 0, cls[7]);  // at the limit
+    }
+    EXPECT_EQ(pic.marks(), 6u);
+    EXPECT_EQ(pic.marks_outside(), 0u);
+}
+
+// Marks binned in two copies and merged draw the very picture that one
+// copy given them all draws.
+TEST(SvgPicture, MergedCopiesDrawTheSamePicture) {
+    for (Heights h : {Heights::count, Heights::level}) {
+        Spectrum s = fm_mast();
+        s.heights = h;
+        s.stand_out_label = "above";
+        Picture whole(s), a(s), b(s);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> f(88, 122), level(-130, -60);
+        for (int i = 0; i < 20000; ++i) {
+            const double x = f(rng), v = level(rng);
+            const int c = i % 3;
+            const bool out = i % 97 == 0;
+            whole.add_mark(x, v, c, out);
+            (i % 2 ? a : b).add_mark(x, v, c, out);
+        }
+        a.merge(b);
+        EXPECT_EQ(svg_of(a), svg_of(whole));
+        Spectrum other = fm_mast();
+        other.carriers.pop_back();
+        EXPECT_THROW(a.merge(Picture(other)), std::invalid_argument);
+    }
+}
+
+}  // namespace

@@ -44,19 +44,19 @@ void site_picture(const std::string& path) {
     s.title = "Hilltop FM mast: intermodulation products at the receivers";
     s.notes = {"12 FM transmitters, 7 receivers; products of orders 2 to 5 of two and three transmitters"};
     s.unit = "MHz";
-    for (const auto& t : tx) s.carriers.push_back({t.freq, t.bw, t.name, 0, false});
-    for (const auto& r : rx) {
-        s.windows.push_back({r.freq - r.bw / 2, r.freq + r.bw / 2, r.name, 0});
-        const double reach = rf::window_slack(r.freq, r.bw, 0.2, 5);
-        s.reach.push_back({r.freq - reach, r.freq + reach, "", 0});
-    }
-    const int orders[] = {2, 3, 4, 5};
-    for (int o : orders) s.classes.push_back(rf::svg::order_class(o));
+    // The site as the scan reads it, handed over as the scan will.
+    rf::Site site;
+    for (const auto& t : tx) site.tx.push_back({t.name, t.freq, t.bw, 0});
+    for (const auto& r : rx) site.rx.push_back({r.name, r.freq, r.bw, 0});
+    rf::Orders orders;
+    orders.mask = 1u << 2 | 1u << 3 | 1u << 4 | 1u << 5;
+    rf::svg::add_site(s, site, orders);
+    const auto class_of = rf::svg::add_order_classes(s, orders);
     Picture pic(s);
     auto hit = [&](double p, int order) {
         for (const auto& r : rx) {
             if (rf::in_window(p, r.freq, rf::window_slack(r.freq, r.bw, 0.2, order))) {
-                pic.add_mark(std::abs(p), 0, order - 2);
+                pic.add_mark(std::abs(p), 0, class_of[static_cast<std::size_t>(order)]);
                 return;
             }
         }

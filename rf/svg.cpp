@@ -40,6 +40,7 @@ constexpr int plot_height = 150;
 constexpr int band_label_rows = 2;
 constexpr int panel_gap = 20;
 constexpr int rug_height = 5;
+constexpr int cap_height = 3;
 constexpr double label_font = 11, tick_font = 10;
 constexpr std::size_t label_chars = 18;   // longer labels are cut with "…",
 constexpr std::size_t legend_chars = 40;  // in the legend a little later
@@ -710,8 +711,10 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
         o << "</g>\n";
 
         // Marks: in each column the classes from the highest bar to the
-        // lowest, so that every one shows; the columns of one class at one
-        // place in that order and of one shade share a path.
+        // lowest, so that every one shows; a bar as high as the one behind
+        // it (or nearly) is drawn a little lower, so that the one behind
+        // keeps a cap of up to cap_height in its colour.  The columns of one class at one place
+        // in that order and of one shade share a path.
         std::map<std::tuple<std::size_t, std::size_t, bool>, std::string> paths;
         std::vector<std::uint8_t> rug(static_cast<std::size_t>(p.columns));
         struct Run {
@@ -735,7 +738,15 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
                 here.push_back({scale.pixels(levels ? b.top : static_cast<double>(b.count)), k});
                 if (b.stands_out) std::fill_n(rug.begin() + c * Panel::bin_width, Panel::bin_width, 1);
             }
-            std::stable_sort(here.begin(), here.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            // Ties: the lower class (the lower order, as a rule the stronger) in front.
+            std::sort(here.begin(), here.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second > b.second;
+            });
+            if (!here.empty()) {
+                const int cap = std::clamp(here[0].first / static_cast<int>(here.size()), 1, cap_height);
+                for (std::size_t layer = 1; layer < here.size(); ++layer)
+                    here[layer].first = std::max(1, std::min(here[layer].first, here[layer - 1].first - cap));
+            }
             for (std::size_t layer = 0; layer < here.size(); ++layer) {
                 const auto [h, k] = here[layer];
                 const bool pale = pale_others && !bins_[pi * nclasses + k][static_cast<std::size_t>(c)].stands_out;

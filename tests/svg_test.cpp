@@ -183,6 +183,8 @@ TEST(SvgPicture, EveryClassInABinShowsTheTallestBehind) {
     for (int i = 0; i < 8; ++i) pic.add_mark(105, 0, 1);  // order 5: 8 products
     for (int i = 0; i < 2; ++i) pic.add_mark(105, 0, 0);  // order 3: 2, drawn over it
     pic.add_mark(107, 0, 0);                              // order 3 alone: 1
+    pic.add_mark(103, 0, 0);                              // one of each: neither hides the other
+    pic.add_mark(103, 0, 1);
     const Image img = render(pic, dir);
     const Panel& p = pic.layout().panels.at(0);
     const int x = p.x0 + p.bin_of(105) * Panel::bin_width, x1 = p.x0 + p.bin_of(107) * Panel::bin_width;
@@ -197,6 +199,10 @@ TEST(SvgPicture, EveryClassInABinShowsTheTallestBehind) {
     EXPECT_NEAR(height_of(x, o3), plot * 2 / 8, 2);
     EXPECT_NEAR(height_of(x, o5), plot * 6 / 8, 2);
     EXPECT_NEAR(height_of(x1, o3), plot / 8, 2);
+    const int x2 = p.x0 + p.bin_of(103) * Panel::bin_width;
+    EXPECT_GE(height_of(x2, o3), plot / 8 - 4);
+    EXPECT_GE(height_of(x2, o5), 2);
+    EXPECT_EQ(height_of(x2, o3) + height_of(x2, o5), height_of(x1, o3));
 }
 
 TEST(SvgPicture, LevelsSetTheHeightsAndTheThresholdIsDrawn) {

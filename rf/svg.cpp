@@ -468,8 +468,9 @@ std::array<int, 10> add_order_classes(Spectrum& s, Orders orders) {
 
 int Panel::bin_of(double f) const {
     if (!(f >= low && f <= high)) return -1;
-    const int c = static_cast<int>((f - low) / (high - low) * columns) / bin_width;
-    return std::min(c, bins() - 1);
+    // Computed as add_mark computes it, to the last bit.
+    const double bins_per_unit = bins() / (high - low);
+    return std::min(static_cast<int>((f - low) * bins_per_unit), bins() - 1);
 }
 
 std::string xml_text(std::string_view s) {
@@ -555,6 +556,7 @@ Picture::Picture(Spectrum s) : s_(std::move(s)) {
     layout_ = lay_out(s_);
     bins_.resize(layout_.panels.size() * s_.classes.size());
     class_marks_.assign(s_.classes.size(), 0);
+    for (const Panel& p : layout_.panels) reach_.push_back({p.low, p.high, p.bins() / (p.high - p.low), p.bins() - 1});
 }
 
 void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
@@ -564,11 +566,12 @@ void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
     if (levels && !std::isfinite(height)) throw BadSpectrum("mark at " + number(freq, 6) + ": a level that is not a number");
     ++marks_;
     ++class_marks_[static_cast<std::size_t>(cls)];
-    for (std::size_t i = 0; i < layout_.panels.size(); ++i) {
-        const int col = layout_.panels[i].bin_of(freq);
-        if (col < 0) continue;
+    for (std::size_t i = 0; i < reach_.size(); ++i) {
+        const Reach& r = reach_[i];
+        if (!(freq >= r.low && freq <= r.high)) continue;
+        const int col = std::min(static_cast<int>((freq - r.low) * r.bins_per_unit), r.last);
         auto& bins = bins_[i * s_.classes.size() + static_cast<std::size_t>(cls)];
-        if (bins.empty()) bins.resize(static_cast<std::size_t>(layout_.panels[i].bins()));
+        if (bins.empty()) bins.resize(static_cast<std::size_t>(r.last) + 1);
         Bin& b = bins[static_cast<std::size_t>(col)];
         if (levels) b.top = b.count == 0 ? static_cast<float>(height) : std::max(b.top, static_cast<float>(height));
         ++b.count;

@@ -174,6 +174,11 @@ private:
     // bins_[panel * classes + class], each Panel::bins() long once used.
     std::vector<std::vector<Bin>> bins_;
     std::vector<std::uint64_t> class_marks_;
+    struct Reach {
+        double low, high, bins_per_unit;
+        int last;
+    };
+    std::vector<Reach> reach_;  // the panels as add_mark needs them
     std::uint64_t marks_ = 0, outside_ = 0;
 };
 

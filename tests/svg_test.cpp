@@ -368,6 +368,15 @@ TEST(SvgText, AnyNamesGiveWellFormedSelfContainedSvg) {
         EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
     for (std::size_t at = svg.find("url("); at != std::string::npos; at = svg.find("url(", at + 1))
         EXPECT_EQ(svg.compare(at, 5, "url(#"), 0) << svg.substr(at, 20);
+
+    // Nothing to draw is still a whole document, which says so.
+    Spectrum bare;
+    bare.classes = {order_class(3)};
+    Picture empty(bare);
+    empty.add_mark(100, 0, 0);
+    const std::string none = svg_of(empty);
+    EXPECT_NE(none.find("1 product, 1 of them outside the panels and not drawn; nothing to draw"), std::string::npos);
+    EXPECT_EQ(std::system(("xmllint --noout '" + save_text(dir, "empty.svg", none).string() + "'").c_str()), 0);
 }
 
 TEST(SvgPicture, AMillionMarksStayAFewMegabytes) {

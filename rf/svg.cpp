@@ -572,7 +572,7 @@ void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
         const int col = std::min(static_cast<int>((freq - r.low) * r.bins_per_unit), r.last);
         auto& bins = bins_[i * s_.classes.size() + static_cast<std::size_t>(cls)];
         if (bins.empty()) bins.resize(static_cast<std::size_t>(r.last) + 1);
-        Bin& b = bins[static_cast<std::size_t>(col)];
+        MarkBin& b = bins[static_cast<std::size_t>(col)];
         if (levels) b.top = b.count == 0 ? static_cast<float>(height) : std::max(b.top, static_cast<float>(height));
         ++b.count;
         b.stands_out = b.stands_out || stands_out;
@@ -595,7 +595,7 @@ void Picture::merge(const Picture& other) {
         if (to.empty()) to.resize(from.size());
         for (std::size_t c = 0; c < from.size(); ++c) {
             if (from[c].count == 0) continue;
-            Bin& b = to[c];
+            MarkBin& b = to[c];
             if (levels) b.top = b.count == 0 ? from[c].top : std::max(b.top, from[c].top);
             b.count += from[c].count;
             b.stands_out = b.stands_out || from[c].stands_out;
@@ -606,38 +606,54 @@ void Picture::merge(const Picture& other) {
     outside_ += other.outside_;
 }
 
-void Picture::write(const std::function<void(std::string_view)>& put) const {
-    Out o(put);
-    const Spectrum& s = s_;
-    const std::size_t nclasses = s.classes.size();
-    const bool levels = s.heights == Heights::level;
-    const bool pale_others = !s.stand_out_label.empty();
+namespace {
 
-    // The heights' scale, over every panel.
+using Bins = std::vector<std::vector<MarkBin>>;
+
+// The heights' scale, the same in every panel: levels from a tick below the
+// lowest (so that the lowest bar keeps some height) to the highest, the
+// threshold included; counts up to 10 on a linear scale, more by decades.
+Scale scale_of(const Spectrum& s, const Bins& bins) {
     Scale scale;
-    {
-        std::uint64_t most = 0;
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (const auto& bins : bins_)
-            for (const Bin& b : bins)
-                if (b.count) most = std::max(most, b.count), lo = std::min<double>(lo, b.top), hi = std::max<double>(hi, b.top);
-        if (levels) {
-            if (s.threshold) lo = std::min(lo, *s.threshold), hi = std::max(hi, *s.threshold);
-            if (!std::isfinite(lo)) lo = 0, hi = 1;
-            if (hi - lo < 10) lo -= 5, hi += 5;
-            const double step = ticks_for(lo, hi, 4 * 70, tick_font).step;
-            scale.low = std::floor(lo / step) * step - step;  // the lowest bar keeps some height
-            scale.high = std::ceil(hi / step) * step;
-        } else if (most > 10) {
-            scale.log = true;
-            scale.high = std::ceil(std::log10(static_cast<double>(most)));
-        } else {
-            scale.low = 0;
-            scale.high = std::max<double>(static_cast<double>(most), 1);
-        }
+    std::uint64_t most = 0;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& v : bins)
+        for (const MarkBin& b : v)
+            if (b.count) most = std::max(most, b.count), lo = std::min<double>(lo, b.top), hi = std::max<double>(hi, b.top);
+    if (s.heights == Heights::level) {
+        if (s.threshold) lo = std::min(lo, *s.threshold), hi = std::max(hi, *s.threshold);
+        if (!std::isfinite(lo)) lo = 0, hi = 1;
+        if (hi - lo < 10) lo -= 5, hi += 5;
+        const double step = ticks_for(lo, hi, 4 * 70, tick_font).step;
+        scale.low = std::floor(lo / step) * step - step;
+        scale.high = std::ceil(hi / step) * step;
+    } else if (most > 10) {
+        scale.log = true;
+        scale.high = std::ceil(std::log10(static_cast<double>(most)));
+    } else {
+        scale.low = 0;
+        scale.high = std::max<double>(static_cast<double>(most), 1);
     }
+    return scale;
+}
 
-    const int H = layout_.height, W = layout_.width;
+// The heights' ticks: pixels above the plot's foot, and their labels.
+std::vector<std::pair<int, std::string>> height_ticks(const Scale& scale, bool levels) {
+    std::vector<std::pair<int, std::string>> ticks;
+    if (scale.log) {
+        for (int d = 0; d <= static_cast<int>(scale.high); ++d)
+            ticks.push_back({scale.pixels(std::pow(10.0, d)), count_text(std::pow(10.0, d))});
+        return ticks;
+    }
+    const auto t = ticks_for(scale.low, scale.high, plot_height * 2.2, tick_font);
+    const double step = levels ? t.step : std::max(1.0, t.step);
+    for (double v = std::ceil(scale.low / step) * step; v <= scale.high + step * 1e-9; v += step)
+        if (v > scale.low || !levels) ticks.push_back({v == scale.low ? 0 : scale.pixels(v), number(v, levels ? t.decimals : 0)});
+    return ticks;
+}
+
+void write_head(Out& o, const Spectrum& s, const Layout& layout, const std::vector<std::uint64_t>& class_marks) {
+    const int H = layout.height, W = layout.width;
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << W << "\" height=\"" << H
       << "\" viewBox=\"0 0 " << W << " " << H << "\">\n";
@@ -647,8 +663,6 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
          "stroke=\"#9a9a9a\" stroke-width=\"1\"/></pattern></defs>\n";
     o << "<rect width=\"" << W << "\" height=\"" << H << "\" fill=\"#ffffff\"/>\n";
     o << "<g font-family=\"DejaVu Sans, Verdana, Arial, Helvetica, sans-serif\" fill=\"" << ink << "\">\n";
-
-    // Title, notes and legend.
     int y = 12;
     if (!s.title.empty()) {
         y += title_height;
@@ -659,7 +673,7 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
         text(o, margin_left, y - 4, n, nullptr, "font-size=\"11\" fill=\"#333333\"");
     }
     Legend lg = legend_of(s);
-    for (std::size_t i = 0; i < nclasses; ++i) lg.items[i].text += " (" + grouped(class_marks_[i]) + ")";
+    for (std::size_t i = 0; i < class_marks.size(); ++i) lg.items[i].text += " (" + grouped(class_marks[i]) + ")";
     o << "<g font-size=\"11\">\n";
     for (const auto& it : lg.items) {
         const int ly = y + legend_row * it.row + 4;
@@ -668,202 +682,228 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
         text(o, it.x + 20, ly + 9, it.text);
     }
     o << "</g>\n";
+}
 
+std::string group_colour(const Spectrum& s, std::size_t g) {
+    return s.groups.empty() ? std::string(group_palette[0]) : s.groups[g].colour;
+}
+
+// Bands, back to front: ranges, exclusions, windows, guards.
+void draw_bands(Out& o, const Spectrum& s, const Panel& p) {
+    auto in_view = [&](const std::vector<Band>& v, int group) {
+        std::vector<const Band*> r;
+        for (const auto& b : v)
+            if (b.high >= p.low && b.low <= p.high && (group < 0 || b.group == group)) r.push_back(&b);
+        return r;
+    };
+    o << "<g fill=\"" << range_fill << "\">";
+    draw_bands(o, p, in_view(s.ranges, -1), p.plot_top, plot_height);
+    o << "</g>\n<g fill=\"url(#hatch)\">";
+    draw_bands(o, p, in_view(s.exclusions, -1), p.plot_top, plot_height);
+    o << "</g>\n<g fill=\"" << window_fill << "\">";
+    draw_bands(o, p, in_view(s.windows, -1), p.plot_top, plot_height);
+    o << "</g>\n";
+    for (std::size_t g = 0; g < std::max<std::size_t>(s.groups.size(), 1); ++g) {
+        const auto v = in_view(s.guards, static_cast<int>(g));
+        if (v.empty()) continue;
+        o << "<g fill=\"" << tint(group_colour(s, g), 0.75) << "\">";
+        draw_bands(o, p, v, p.plot_top, plot_height);
+        o << "</g>\n";
+    }
+}
+
+// Marks: in each column the classes from the highest bar to the lowest, so
+// that every one shows; a bar as high as the one behind it (or nearly) is
+// drawn a little lower, so that the one behind keeps a cap of up to
+// cap_height in its colour.  The bins of one class at one place in that
+// order and of one shade share a path, and neighbours of equal height one
+// bar.  Columns holding a mark that stands out are marked red at the top.
+void draw_marks(Out& o, const Spectrum& s, const Panel& p, const MarkBin* const* bins, const Scale& scale) {
+    const std::size_t nclasses = s.classes.size();
+    const bool levels = s.heights == Heights::level, pale_others = !s.stand_out_label.empty();
+    using Key = std::tuple<std::size_t, std::size_t, bool>;  // place from the back, class, pale
+    struct Run {
+        int x = 0, w = 0, h = 0;
+    };
+    std::map<Key, std::string> paths;
+    std::map<Key, Run> open;
+    auto close = [&](const Key& key, Run& r) {
+        if (r.w == 0) return;
+        paths[key] += "M" + std::to_string(p.x0 + r.x * Panel::bin_width) + " " + std::to_string(p.plot_bottom) + "v-" +
+                      std::to_string(r.h) + "h" + std::to_string(r.w * Panel::bin_width) + "v" + std::to_string(r.h) + "z";
+        r.w = 0;
+    };
+    std::vector<std::uint8_t> rug(static_cast<std::size_t>(p.columns));
+    std::vector<std::pair<int, std::size_t>> here;  // height, class
+    for (int c = 0; c < p.bins(); ++c) {
+        here.clear();
+        for (std::size_t k = 0; k < nclasses; ++k) {
+            if (!bins[k] || bins[k][c].count == 0) continue;
+            const MarkBin& b = bins[k][c];
+            here.push_back({scale.pixels(levels ? b.top : static_cast<double>(b.count)), k});
+            if (b.stands_out) std::fill_n(rug.begin() + c * Panel::bin_width, Panel::bin_width, 1);
+        }
+        if (here.empty()) continue;
+        // Ties: the lower class (the lower order, as a rule the stronger) in front.
+        std::sort(here.begin(), here.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second > b.second;
+        });
+        const int cap = std::clamp(here[0].first / static_cast<int>(here.size()), 1, cap_height);
+        for (std::size_t layer = 1; layer < here.size(); ++layer)
+            here[layer].first = std::max(1, std::min(here[layer].first, here[layer - 1].first - cap));
+        for (std::size_t layer = 0; layer < here.size(); ++layer) {
+            const auto [h, k] = here[layer];
+            const Key key{layer, k, pale_others && !bins[k][c].stands_out};
+            Run& r = open[key];
+            if (r.w > 0 && r.x + r.w == c && r.h == h) {
+                ++r.w;
+            } else {
+                close(key, r);
+                r = {c, 1, h};
+            }
+        }
+    }
+    for (auto& [key, r] : open) close(key, r);
+    for (const auto& [key, d] : paths) {
+        const auto& [layer, k, pale] = key;
+        o << "<path fill=\"" << (pale ? tint(s.classes[k].colour, 0.45) : s.classes[k].colour) << "\" d=\"" << d << "\"/>\n";
+    }
+    o << "<g fill=\"" << stand_out_colour << "\">";
+    draw_coverage(o, p, rug, p.plot_top, rug_height);
+    o << "</g>\n";
+}
+
+// Carriers' bars, at least 2 pixels wide: each group, then the fixed ones
+// over them.
+void draw_carriers(Out& o, const Spectrum& s, const Panel& p) {
+    const std::size_t ngroups = std::max<std::size_t>(s.groups.size(), 1);
+    for (std::size_t g = 0; g <= ngroups; ++g) {
+        const bool fixed = g == ngroups;
+        std::vector<std::uint8_t> cover(static_cast<std::size_t>(p.columns));
+        bool any = false;
+        for (const auto& c : s.carriers) {
+            if (c.fixed != fixed || (!fixed && static_cast<std::size_t>(c.group) != g)) continue;
+            int first, last;
+            if (!columns_of(p, c.freq - c.bandwidth / 2, c.freq + c.bandwidth / 2, 2, first, last)) continue;
+            std::fill(cover.begin() + first, cover.begin() + last, 1);
+            any = true;
+        }
+        if (!any) continue;
+        o << "<g fill=\"" << (fixed ? std::string(fixed_colour) : group_colour(s, g)) << "\">";
+        draw_coverage(o, p, cover, p.strip_top, strip_height);
+        o << "</g>\n";
+    }
+}
+
+// Grid lines under the marks at the heights' ticks.
+void draw_grid(Out& o, const Panel& p, const std::vector<std::pair<int, std::string>>& yticks) {
+    o << "<g fill=\"" << grid_colour << "\">";
+    for (const auto& [h, label] : yticks)
+        if (h > 0 && h < plot_height) rect(o, p.x0, p.plot_bottom - h, p.columns, 1);
+    o << "</g>\n";
+}
+
+// The frame, the threshold's line, and both axes with their units.
+void draw_axes(Out& o, const Spectrum& s, const Panel& p, const Scale& scale,
+               const std::vector<std::pair<int, std::string>>& yticks) {
+    const bool levels = s.heights == Heights::level;
+    o << "<rect x=\"" << p.x0 - 0.5 << "\" y=\"" << p.plot_top - 0.5 << "\" width=\"" << p.columns + 1 << "\" height=\""
+      << plot_height + 1 << "\" fill=\"none\" stroke=\"" << frame_colour << "\" stroke-width=\"1\"/>\n";
+    if (levels && s.threshold) {
+        const int h = scale.pixels(*s.threshold);
+        o << "<path d=\"M" << p.x0 << " " << p.plot_bottom - h - 0.5 << "h" << p.columns << "\" stroke=\""
+          << stand_out_colour << "\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
+    }
+    o << "<g font-size=\"10\" fill=\"" << soft_ink << "\">\n";
+    for (const auto& [h, label] : yticks) {
+        o << "<path d=\"M" << p.x0 - 4 << " " << p.plot_bottom - h - 0.5 << "h4\" stroke=\"" << frame_colour << "\"/>";
+        text(o, p.x0 - 6, p.plot_bottom - h + 3, label, "end");
+    }
+    text(o, p.x0 - 6, p.plot_top - 10, levels ? (s.level_unit.empty() ? std::string("level") : s.level_unit) : "products",
+         "end");
+    const auto t = ticks_for(p.low, p.high, p.columns, tick_font);
+    for (double k = std::ceil(p.low / t.step - 1e-9); k * t.step <= p.high + t.step * 1e-9; ++k) {
+        const double f = k * t.step, x = std::round(p.x_of(f)) + 0.5;
+        o << "<path d=\"M" << x << " " << p.axis_y << "v4\" stroke=\"" << frame_colour << "\"/>";
+        text(o, x, p.axis_y + 14, number(f, t.decimals), "middle");
+    }
+    text(o, p.x0 - 6, p.axis_y + 14, s.unit.empty() ? "freq." : s.unit, "end");
+    o << "</g>\n";
+}
+
+std::string not_shown(int n, const char* what) {
+    return grouped(static_cast<std::uint64_t>(n)) + " " + what + (n == 1 ? "" : "s") + " not shown";
+}
+
+// Labels: the carriers' above their bars, the bands' under the axis, each
+// with a leader line when it stands in a row of its own.
+void draw_labels(Out& o, const Spectrum& s, const Panel& p) {
+    std::vector<std::pair<double, std::string>> wanted;
+    for (const auto& c : s.carriers)
+        if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high) wanted.push_back({p.x_of(c.freq), cut_label(c.label)});
+    const int rows = static_cast<int>(std::min<std::size_t>(wanted.size(), max_label_rows));
+    int dropped = 0;
+    const auto placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, rows, dropped);
+    o << "<g font-size=\"11\">\n";
+    for (const auto& l : placed) {
+        const double base = p.strip_top - 4 - l.row * label_row;
+        if (l.row > 0)
+            o << "<path d=\"M" << std::round(l.anchor) + 0.5 << " " << base + 2 << "V" << p.strip_top
+              << "\" stroke=\"#999999\" stroke-width=\"1\"/>";
+        text(o, (l.left + l.right) / 2, base, l.text, "middle");
+    }
+    if (dropped > 0)
+        text(o, p.x0 + p.columns, p.label_top - 2, not_shown(dropped, "label"), "end", "font-size=\"10\" fill=\"#444444\"");
+
+    wanted.clear();
+    for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
+        for (const auto& b : *list)
+            if (!b.label.empty() && b.high >= p.low && b.low <= p.high)
+                wanted.push_back({p.x_of((std::max(b.low, p.low) + std::min(b.high, p.high)) / 2), cut_label(b.label)});
+    const auto band_placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, band_label_rows, dropped);
+    for (const auto& l : band_placed) {
+        const double base = p.axis_y + 18 + label_row * (l.row + 1) - 2;
+        if (l.row > 0)
+            o << "<path d=\"M" << std::round(l.anchor) + 0.5 << " " << base - label_row - 2 << "V" << base - 10
+              << "\" stroke=\"#999999\" stroke-width=\"1\"/>";
+        text(o, (l.left + l.right) / 2, base, l.text, "middle", "fill=\"#333333\"");
+    }
+    if (dropped > 0)
+        text(o, p.x0 + p.columns, p.axis_y + 18 + label_row * band_label_rows + 12, not_shown(dropped, "band label"),
+             "end", "font-size=\"10\" fill=\"#444444\"");
+    o << "</g>\n";
+}
+
+}  // namespace
+
+void Picture::write(const std::function<void(std::string_view)>& put) const {
+    Out o(put);
+    const Scale scale = scale_of(s_, bins_);
+    const auto yticks = height_ticks(scale, s_.heights == Heights::level);
+    write_head(o, s_, layout_, class_marks_);
+    const std::size_t nclasses = s_.classes.size();
+    std::vector<const MarkBin*> panel_bins(nclasses);
     for (std::size_t pi = 0; pi < layout_.panels.size(); ++pi) {
         const Panel& p = layout_.panels[pi];
-        o << "<g>\n";
-        // Bands, back to front: ranges, exclusions, windows, guards.
-        auto in_view = [&](const std::vector<Band>& v) {
-            std::vector<const Band*> r;
-            for (const auto& b : v)
-                if (b.high >= p.low && b.low <= p.high) r.push_back(&b);
-            return r;
-        };
-        o << "<g shape-rendering=\"crispEdges\">\n";
-        o << "<g fill=\"" << range_fill << "\">";
-        draw_bands(o, p, in_view(s.ranges), p.plot_top, plot_height);
-        o << "</g>\n<g fill=\"url(#hatch)\">";
-        draw_bands(o, p, in_view(s.exclusions), p.plot_top, plot_height);
-        o << "</g>\n<g fill=\"" << window_fill << "\">";
-        draw_bands(o, p, in_view(s.windows), p.plot_top, plot_height);
+        for (std::size_t k = 0; k < nclasses; ++k) {
+            const auto& v = bins_[pi * nclasses + k];
+            panel_bins[k] = v.empty() ? nullptr : v.data();
+        }
+        o << "<g>\n<g shape-rendering=\"crispEdges\">\n";
+        draw_bands(o, s_, p);
+        draw_grid(o, p, yticks);
+        draw_marks(o, s_, p, panel_bins.data(), scale);
+        draw_carriers(o, s_, p);
         o << "</g>\n";
-        for (std::size_t g = 0; g < std::max<std::size_t>(s.groups.size(), 1); ++g) {
-            std::vector<const Band*> v;
-            for (const Band* b : in_view(s.guards))
-                if (static_cast<std::size_t>(b->group) == g) v.push_back(b);
-            if (v.empty()) continue;
-            o << "<g fill=\"" << tint(s.groups.empty() ? group_palette[0] : s.groups[g].colour, 0.75) << "\">";
-            draw_bands(o, p, v, p.plot_top, plot_height);
-            o << "</g>\n";
-        }
-
-        // Grid lines at the heights' ticks, and the heights' axis.
-        std::vector<std::pair<int, std::string>> yticks;
-        if (scale.log) {
-            for (int d = 0; d <= static_cast<int>(scale.high); ++d)
-                yticks.push_back({scale.pixels(std::pow(10.0, d)), count_text(std::pow(10.0, d))});
-        } else {
-            const auto t = ticks_for(scale.low, scale.high, plot_height * 2.2, tick_font);
-            const double step = levels ? t.step : std::max(1.0, t.step);
-            for (double v = std::ceil(scale.low / step) * step; v <= scale.high + step * 1e-9; v += step)
-                if (v > scale.low || !levels) yticks.push_back({v == scale.low ? 0 : scale.pixels(v), number(v, levels ? t.decimals : 0)});
-        }
-        o << "<g fill=\"" << grid_colour << "\">";
-        for (const auto& [h, label] : yticks)
-            if (h > 0 && h < plot_height) rect(o, p.x0, p.plot_bottom - h, p.columns, 1);
+        draw_axes(o, s_, p, scale, yticks);
+        draw_labels(o, s_, p);
         o << "</g>\n";
-
-        // Marks: in each column the classes from the highest bar to the
-        // lowest, so that every one shows; a bar as high as the one behind
-        // it (or nearly) is drawn a little lower, so that the one behind
-        // keeps a cap of up to cap_height in its colour.  The columns of one class at one place
-        // in that order and of one shade share a path.
-        std::map<std::tuple<std::size_t, std::size_t, bool>, std::string> paths;
-        std::vector<std::uint8_t> rug(static_cast<std::size_t>(p.columns));
-        struct Run {
-            int x = -2, w = 0, h = 0;
-        };
-        std::map<std::tuple<std::size_t, std::size_t, bool>, Run> open;
-        auto close = [&](const std::tuple<std::size_t, std::size_t, bool>& key, Run& r) {
-            if (r.w == 0) return;
-            auto& d = paths[key];
-            d += "M" + std::to_string(p.x0 + r.x * Panel::bin_width) + " " + std::to_string(p.plot_bottom) + "v-" +
-                 std::to_string(r.h) + "h" + std::to_string(r.w * Panel::bin_width) + "v" + std::to_string(r.h) + "z";
-            r.w = 0;
-        };
-        std::vector<std::pair<int, std::size_t>> here;
-        for (int c = 0; c < p.bins(); ++c) {
-            here.clear();
-            for (std::size_t k = 0; k < nclasses; ++k) {
-                const auto& bins = bins_[pi * nclasses + k];
-                if (bins.empty() || bins[static_cast<std::size_t>(c)].count == 0) continue;
-                const Bin& b = bins[static_cast<std::size_t>(c)];
-                here.push_back({scale.pixels(levels ? b.top : static_cast<double>(b.count)), k});
-                if (b.stands_out) std::fill_n(rug.begin() + c * Panel::bin_width, Panel::bin_width, 1);
-            }
-            // Ties: the lower class (the lower order, as a rule the stronger) in front.
-            std::sort(here.begin(), here.end(), [](const auto& a, const auto& b) {
-                return a.first != b.first ? a.first > b.first : a.second > b.second;
-            });
-            if (!here.empty()) {
-                const int cap = std::clamp(here[0].first / static_cast<int>(here.size()), 1, cap_height);
-                for (std::size_t layer = 1; layer < here.size(); ++layer)
-                    here[layer].first = std::max(1, std::min(here[layer].first, here[layer - 1].first - cap));
-            }
-            for (std::size_t layer = 0; layer < here.size(); ++layer) {
-                const auto [h, k] = here[layer];
-                const bool pale = pale_others && !bins_[pi * nclasses + k][static_cast<std::size_t>(c)].stands_out;
-                const auto key = std::make_tuple(layer, k, pale);
-                Run& r = open[key];
-                if (r.w > 0 && r.x + r.w == c && r.h == h) {
-                    ++r.w;
-                } else {
-                    close(key, r);
-                    r = {c, 1, h};
-                }
-            }
-        }
-        for (auto& [key, r] : open) close(key, r);
-        for (const auto& [key, d] : paths) {
-            const auto& [layer, k, pale] = key;
-            o << "<path fill=\"" << (pale ? tint(s.classes[k].colour, 0.45) : s.classes[k].colour) << "\" d=\"" << d
-              << "\"/>\n";
-        }
-        o << "<g fill=\"" << stand_out_colour << "\">";
-        draw_coverage(o, p, rug, p.plot_top, rug_height);
-        o << "</g>\n";
-
-        // Carriers' bars: each group, then the fixed ones over them.
-        const std::size_t ngroups = std::max<std::size_t>(s.groups.size(), 1);
-        for (std::size_t g = 0; g <= ngroups; ++g) {
-            const bool fixed = g == ngroups;
-            std::vector<std::uint8_t> cover(static_cast<std::size_t>(p.columns));
-            bool any = false;
-            for (const auto& c : s.carriers) {
-                if (c.fixed != fixed || (!fixed && static_cast<std::size_t>(c.group) != g)) continue;
-                int first, last;
-                if (!columns_of(p, c.freq - c.bandwidth / 2, c.freq + c.bandwidth / 2, 2, first, last)) continue;
-                std::fill(cover.begin() + first, cover.begin() + last, 1);
-                any = true;
-            }
-            if (!any) continue;
-            o << "<g fill=\"" << (fixed ? std::string(fixed_colour) : s.groups.empty() ? std::string(group_palette[0]) : s.groups[g].colour)
-              << "\">";
-            draw_coverage(o, p, cover, p.strip_top, strip_height);
-            o << "</g>\n";
-        }
-        o << "</g>\n";  // crisp
-
-        // Frame, threshold and axes.
-        o << "<rect x=\"" << p.x0 - 0.5 << "\" y=\"" << p.plot_top - 0.5 << "\" width=\"" << p.columns + 1
-          << "\" height=\"" << plot_height + 1 << "\" fill=\"none\" stroke=\"" << frame_colour << "\" stroke-width=\"1\"/>\n";
-        if (levels && s.threshold) {
-            const int h = scale.pixels(*s.threshold);
-            o << "<path d=\"M" << p.x0 << " " << p.plot_bottom - h - 0.5 << "h" << p.columns << "\" stroke=\""
-              << stand_out_colour << "\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
-        }
-        o << "<g font-size=\"10\" fill=\"" << soft_ink << "\">\n";
-        for (const auto& [h, label] : yticks) {
-            o << "<path d=\"M" << p.x0 - 4 << " " << p.plot_bottom - h - 0.5 << "h4\" stroke=\"" << frame_colour << "\"/>";
-            text(o, p.x0 - 6, p.plot_bottom - h + 3, label, "end");
-        }
-        text(o, p.x0 - 6, p.plot_top - 10, levels ? (s.level_unit.empty() ? std::string("level") : s.level_unit) : "products",
-             "end");
-        const auto t = ticks_for(p.low, p.high, p.columns, tick_font);
-        for (double k = std::ceil(p.low / t.step - 1e-9); k * t.step <= p.high + t.step * 1e-9; ++k) {
-            const double f = k * t.step, x = std::round(p.x_of(f)) + 0.5;
-            o << "<path d=\"M" << x << " " << p.axis_y << "v4\" stroke=\"" << frame_colour << "\"/>";
-            text(o, x, p.axis_y + 14, number(f, t.decimals), "middle");
-        }
-        text(o, p.x0 - 6, p.axis_y + 14, s.unit.empty() ? "freq." : s.unit, "end");
-        o << "</g>\n";
-
-        // Labels: carriers above their bars, bands under the axis.
-        std::vector<std::pair<double, std::string>> wanted;
-        int rows = 0;
-        for (const auto& c : s.carriers)
-            if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high) wanted.push_back({p.x_of(c.freq), cut_label(c.label)}), ++rows;
-        rows = std::min(rows, max_label_rows);
-        int dropped = 0;
-        const auto placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, rows, dropped);
-        o << "<g font-size=\"11\">\n";
-        for (const auto& l : placed) {
-            const double base = p.strip_top - 4 - l.row * label_row;
-            if (l.row > 0) {
-                const double x = std::round(l.anchor) + 0.5;
-                o << "<path d=\"M" << x << " " << base + 2 << "V" << p.strip_top << "\" stroke=\"#999999\" stroke-width=\"1\"/>";
-            }
-            text(o, (l.left + l.right) / 2, base, l.text, "middle");
-        }
-        if (dropped > 0)
-            text(o, p.x0 + p.columns, p.label_top - 2, grouped(static_cast<std::uint64_t>(dropped)) + (dropped == 1 ? " label" : " labels") + " not shown",
-                 "end", "font-size=\"10\" fill=\"#444444\"");
-        wanted.clear();
-        for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
-            for (const auto& b : *list)
-                if (!b.label.empty() && b.high >= p.low && b.low <= p.high)
-                    wanted.push_back({p.x_of((std::max(b.low, p.low) + std::min(b.high, p.high)) / 2), cut_label(b.label)});
-        const auto band_placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, band_label_rows, dropped);
-        for (const auto& l : band_placed) {
-            const double base = p.axis_y + 18 + label_row * (l.row + 1) - 2;
-            if (l.row > 0) {
-                const double x = std::round(l.anchor) + 0.5;
-                o << "<path d=\"M" << x << " " << base - label_row - 2 << "V" << base - 10 << "\" stroke=\"#999999\" stroke-width=\"1\"/>";
-            }
-            text(o, (l.left + l.right) / 2, base, l.text, "middle", "fill=\"#333333\"");
-        }
-        if (dropped > 0)
-            text(o, p.x0 + p.columns, p.axis_y + 18 + label_row * band_label_rows + 12,
-                 grouped(static_cast<std::uint64_t>(dropped)) + (dropped == 1 ? " band label" : " band labels") + " not shown", "end",
-                 "font-size=\"10\" fill=\"#444444\"");
-        o << "</g>\n</g>\n";
     }
-
     // What the picture holds, and what it leaves out.
     std::string footer = grouped(marks_) + (marks_ == 1 ? " product" : " products");
     if (outside_ > 0) footer += ", " + grouped(outside_) + " of them outside the panels and not drawn";
     if (layout_.panels.empty()) footer += "; nothing to draw";
-    text(o, margin_left, H - 8, footer, nullptr, "font-size=\"11\" fill=\"#333333\"");
+    text(o, margin_left, layout_.height - 8, footer, nullptr, "font-size=\"11\" fill=\"#333333\"");
     o << "</g>\n</svg>\n";
     o.flush();
 }

@@ -134,6 +134,13 @@ struct WriteError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The marks of one class in one bin of a panel.
+struct MarkBin {
+    std::uint64_t count = 0;
+    float top = 0;  // the highest level, when heights are levels
+    bool stands_out = false;
+};
+
 class Picture {
 public:
     // Checks the description and lays it out; throws BadSpectrum.
@@ -164,15 +171,10 @@ public:
     void save(const std::string& path) const;
 
 private:
-    struct Bin {
-        std::uint64_t count = 0;
-        float top = 0;  // highest level
-        bool stands_out = false;
-    };
     Spectrum s_;
     Layout layout_;
     // bins_[panel * classes + class], each Panel::bins() long once used.
-    std::vector<std::vector<Bin>> bins_;
+    std::vector<std::vector<MarkBin>> bins_;
     std::vector<std::uint64_t> class_marks_;
     struct Reach {
         double low, high, bins_per_unit;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -334,6 +335,12 @@ std::vector<Placed> place_labels(std::vector<std::pair<double, std::string>> wan
         }
         placed.push_back({std::move(text), x, left, right, chosen});
     }
+    // Where fewer than one in five fit, the few would be chance picks from
+    // a crowd too dense to tell apart: none is drawn, and the count says so.
+    if (placed.size() * 4 < static_cast<std::size_t>(dropped)) {
+        dropped += static_cast<int>(placed.size());
+        placed.clear();
+    }
     return placed;
 }
 
@@ -341,7 +348,6 @@ std::vector<Placed> place_labels(std::vector<std::pair<double, std::string>> wan
 class Out {
 public:
     explicit Out(const std::function<void(std::string_view)>& put) : put_(put) { buf_.reserve(1 << 16); }
-    ~Out() = default;
     Out& operator<<(std::string_view s) {
         buf_ += s;
         if (buf_.size() >= (1 << 16)) flush();

@@ -141,6 +141,10 @@ struct MarkBin {
     bool stands_out = false;
 };
 
+// A picture being made: the description laid out once, then the marks
+// binned as they come, in memory that does not grow with their number.
+// One thread at a time: threads that share the marks out bin them in
+// copies of their own, merged at the end.
 class Picture {
 public:
     // Checks the description and lays it out; throws BadSpectrum.

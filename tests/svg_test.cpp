@@ -528,3 +528,32 @@ TEST(SvgPicture, MergedCopiesDrawTheSamePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest site the scan reads: the bars, bands and labels are drawn by
+// pixel column and thinned, so the file stays as small as with a dozen.
+TEST(SvgPicture, TheLargestSiteStaysAFewMegabytes) {
+    Spectrum s;
+    s.unit = "MHz";
+    for (std::size_t i = 0; i < rf::max_stations; ++i) {
+        const double f = 400 + 100.0 * static_cast<double>(i) / rf::max_stations;
+        s.carriers.push_back({f, 0.0125, "TX " + std::to_string(i), 0, false});
+        s.windows.push_back({f + 0.0005, f + 0.0130, "RX " + std::to_string(i), 0});
+    }
+    s.classes = {order_class(3)};
+    Picture pic(s);
+    ASSERT_EQ(pic.layout().panels.size(), 1u);
+    const std::string svg = svg_of(pic);
+    EXPECT_LT(svg.size(), 1u << 20);
+    // Too crowded for labels to tell the stations apart: none, and the count.
+    EXPECT_NE(svg.find(">65,535 labels not shown<"), std::string::npos);
+    EXPECT_NE(svg.find(">65,535 band labels not shown<"), std::string::npos);
+    EXPECT_EQ(svg.find(">TX "), std::string::npos);
+    // A dozen stations all find room, two rows high where they crowd.
+    const std::string fm = svg_of(Picture(fm_mast()));
+    EXPECT_EQ(fm.find("not shown"), std::string::npos);
+    for (const auto& c : fm_mast().carriers) EXPECT_NE(fm.find(">" + c.label + "<"), std::string::npos) << c.label;
+}
+
+}  // namespace

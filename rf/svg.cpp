@@ -344,6 +344,36 @@ std::vector<Placed> place_labels(std::vector<std::pair<double, std::string>> wan
     return placed;
 }
 
+// The labels of a panel as placed, how many could not be, and the rows
+// that they take.
+struct Labels {
+    std::vector<Placed> placed;
+    int dropped = 0, rows = 0;
+};
+
+Labels labels_of(std::vector<std::pair<double, std::string>> wanted, const Panel& p, int rows) {
+    Labels l;
+    l.placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, rows, l.dropped);
+    for (const auto& x : l.placed) l.rows = std::max(l.rows, x.row + 1);
+    return l;
+}
+
+Labels carrier_labels(const Spectrum& s, const Panel& p) {
+    std::vector<std::pair<double, std::string>> wanted;
+    for (const auto& c : s.carriers)
+        if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high) wanted.push_back({p.x_of(c.freq), cut_label(c.label)});
+    return labels_of(std::move(wanted), p, max_label_rows);
+}
+
+Labels band_labels(const Spectrum& s, const Panel& p) {
+    std::vector<std::pair<double, std::string>> wanted;
+    for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
+        for (const auto& b : *list)
+            if (!b.label.empty() && b.high >= p.low && b.low <= p.high)
+                wanted.push_back({p.x_of((std::max(b.low, p.low) + std::min(b.high, p.high)) / 2), cut_label(b.label)});
+    return labels_of(std::move(wanted), p, band_label_rows);
+}
+
 // The text of the document, handed on in pieces.
 class Out {
 public:
@@ -537,20 +567,15 @@ Layout lay_out(const Spectrum& described) {
         p.high = view.high;
         p.x0 = margin_left;
         p.columns = plot_columns;
-        std::size_t labels = 0;
-        for (const auto& c : s.carriers)
-            if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high) ++labels;
+        const Labels above = carrier_labels(s, p);
         p.label_top = y;
-        p.strip_top = y + label_row * static_cast<int>(std::min<std::size_t>(labels, max_label_rows)) + 4;
+        p.strip_top = y + label_row * above.rows + 4 + (above.rows == 0 && above.dropped ? 10 : 0);
         p.strip_bottom = p.strip_top + strip_height;
         p.plot_top = p.strip_bottom + 3;
         p.plot_bottom = p.plot_top + plot_height;
         p.axis_y = p.plot_bottom;
-        bool band_labels = false;
-        for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
-            for (const auto& b : *list)
-                if (!b.label.empty() && b.high >= p.low && b.low <= p.high) band_labels = true;
-        y = p.axis_y + 18 + (band_labels ? label_row * band_label_rows + 2 : 0) + panel_gap;
+        const Labels below = band_labels(s, p);
+        y = p.axis_y + 18 + label_row * below.rows + (below.rows ? 2 : 0) + (below.dropped ? 12 : 0) + panel_gap;
         layout.panels.push_back(p);
     }
     layout.height = y + footer_height;
@@ -844,38 +869,28 @@ std::string not_shown(int n, const char* what) {
 // Labels: the carriers' above their bars, the bands' under the axis, each
 // with a leader line when it stands in a row of its own.
 void draw_labels(Out& o, const Spectrum& s, const Panel& p) {
-    std::vector<std::pair<double, std::string>> wanted;
-    for (const auto& c : s.carriers)
-        if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high) wanted.push_back({p.x_of(c.freq), cut_label(c.label)});
-    const int rows = static_cast<int>(std::min<std::size_t>(wanted.size(), max_label_rows));
-    int dropped = 0;
-    const auto placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, rows, dropped);
+    const Labels above = carrier_labels(s, p);
     o << "<g font-size=\"11\">\n";
-    for (const auto& l : placed) {
+    for (const auto& l : above.placed) {
         const double base = p.strip_top - 4 - l.row * label_row;
         if (l.row > 0)
             o << "<path d=\"M" << std::round(l.anchor) + 0.5 << " " << base + 2 << "V" << p.strip_top
               << "\" stroke=\"#999999\" stroke-width=\"1\"/>";
         text(o, (l.left + l.right) / 2, base, l.text, "middle");
     }
-    if (dropped > 0)
-        text(o, p.x0 + p.columns, p.label_top - 2, not_shown(dropped, "label"), "end", "font-size=\"10\" fill=\"#444444\"");
-
-    wanted.clear();
-    for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
-        for (const auto& b : *list)
-            if (!b.label.empty() && b.high >= p.low && b.low <= p.high)
-                wanted.push_back({p.x_of((std::max(b.low, p.low) + std::min(b.high, p.high)) / 2), cut_label(b.label)});
-    const auto band_placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, band_label_rows, dropped);
-    for (const auto& l : band_placed) {
+    if (above.dropped > 0)
+        text(o, p.x0 + p.columns, p.strip_top - 4 - label_row * above.rows, not_shown(above.dropped, "label"), "end",
+             "font-size=\"10\" fill=\"#444444\"");
+    const Labels below = band_labels(s, p);
+    for (const auto& l : below.placed) {
         const double base = p.axis_y + 18 + label_row * (l.row + 1) - 2;
         if (l.row > 0)
             o << "<path d=\"M" << std::round(l.anchor) + 0.5 << " " << base - label_row - 2 << "V" << base - 10
               << "\" stroke=\"#999999\" stroke-width=\"1\"/>";
         text(o, (l.left + l.right) / 2, base, l.text, "middle", "fill=\"#333333\"");
     }
-    if (dropped > 0)
-        text(o, p.x0 + p.columns, p.axis_y + 18 + label_row * band_label_rows + 12, not_shown(dropped, "band label"),
+    if (below.dropped > 0)
+        text(o, p.x0 + p.columns, p.axis_y + 18 + label_row * below.rows + 10, not_shown(below.dropped, "band label"),
              "end", "font-size=\"10\" fill=\"#444444\"");
     o << "</g>\n";
 }

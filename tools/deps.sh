@@ -14,6 +14,9 @@ pkg-config --exists ncursesw 2>/dev/null || need+=(libncurses-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 [ -f /usr/include/GeographicLib/Geodesic.hpp ] || need+=(libgeographiclib-dev)
 command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
+# The picture tests parse the SVG files as XML and read the rendered PNG back.
+command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
+pkg-config --exists libpng 2>/dev/null || need+=(libpng-dev)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 # The package that brings each missing tool.

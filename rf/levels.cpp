@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace rf {
 
@@ -64,6 +65,29 @@ double coupling_from_squares(double d2, double hz, double gains) {
 
 double sq(double v) { return v * v; }
 
+// mixing_db looked up for the products of a scan, up to three terms of
+// coefficients up to 9: the report asks it of every hit.
+double mixing_of(std::span<const int> k) {
+    static const auto table = [] {
+        std::vector<double> t(1000);
+        for (int a = 0; a < 10; ++a)
+            for (int b = 0; b < 10; ++b)
+                for (int c = 0; c < 10; ++c) {
+                    const int m[3] = {a, b, c};
+                    t[(a * 10 + b) * 10 + c] = mixing_db(m);  // a 0 adds 0! = 1
+                }
+        return t;
+    }();
+    if (k.size() > 3) return mixing_db(k);
+    int at = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+        const int m = j < k.size() ? std::abs(k[j]) : 0;
+        if (m > 9) return mixing_db(k);
+        at = at * 10 + m;
+    }
+    return table[at];
+}
+
 }  // namespace
 
 const char* const levels_warning =
@@ -112,8 +136,8 @@ double turn_around_loss(double tal3, double step, int order) {
     return tal3 + step * std::max(0, order - 3) / 2.0;
 }
 
-Levels::Levels(const Site& site, const Isolations& isolations, double hz_per_unit, Figures figures)
-    : site_(site), iso_(isolations), hz_per_unit_(hz_per_unit), figures_(figures) {
+Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures)
+    : site_(site), iso_(std::move(isolations)), hz_per_unit_(hz_per_unit), figures_(figures) {
     auto point = [](const Station& s) {
         if (!s.position) return Point{0, 0, 0, false};
         const Position& p = *s.position;
@@ -143,6 +167,7 @@ Levels::Levels(const Site& site, const Isolations& isolations, double hz_per_uni
         defaulted_.iip3 += !s.iip3;
         // Every product that hits lies in the window of the highest order.
         const double low = (s.freq - window_slack(s.freq, s.bandwidth, widest_tx, max_order)) * hz_per_unit;
+        rx_low_hz_.push_back(std::max(low, 0.0));
         rx_low_db_hz_.push_back(low > 0 ? 20 * std::log10(low) : -inf);
     }
 }
@@ -180,14 +205,19 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, bool bounds) const {
     const double rx_gain = site_.rx[rx].gain;
     const auto& given = iso_.at_rx[rx];
     auto next_given = given.begin();
+    double nearest2 = inf;
     for (std::uint32_t i = 0; i < n; ++i) {
         double loss = nan;
+        double d2 = nan;
+        if (r.given && tx_at_[i].given) {
+            const Point& t = tx_at_[i];
+            d2 = sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z);
+            nearest2 = std::min(nearest2, d2);
+        }
         if (next_given != given.end() && next_given->first == i) {
             loss = (next_given++)->second;
-        } else if (r.given && tx_at_[i].given) {
-            const Point& t = tx_at_[i];
-            loss = coupling_from_squares(sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z), tx_hz_[i],
-                                         site_.tx[i].gain + rx_gain);
+        } else if (!std::isnan(d2)) {
+            loss = coupling_from_squares(d2, tx_hz_[i], site_.tx[i].gain + rx_gain);
         }
         const double level = power_[i] - loss;
         at.coupling[i] = loss;
@@ -207,6 +237,7 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, bool bounds) const {
             at.top_tx[j] = i;
         }
     }
+    at.nearest = std::sqrt(nearest2);
     at.bounds = bounds;
     if (!bounds) return;
     if (!prepared_) throw std::logic_error("Levels::fill: bounds before prepare_bounds");
@@ -215,9 +246,9 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, bool bounds) const {
     // max(d·f/c, 1) shrinks at most as f does; a given isolation holds at
     // every frequency.
     at.low_coupling.resize(n);
-    at.tx_made_here.fill(-inf);
-    at.tx_path_least.fill(inf);
-    const double low_db = rx_low_db_hz_[rx];
+    at.made_in.resize(n);
+    at.made_of.resize(n);
+    const double low_hz = rx_low_hz_[rx], low_db = rx_low_db_hz_[rx];
     for (std::uint32_t i = 0; i < n; ++i) {
         const double c = at.coupling[i];
         double low = nan;
@@ -227,12 +258,54 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, bool bounds) const {
             low = fixed ? c : low_db == -inf ? floor : std::max(floor, c + std::min(0.0, low_db - tx_db_hz_[i]));
         }
         at.low_coupling[i] = low;
-        if (std::isnan(low)) continue;
-        for (int p = 2; p <= max_order; ++p) {
-            const double out = turn_around(i, p) + low;
-            at.tx_path_least[p] = std::min(at.tx_path_least[p], isolator_[i] + out);
-            if (!std::isnan(taken_in_[i])) at.tx_made_here[p] = std::max(at.tx_made_here[p], taken_in_[i] - out);
+        at.made_in[i] = taken_in_[i] - tal_[i] - low;  // NaN when either is unknown
+    }
+    // As B, a product made in A's stage reaches the receiver through
+    // L(B, A) + L(A, rx).  Where both come from positions, the two paths
+    // together are at least those of an A as close to B, or to the
+    // receiver, as the nearest transmitters there and a wavelength let it
+    // be, with x + y at least the distance from B to the receiver (the
+    // triangle inequality).  The A with a given isolation to B are taken
+    // one by one, and those with one given to the receiver through the least
+    // of their paths.
+    double given_path = inf;  // least isolator + tal + low coupling of the A isolated from rx by a given figure
+    for (const auto& [a, db] : iso_.at_rx[rx])
+        if (!std::isnan(at.low_coupling[a])) given_path = std::min(given_path, isolator_[a] + tal_[a] + at.low_coupling[a]);
+    double any_path = inf;  // the same over every A
+    for (std::uint32_t a = 0; a < n; ++a)
+        if (!std::isnan(at.low_coupling[a])) any_path = std::min(any_path, isolator_[a] + tal_[a] + at.low_coupling[a]);
+    at.made_in_best = -inf;
+    at.made_of_best = -inf;
+    for (std::uint32_t b = 0; b < n; ++b) {
+        if (!std::isnan(at.made_in[b])) at.made_in_best = std::max(at.made_in_best, at.made_in[b]);
+        double best = -inf;
+        if (!std::isnan(power_[b]) && !std::isnan(least_out_[b])) {
+            const Point& t = tx_at_[b];
+            if (r.given && t.given) {
+                const double d = std::sqrt(sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z));
+                // 20·log10 of the least max(x·f_B, c)·max(y·f, c) with x + y >= d,
+                // x >= the nearest to B, y >= the nearest to rx: f_B·f·u·v.
+                const double u0 = std::max(speed_of_light / tx_hz_[b], nearest_[b]);
+                double paths_db;
+                if (low_hz > 0) {
+                    const double v0 = std::max(speed_of_light / low_hz, at.nearest);
+                    const double uv = std::min(u0 * std::max(v0, d - u0), v0 * std::max(u0, d - v0));
+                    paths_db = 20 * std::log10(tx_hz_[b] * low_hz * uv);
+                } else {
+                    paths_db = 20 * std::log10(tx_hz_[b] * u0 * speed_of_light);
+                }
+                const double paths = 2 * db_4pi_over_c + paths_db - site_.tx[b].gain - rx_gain - 2 * most_gain_;
+                best = power_[b] - paths - least_stage_;
+                best = std::max(best, power_[b] - least_out_[b] - given_path);
+                for (const auto& [a, db] : iso_.at_tx[b])
+                    if (!std::isnan(at.low_coupling[a]))
+                        best = std::max(best, power_[b] - db - isolator_[a] - tal_[a] - at.low_coupling[a]);
+            } else {
+                best = power_[b] - least_out_[b] - any_path;
+            }
         }
+        at.made_of[b] = best;
+        at.made_of_best = std::max(at.made_of_best, best);
     }
 }
 
@@ -264,7 +337,7 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
         sum += m * level_at(terms[j].tx);
         k[j] = terms[j].k;
     }
-    const double in_rx = sum - (order - 1) * intercept(rx, order) + mixing_db(std::span(k.data(), count));
+    const double in_rx = sum - (order - 1) * intercept(rx, order) + mixing_of(std::span(k.data(), count));
     double in_tx = nan;
     bool tx_unknown = false;
     if (count == 2) {
@@ -299,6 +372,7 @@ void Levels::prepare_bounds(Pool& pool) {
     const std::size_t n = site_.tx.size();
     taken_in_.assign(n, nan);
     least_out_.assign(n, nan);
+    nearest_.assign(n, inf);
     // Row a: what reaches a from every b; the least coupling out of b is a
     // column, so it is gathered from the rows' copies afterwards.
     const std::size_t pieces = std::min<std::size_t>(n, 4 * std::max(1u, pool.size()));
@@ -306,33 +380,41 @@ void Levels::prepare_bounds(Pool& pool) {
     pool.run(pieces, [&](std::size_t piece) {
         auto& least = least_out_part[piece];
         for (std::size_t a = piece; a < n; a += pieces) {
-            double best = -inf;
+            double best = -inf, near = inf;
             const auto& given = iso_.at_tx[a];
             auto next_given = given.begin();
             for (std::uint32_t b = 0; b < n; ++b) {
                 if (b == a) continue;
                 while (next_given != given.end() && next_given->first < b) ++next_given;
-                double loss = nan;
+                double loss = nan, d2 = nan;
+                if (tx_at_[a].given && tx_at_[b].given) {
+                    const Point &p = tx_at_[a], &q = tx_at_[b];
+                    d2 = sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z);
+                    near = std::min(near, d2);
+                }
                 if (next_given != given.end() && next_given->first == b) {
                     loss = next_given->second;
-                } else if (tx_at_[a].given && tx_at_[b].given) {
-                    const Point &p = tx_at_[a], &q = tx_at_[b];
-                    loss = coupling_from_squares(sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z), tx_hz_[b],
-                                                 site_.tx[a].gain + site_.tx[b].gain);
+                } else if (!std::isnan(d2)) {
+                    loss = coupling_from_squares(d2, tx_hz_[b], site_.tx[a].gain + site_.tx[b].gain);
                 }
                 if (std::isnan(loss)) continue;
                 least[b] = std::min(least[b], loss);
                 if (!std::isnan(power_[b])) best = std::max(best, power_[b] - loss);
             }
             taken_in_[a] = best == -inf ? nan : best - isolator_[a];
+            nearest_[a] = std::sqrt(near);
         }
     });
-    strongest_sent_ = -inf;
+    most_gain_ = -inf;
+    least_stage_ = inf;
     for (std::size_t b = 0; b < n; ++b) {
         double least = inf;
         for (const auto& part : least_out_part) least = std::min(least, part[b]);
         least_out_[b] = least == inf ? nan : least;
-        if (!std::isnan(power_[b]) && least != inf) strongest_sent_ = std::max(strongest_sent_, power_[b] - least);
+        if (tx_at_[b].given) {
+            most_gain_ = std::max(most_gain_, site_.tx[b].gain);
+            least_stage_ = std::min(least_stage_, isolator_[b] + tal_[b]);
+        }
     }
     prepared_ = true;
 }
@@ -351,9 +433,7 @@ double Levels::bound(const AtReceiver& at, int order) const {
         best = std::max(best, sum + pat.db);
     }
     best -= (order - 1) * intercept(at.rx, order);
-    // In the transmitters: A's stage sending, or B's strongest signal into
-    // the best path through any stage.
-    best = std::max({best, at.tx_made_here[order], strongest_sent_ - at.tx_path_least[order]});
+    best = std::max({best, at.made_in_best - step(order), at.made_of_best - step(order)});
     return best + bound_room;
 }
 
@@ -365,10 +445,8 @@ double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int
     double best = at.known < 2 ? -inf
                                : k * at.level[tx] + (order - k) * other + most_mixing_with(order, k) -
                                      (order - 1) * intercept(at.rx, order);
-    if (k == order - 1 && !std::isnan(taken_in_[tx]) && !std::isnan(at.low_coupling[tx]))
-        best = std::max(best, taken_in_[tx] - turn_around(tx, order) - at.low_coupling[tx]);
-    if (k == 1 && !std::isnan(power_[tx]) && !std::isnan(least_out_[tx]))
-        best = std::max(best, power_[tx] - least_out_[tx] - at.tx_path_least[order]);
+    if (k == order - 1 && !std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] - step(order));
+    if (k == 1) best = std::max(best, at.made_of[tx] - step(order));
     return best + bound_room;
 }
 

@@ -101,9 +101,10 @@ struct Term {
 
 class Levels {
 public:
-    // Keeps references to site and isolations.  hz_per_unit turns the
-    // site's frequencies into Hz (unit_factor).
-    Levels(const Site& site, const Isolations& isolations, double hz_per_unit, Figures figures = {});
+    // Keeps a reference to the site and its own copy of the isolations.
+    // hz_per_unit turns the site's frequencies into Hz (unit_factor).
+    Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures = {});
+    Levels(const Site&& site, Isolations isolations, double hz_per_unit, Figures figures = {}) = delete;
 
     // Per station, with the defaults filled in.
     double threshold(std::uint32_t rx) const { return threshold_[rx]; }
@@ -128,13 +129,15 @@ public:
         std::array<double, 3> top{};
         std::array<std::uint32_t, 3> top_tx{};
         int known = 0;
-        // Bounds (fill with bounds): the least coupling from each
-        // transmitter over the frequencies of the receiver's window, and
-        // per order the parts of the strongest transmitter product.
+        // Bounds (fill with bounds), for the products made in transmitters
+        // at the third order (a higher order is the same less the steps):
         bool bounds = false;
-        std::vector<double> low_coupling;
-        std::array<double, 10> tx_made_here{};   // max over A of what A's output stage sends, by order
-        std::array<double, 10> tx_path_least{};  // min over A of isolator + tal + low coupling, by order
+        std::vector<double> low_coupling;  // each one's least coupling over the window's frequencies
+        std::vector<double> made_in;       // most that each one's stage can send here, as A
+        std::vector<double> made_of;       // most that a product of each one, as B, made in another can reach
+        double nearest = 0;                // metres to the receiver from the nearest transmitter with a position
+        double made_in_best = -std::numeric_limits<double>::infinity();
+        double made_of_best = -std::numeric_limits<double>::infinity();
     };
     void fill(AtReceiver& at, std::uint32_t rx, bool bounds = false) const;
 
@@ -178,20 +181,24 @@ private:
         bool given;
     };
     const Site& site_;
-    const Isolations& iso_;
+    Isolations iso_;
     double hz_per_unit_;
     Figures figures_;
     Defaulted defaulted_;
     std::vector<Point> tx_at_, rx_at_;
     std::vector<double> tx_hz_, tx_db_hz_;          // frequency and 20·log10 of it
     std::vector<double> power_;                      // NaN when not given
-    std::vector<double> threshold_, iip2_, iip3_, rx_low_db_hz_;  // rx_low: the window's lowest frequency
+    std::vector<double> threshold_, iip2_, iip3_;
+    std::vector<double> rx_low_hz_, rx_low_db_hz_;  // the lowest frequency of the window of the highest order
     std::vector<double> tal_, isolator_;
     // prepare_bounds: the strongest signal reaching each transmitter's output
     // stage from another, and the least coupling from each to any other.
     bool prepared_ = false;
     std::vector<double> taken_in_, least_out_;
-    double strongest_sent_ = -std::numeric_limits<double>::infinity();  // max over B of power_B - least_out_B
+    std::vector<double> nearest_;  // metres from each transmitter with a position to the next such
+    double most_gain_ = 0;    // of any transmitter with a position
+    double least_stage_ = 0;  // least isolator + third-order tal of any transmitter with a position
+    double step(int order) const { return turn_around_loss(0, figures_.tal_step, order); }
 };
 
 }  // namespace rf

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rf/levels.h"
+#include "scan/hit_levels.h"
 #include "scan/search.h"
 
 namespace {
@@ -63,9 +64,7 @@ std::size_t level_every_hit(const rf::Levels& levels, const scan::Grouped& g, rf
         const double cut = levels.threshold(rx) + min_margin;
         std::size_t n = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            const scan::Hit& h = g.hit(i);
-            const rf::Term terms[3] = {{h.tx[0], h.k[0]}, {h.tx[1], h.k[1]}, {h.tx[2], h.k[2]}};
-            const auto level = levels.level_of(at, std::span(terms, h.terms));
+            const auto level = scan::level_of(levels, at, g.hit(i));
             n += level && level->level >= cut;
         }
         reaching[r] = n;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
 #include <utility>
 
 namespace rf {
@@ -50,10 +53,15 @@ const std::vector<Pattern>& patterns(int p) {
 // The most that mixing_db adds over the patterns of order p having a
 // coefficient of magnitude a.
 double most_mixing_with(int p, int a) {
-    double best = -inf;
-    for (const Pattern& pat : patterns(p))
-        if (pat.c[0] == a || pat.c[1] == a || pat.c[2] == a) best = std::max(best, pat.db);
-    return best;
+    static const auto table = [] {
+        std::array<std::array<double, max_order + 1>, max_order + 1> t;
+        for (auto& row : t) row.fill(-inf);
+        for (int p = 2; p <= max_order; ++p)
+            for (const Pattern& pat : patterns(p))
+                for (int j = 0; j < pat.terms; ++j) t[p][pat.c[j]] = std::max(t[p][pat.c[j]], pat.db);
+        return t;
+    }();
+    return table[p][a];
 }
 
 // 20·log10(4π/c) + 10·log10(max(d²·f², c²)) - gains: free-space loss with
@@ -90,11 +98,16 @@ double mixing_of(std::span<const int> k) {
 
 }  // namespace
 
-const char* const levels_warning =
-    "Levels are estimates: absolute levels are only as good as the powers, gains, positions and isolations "
-    "given, and the thresholds, intercepts and turn-around losses, given or taken by default "
-    "(threshold -107 dBm, IIP3 -2 dBm, IIP2 +33 dBm, turn-around loss 10 dB at the third order and "
-    "10 dB more each two orders).";
+std::string levels_warning(const Figures& f) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Levels are estimates: absolute levels are only as good as the powers, gains, positions and "
+                  "isolations given, and the thresholds, intercepts and turn-around losses, given or taken by "
+                  "default (threshold %g dBm, IIP3 %+g dBm, IIP2 %+g dBm, turn-around loss %g dB at the third "
+                  "order and %g dB more each two orders).",
+                  f.threshold, f.iip3, f.iip2, f.tal, f.tal_step);
+    return text;
+}
 
 std::optional<double> unit_factor(std::string_view unit) {
     std::string u(unit);
@@ -296,6 +309,7 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, bool bounds) const {
                 }
                 const double paths = 2 * db_4pi_over_c + paths_db - site_.tx[b].gain - rx_gain - 2 * most_gain_;
                 best = power_[b] - paths - least_stage_;
+                if (std::isnan(best)) best = power_[b] - least_out_[b] - any_path;  // a transmitter at 0 Hz
                 best = std::max(best, power_[b] - least_out_[b] - given_path);
                 for (const auto& [a, db] : iso_.at_tx[b])
                     if (!std::isnan(at.low_coupling[a]))
@@ -330,7 +344,8 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
     int order = 0;
     double sum = 0;
     std::array<int, 16> k{};
-    const std::size_t count = std::min(terms.size(), k.size());
+    if (terms.size() > k.size()) throw std::invalid_argument("Levels::level_of: more than 16 terms");
+    const std::size_t count = terms.size();
     for (std::size_t j = 0; j < count; ++j) {
         const int m = std::abs(terms[j].k);
         order += m;

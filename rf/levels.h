@@ -55,8 +55,8 @@ struct Figures {
     double tal_step = 10;
 };
 
-// The line for the summary of a levelled report.
-extern const char* const levels_warning;
+// The warning for the summary of a levelled report, naming the defaults.
+std::string levels_warning(const Figures& figures);
 
 // Straight-line distance in metres between two antennas of one frame:
 // local positions directly, geographic ones through their points on the

@@ -13,6 +13,8 @@
 #include "rf/isolation.h"
 #include "rf/levels.h"
 #include "rf/site.h"
+#include "scan/hit_levels.h"
+#include "scan/search.h"
 
 namespace {
 
@@ -133,6 +135,22 @@ TEST(Levels, ReceiverThirdOrderTwoTone) {
     EXPECT_NEAR(level->level - s.levels.threshold(0), 82, 1e-9);  // the margin
 }
 
+// The scan's own hit, with its coefficients and transmitters as the search
+// keeps them: the calculator's FM case at 101.3.
+TEST(Levels, OfAScanHit) {
+    Fixture s("name,freq,role,power,iip3\nF1,98.9,tx,50,\nF2,96.5,tx,47,\nlink,101.3,rx,,0\n",
+              "a,b,isolation\nF1,link,60\nF2,link,55\nF1,F2,30\n");
+    rf::Pool pool(1);
+    const auto hits = scan::find_hits(s.site, rf::Orders{}, pool);
+    ASSERT_EQ(hits.size(), 1u);
+    Levels::AtReceiver at;
+    s.levels.fill(at, hits[0].rx);
+    const auto level = scan::level_of(s.levels, at, hits[0]);
+    ASSERT_TRUE(level);
+    EXPECT_NEAR(level->level, 2 * (50 - 60) + (47 - 55) - 2 * 0, 1e-9);
+    EXPECT_EQ(level->origin, Origin::rx);
+}
+
 TEST(Levels, TransmitterProductThroughIsolatorAndTurnAroundLoss) {
     // B leaks into A through 10 dB of coupling and A's 20 dB isolator, the
     // product leaves A 13 dB lower and reaches R through 30 dB:
@@ -220,6 +238,14 @@ TEST(Levels, DefaultsAndWhoTakesThem) {
     EXPECT_EQ(rf::unit_factor("Hz"), 1.0);
     EXPECT_FALSE(rf::unit_factor("MHZz"));
     EXPECT_FALSE(rf::unit_factor(""));
+    // The summary's warning names the figures in use.
+    const std::string warning = rf::levels_warning(f);
+    EXPECT_NE(warning.find("only as good as"), std::string::npos);
+    EXPECT_NE(warning.find("threshold -107 dBm, IIP3 -2 dBm, IIP2 +33 dBm, turn-around loss 10 dB"), std::string::npos)
+        << warning;
+    rf::Figures other;
+    other.threshold = -118.5;
+    EXPECT_NE(rf::levels_warning(other).find("threshold -118.5 dBm"), std::string::npos);
 }
 
 TEST(Isolations, ReadBothWaysAndWinOverPositions) {

@@ -6,6 +6,8 @@
 //   levels_bench SITE.csv [MIN-MARGIN [MASTS [KM [ORDERS-MASK]]]]
 //
 // The masts stand within KM (default 3) of a point.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,14 @@ namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// CPU time of all the process's threads: steadier than wall time on a
+// shared machine.
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 double median(std::vector<double> v) {
@@ -64,6 +74,9 @@ std::size_t level_every_hit(const rf::Levels& levels, const scan::Grouped& g, rf
         const double cut = levels.threshold(rx) + min_margin;
         std::size_t n = 0;
         for (std::size_t i = begin; i < end; ++i) {
+            // The hits of a group lie scattered over the search's blocks; a
+            // report reads them anyway, and ahead of time here.
+            if (i + 16 < end) __builtin_prefetch(&g.hit(i + 16));
             const auto level = scan::level_of(levels, at, g.hit(i));
             n += level && level->level >= cut;
         }
@@ -71,6 +84,24 @@ std::size_t level_every_hit(const rf::Levels& levels, const scan::Grouped& g, rf
     });
     std::size_t total = 0;
     for (std::size_t n : reaching) total += n;
+    return total;
+}
+
+// The same walk through the hits reading each one and no level: the
+// memory traffic that a report, which reads every hit anyway, pays already.
+double touch_every_hit(const scan::Grouped& g, rf::Pool& pool) {
+    const std::size_t groups = g.rx_start.size() - 1;
+    std::vector<double> sums(groups, 0);
+    pool.run(groups, [&](std::size_t r) {
+        double sum = 0;
+        for (std::size_t i = g.rx_start[r]; i < g.rx_start[r + 1]; ++i) {
+            const scan::Hit& h = g.hit(i);
+            sum += h.offset + h.tx[0] + h.tx[1] + h.tx[2] + h.k[0] + h.terms;
+        }
+        sums[r] = sum;
+    });
+    double total = 0;
+    for (double v : sums) total += v;
     return total;
 }
 
@@ -95,23 +126,40 @@ int main(int argc, char** argv) {
     const auto iso = rf::Isolations::none(site);
     const int runs = 5;
 
-    std::vector<double> t_search, t_levels;
+    std::vector<double> t_search, t_levels, t_touch, c_search, c_levels, c_touch;
     std::size_t hits = 0, reaching = 0;
+    double touched = 0;
     for (int run = 0; run < runs; ++run) {
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = cpu_seconds();
         auto g = scan::find_grouped(site, orders, pool);
         t_search.push_back(seconds_since(t0));
+        c_search.push_back(cpu_seconds() - c0);
         hits = g.size();
         t0 = std::chrono::steady_clock::now();
+        c0 = cpu_seconds();
+        touched += touch_every_hit(g, pool);
+        t_touch.push_back(seconds_since(t0));
+        c_touch.push_back(cpu_seconds() - c0);
+        t0 = std::chrono::steady_clock::now();
+        c0 = cpu_seconds();
         const rf::Levels levels(site, iso, 1e6);
         reaching = level_every_hit(levels, g, pool, min_margin);
         t_levels.push_back(seconds_since(t0));
+        c_levels.push_back(cpu_seconds() - c0);
     }
     const double search = median(t_search), levels = median(t_levels);
     std::printf("site %s: %zu tx, %zu rx on %d masts within %g km, %zu hits, %zu with a margin of %g dB or more\n", argv[1],
                 site.tx.size(), site.rx.size(), masts, km, hits, reaching, min_margin);
+    const double touch = median(t_touch);
     std::printf("search %.3f s, levels of every hit %.3f s (%.1f ns a hit): levelled / unlevelled = %.2f\n", search,
                 levels, 1e9 * levels / double(std::max<std::size_t>(hits, 1)), (search + levels) / search);
+    std::printf("reading every hit alone %.3f s (checksum %.0f): the levels' own part %.3f s, (search + it) / search = %.2f\n",
+                touch, touched, levels - touch, (search + levels - touch) / search);
+    std::printf("cpu time of all threads: search %.3f s, reading the hits %.3f s, levels %.3f s: "
+                "(search + levels) / search = %.2f\n",
+                median(c_search), median(c_touch), median(c_levels),
+                (median(c_search) + median(c_levels)) / median(c_search));
 
     // Pruned: the bounds, then the search of the transmitters that may reach.
     std::vector<double> t_bounds, t_pruned, t_pruned_levels;
@@ -152,7 +200,7 @@ int main(int argc, char** argv) {
         std::vector<std::size_t> quiet(site.rx.size(), 0), pairs(site.rx.size(), 0);
         pool.run(site.rx.size(), [&](std::size_t r) {
             auto& at = rows[rf::Pool::worker()];
-            all.fill(at, static_cast<std::uint32_t>(r), true);
+            all.fill(at, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
             const double cut = all.threshold(r) + min_margin;
             bool any = false;
             for (int p = 2; p <= 9; ++p)

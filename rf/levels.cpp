@@ -205,11 +205,20 @@ double Levels::coupling_tx_tx(std::uint32_t from, std::uint32_t to, double hz) c
                                  site_.tx[from].gain + site_.tx[to].gain);
 }
 
-void Levels::fill(AtReceiver& at, std::uint32_t rx, bool bounds) const {
+void Levels::fill(AtReceiver& at, std::uint32_t rx, Row how) const {
     const std::size_t n = site_.tx.size();
     at.rx = rx;
     at.coupling.resize(n);
     at.level.resize(n);
+    at.whole = how != Row::lazy;
+    at.bounds = how == Row::bounds;
+    if (!at.whole) {
+        if (at.made.size() != n || ++at.generation == 0) {
+            at.made.assign(n, 0);
+            at.generation = 1;
+        }
+        return;
+    }
     at.any_unknown = false;
     at.known = 0;
     at.top.fill(-inf);
@@ -251,8 +260,7 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, bool bounds) const {
         }
     }
     at.nearest = std::sqrt(nearest2);
-    at.bounds = bounds;
-    if (!bounds) return;
+    if (!at.bounds) return;
     if (!prepared_) throw std::logic_error("Levels::fill: bounds before prepare_bounds");
     // The coupling over the window's frequencies is at least the one at the
     // transmitter's own frequency scaled down to the window's lowest, since
@@ -373,8 +381,15 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
     return Level{in_rx, Origin::rx, partial};
 }
 
-std::optional<Level> Levels::level_of(const AtReceiver& at, std::span<const Term> terms) const {
-    return level_with(at.rx, terms, [&](std::uint32_t tx) { return at.level[tx]; });
+double Levels::level_at(AtReceiver& at, std::uint32_t tx) const {
+    if (at.whole || at.made[tx] == at.generation) return at.level[tx];
+    at.made[tx] = at.generation;
+    at.coupling[tx] = coupling_tx_rx(tx, at.rx, tx_hz_[tx]);
+    return at.level[tx] = power_[tx] - at.coupling[tx];
+}
+
+std::optional<Level> Levels::level_of(AtReceiver& at, std::span<const Term> terms) const {
+    return level_with(at.rx, terms, [&](std::uint32_t tx) { return level_at(at, tx); });
 }
 
 std::optional<Level> Levels::level_of(std::uint32_t rx, std::span<const Term> terms) const {
@@ -476,7 +491,7 @@ std::vector<bool> Levels::may_reach(double min_margin, Orders orders, Pool& pool
         AtReceiver& at = rows[Pool::worker()];
         std::vector<char> mine(n, 0);
         for (std::size_t r = piece; r < rxs; r += pieces) {
-            fill(at, static_cast<std::uint32_t>(r), true);
+            fill(at, static_cast<std::uint32_t>(r), Row::bounds);
             const double cut = threshold_[r] + min_margin;
             for (std::uint32_t i = 0; i < n; ++i) {
                 if (mine[i]) continue;

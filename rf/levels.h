@@ -120,10 +120,17 @@ public:
     // What arrives at one receiver: every transmitter's coupling (at its own
     // frequency) and level P_i = power_i - coupling, NaN when unknown.  Made
     // for one receiver at a time by fill(), so that a thread needs a row of
-    // the site's transmitters, not a table of all receivers.
+    // the site's transmitters, not a table of all receivers.  A lazy row
+    // works out each transmitter when a level first needs it: a receiver
+    // with a few hits costs a few couplings, not one for every transmitter.
+    enum class Row : std::uint8_t { lazy, whole, bounds };
     struct AtReceiver {
         std::uint32_t rx = 0;
+        bool whole = false;  // coupling and level are filled in for every transmitter
         std::vector<double> coupling, level;
+        std::vector<std::uint32_t> made;  // lazy: the generation in which each entry was filled in
+        std::uint32_t generation = 0;
+        // Whole rows:
         bool any_unknown = false;  // some transmitter's level is unknown here
         // The three strongest known levels, strongest first, and whose.
         std::array<double, 3> top{};
@@ -139,17 +146,20 @@ public:
         double made_in_best = -std::numeric_limits<double>::infinity();
         double made_of_best = -std::numeric_limits<double>::infinity();
     };
-    void fill(AtReceiver& at, std::uint32_t rx, bool bounds = false) const;
+    // Bounds need prepare_bounds() first.
+    void fill(AtReceiver& at, std::uint32_t rx, Row how = Row::lazy) const;
+    // Transmitter tx's level at the row's receiver (worked out if need be).
+    double level_at(AtReceiver& at, std::uint32_t tx) const;
 
     // The level of the product Σ k_i·f(tx_i) at a receiver; nothing when
     // neither place can be worked out.  The terms are distinct transmitters.
-    std::optional<Level> level_of(const AtReceiver& at, std::span<const Term> terms) const;
+    std::optional<Level> level_of(AtReceiver& at, std::span<const Term> terms) const;
     std::optional<Level> level_of(std::uint32_t rx, std::span<const Term> terms) const;
 
     // Bounds for a search that leaves out what cannot reach a margin.
     // prepare_bounds() works out, once, what each transmitter's output
     // stage can take in from the others and send out (N² couplings, on the
-    // pool), before fill(..., true).  A bound is at least the level (as
+    // pool), before fill(..., Row::bounds).  A bound is at least the level (as
     // level_of gives it) of every product it covers; it is +infinity where
     // a product it covers has an unknown level, so that a search keeps
     // those.

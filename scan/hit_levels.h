@@ -11,7 +11,7 @@
 namespace scan {
 
 // `at` is the row of h.rx, made with levels.fill(at, h.rx).
-inline std::optional<rf::Level> level_of(const rf::Levels& levels, const rf::Levels::AtReceiver& at, const Hit& h) {
+inline std::optional<rf::Level> level_of(const rf::Levels& levels, rf::Levels::AtReceiver& at, const Hit& h) {
     const rf::Term terms[3] = {{h.tx[0], h.k[0]}, {h.tx[1], h.k[1]}, {h.tx[2], h.k[2]}};
     return levels.level_of(at, std::span(terms, h.terms));
 }

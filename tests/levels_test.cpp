@@ -96,7 +96,7 @@ TEST(Levels, CouplingFromPositions) {
         // kHz: the same 100 MHz.
         Fixture s("name,freq,role,x,y,z\nA,100000,tx,0,0,0\nR,100000,rx,0,50,0\n", "", 1e3);
         Levels::AtReceiver at;
-        s.levels.fill(at, 0);
+        s.levels.fill(at, 0, Levels::Row::whole);
         EXPECT_NEAR(at.coupling[0], hand_fspl(50, 100e6), 1e-9);
     }
     {
@@ -325,9 +325,10 @@ TEST(Levels, BoundsHoldForEveryProduct) {
         const double min_margin = 75;
         const auto reach = s.levels.may_reach(min_margin, rf::Orders{0x3FCu}, pool);
         left_out += static_cast<int>(std::count(reach.begin(), reach.end(), false));
-        Levels::AtReceiver at;
+        Levels::AtReceiver at, lazy;  // the lazy row serves each receiver in turn
         for (std::uint32_t r = 0; r < rxs; ++r) {
-            s.levels.fill(at, r, true);
+            s.levels.fill(at, r, Levels::Row::bounds);
+            s.levels.fill(lazy, r);
             const double cut = s.levels.threshold(r) + min_margin;
             // What hits lies within the window of the highest order.
             const auto& rx = s.site.rx[r];
@@ -343,6 +344,7 @@ TEST(Levels, BoundsHoldForEveryProduct) {
                 tx_made += level->origin == Origin::tx;
                 const auto direct = s.levels.level_of(r, terms);
                 EXPECT_NEAR(level->level, direct->level, 1e-9);
+                EXPECT_DOUBLE_EQ(level->level, s.levels.level_of(lazy, terms)->level);
                 EXPECT_LE(level->level, s.levels.bound(at, p));
                 for (const Term& t : terms) {
                     EXPECT_LE(level->level, s.levels.bound_with(at, p, t.tx, std::abs(t.k)));
@@ -375,7 +377,7 @@ TEST(Levels, BoundsGiveWayToUnknownLevels) {
     rf::Pool pool(1);
     s.levels.prepare_bounds(pool);
     Levels::AtReceiver at;
-    s.levels.fill(at, 0, true);
+    s.levels.fill(at, 0, Levels::Row::bounds);
     EXPECT_TRUE(at.any_unknown);
     EXPECT_EQ(s.levels.bound(at, 3), std::numeric_limits<double>::infinity());
     EXPECT_EQ(s.levels.may_reach(1000, rf::Orders{}, pool), std::vector<bool>(2, true));

@@ -159,10 +159,12 @@ public:
     // Bounds for a search that leaves out what cannot reach a margin.
     // prepare_bounds() works out, once, what each transmitter's output
     // stage can take in from the others and send out (N² couplings, on the
-    // pool), before fill(..., Row::bounds).  A bound is at least the level (as
-    // level_of gives it) of every product it covers; it is +infinity where
-    // a product it covers has an unknown level, so that a search keeps
-    // those.
+    // pool), before fill(..., Row::bounds).  A bound is at least the level
+    // (as level_of gives it) of every product it covers: two or three
+    // distinct transmitters whose product falls into the receiver's window
+    // (of any order up to 9, with the site's widest transmitter).  It is
+    // +infinity where such a product may have an unknown level, so that a
+    // search keeps those.
     void prepare_bounds(Pool& pool);
     // Any product of order p at the receiver.
     double bound(const AtReceiver& at, int order) const;

@@ -252,7 +252,7 @@ TEST(Isolations, ReadBothWaysAndWinOverPositions) {
     const auto site = rf::read_site(
         "name,freq,role,x,y,z\nA,100,tx,0,0,0\nB,101,tx,0,10,0\nRep,146.9,tx,0,20,0\nRep,146.3,rx,0,20,0\nR,99,rx,0,30,0\n",
         "site.csv");
-    const auto iso = rf::read_isolations("\xEF\xBB\xBF" "A,B,Isolation,notes\r\nB,A,45,measured\r\n\r\nR,A,61.5\nRep,A,40\nA,B,45\n",
+    const auto iso = rf::read_isolations("\xEF\xBB\xBF" "A,B,Isolation,notes\r\nB,A,45,measured\r\n\r\nR,A,61.5\nRep,A,40\nA,B,45\nR,Rep,50\n",
                                          "iso.csv", site);
     EXPECT_EQ(iso.tx_tx(0, 1), 45);
     EXPECT_EQ(iso.tx_tx(1, 0), 45);
@@ -261,6 +261,9 @@ TEST(Isolations, ReadBothWaysAndWinOverPositions) {
     // The repeater's name stands for both of its rows.
     EXPECT_EQ(iso.tx_tx(2, 0), 40);
     EXPECT_EQ(iso.tx_rx(0, 0), 40);
+    // Between two receivers an isolation plays no part.
+    EXPECT_EQ(iso.tx_rx(2, 1), 50);
+    EXPECT_FALSE(iso.tx_rx(2, 0));
     const Levels levels(site, iso, 1e6);
     EXPECT_EQ(levels.coupling_tx_rx(0, 1, 100e6), 61.5);
     EXPECT_NEAR(levels.coupling_tx_rx(1, 1, 101e6), hand_fspl(20, 101e6), 1e-9);

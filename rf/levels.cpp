@@ -50,15 +50,23 @@ const std::vector<Pattern>& patterns(int p) {
     return table[p];
 }
 
-// The most that mixing_db adds over the patterns of order p having a
-// coefficient of magnitude a.
-double most_mixing_with(int p, int a) {
+// The patterns of order p with a coefficient of magnitude a, as the other
+// coefficients (larger first; the second 0 for two terms) and mixing_db.
+struct Others {
+    int b, c;
+    double db;
+};
+const std::vector<Others>& patterns_with(int p, int a) {
     static const auto table = [] {
-        std::array<std::array<double, max_order + 1>, max_order + 1> t;
-        for (auto& row : t) row.fill(-inf);
+        std::array<std::array<std::vector<Others>, max_order + 1>, max_order + 1> t;
         for (int p = 2; p <= max_order; ++p)
             for (const Pattern& pat : patterns(p))
-                for (int j = 0; j < pat.terms; ++j) t[p][pat.c[j]] = std::max(t[p][pat.c[j]], pat.db);
+                for (int j = 0; j < pat.terms; ++j) {
+                    int rest[2] = {0, 0}, n = 0;
+                    for (int i = 0; i < pat.terms; ++i)
+                        if (i != j) rest[n++] = pat.c[i];
+                    t[p][pat.c[j]].push_back({std::max(rest[0], rest[1]), std::min(rest[0], rest[1]), pat.db});
+                }
         return t;
     }();
     return table[p][a];
@@ -471,10 +479,16 @@ double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int
     if (at.any_unknown) return inf;
     if (!at.bounds || order < 2 || order > max_order || k < 1 || k >= order)
         throw std::logic_error("Levels::bound_with: no bounds for this");
-    const double other = at.top_tx[0] == tx ? at.top[1] : at.top[0];
-    double best = at.known < 2 ? -inf
-                               : k * at.level[tx] + (order - k) * other + most_mixing_with(order, k) -
-                                     (order - 1) * intercept(at.rx, order);
+    // The strongest two others, the larger coefficient on the stronger.
+    const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
+    const double first = skip == 0 ? at.top[1] : at.top[0];
+    const double second = skip <= 1 ? at.top[2] : at.top[1];
+    double best = -inf;
+    for (const Others& o : patterns_with(order, k)) {
+        if (at.known < (o.c ? 3 : 2)) continue;
+        best = std::max(best, o.b * first + (o.c ? o.c * second : 0.0) + o.db);
+    }
+    best += k * at.level[tx] - (order - 1) * intercept(at.rx, order);
     if (k == order - 1 && !std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] - step(order));
     if (k == 1) best = std::max(best, at.made_of[tx] - step(order));
     return best + bound_room;

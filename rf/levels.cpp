@@ -461,8 +461,8 @@ void Levels::prepare_bounds(Pool& pool) {
 constexpr double bound_room = 1e-6;
 
 double Levels::bound(const AtReceiver& at, int order) const {
-    if (at.any_unknown) return inf;
     if (!at.bounds || order < 2 || order > max_order) throw std::logic_error("Levels::bound: no bounds for this");
+    if (at.any_unknown) return inf;
     double best = -inf;
     for (const Pattern& pat : patterns(order)) {
         if (at.known < pat.terms) continue;
@@ -476,9 +476,9 @@ double Levels::bound(const AtReceiver& at, int order) const {
 }
 
 double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int k) const {
-    if (at.any_unknown) return inf;
     if (!at.bounds || order < 2 || order > max_order || k < 1 || k >= order)
         throw std::logic_error("Levels::bound_with: no bounds for this");
+    if (at.any_unknown) return inf;
     // The strongest two others, the larger coefficient on the stronger.
     const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
     const double first = skip == 0 ? at.top[1] : at.top[0];

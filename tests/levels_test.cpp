@@ -3,6 +3,8 @@
 // isolation file, and the bounds that a search may prune with.
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -80,6 +82,11 @@ TEST(Levels, DistancesOnTheEllipsoid) {
     EXPECT_NEAR(rf::distance(geo(0, 0, 0), geo(0, 0.01, 0)), along_equator, 1e-3);
     EXPECT_NEAR(rf::distance(geo(0, 0, 0), geo(0.01, 0, 0)), along_meridian, 1e-3);
     EXPECT_NEAR(rf::distance(geo(51.5, -0.12, 10), geo(51.5, -0.12, 40)), 30, 1e-6);  // one mast
+    // Across a site at ground level the line of sight is the geodesic to a
+    // fraction of a millimetre (5.6 km here).
+    double s12 = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(48.10, 11.50, 48.13, 11.56, s12);
+    EXPECT_NEAR(rf::distance(geo(48.10, 11.50, 0), geo(48.13, 11.56, 0)), s12, 1e-3);
     const rf::Position local{F::local, 30, 40, 0, 0, 0, 0}, origin{};
     EXPECT_DOUBLE_EQ(rf::distance(local, origin), 50);
     EXPECT_TRUE(std::isnan(rf::distance(local, geo(0, 0, 0))));

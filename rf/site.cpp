@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
+#include <span>
+#include <utility>
 
 #include "toolkit/console/console.h"
 
@@ -53,8 +56,94 @@ std::vector<std::string_view> split_list(std::string_view field) {
 
 struct Columns {
     int name = -1, freq = -1, role = -1, bandwidth = -1, if_freq = -1, injection = -1;
+    // The figures of the levels.
+    int power = -1, gain = -1, x = -1, y = -1, z = -1, lat = -1, lon = -1, height = -1, threshold = -1,
+        iip2 = -1, iip3 = -1, tal = -1, isolator = -1;
     std::size_t count = 0;
 };
+
+int* level_column(Columns& c, const std::string& key) {
+    const std::pair<const char*, int*> table[] = {
+        {"power", &c.power}, {"gain", &c.gain},         {"x", &c.x},       {"y", &c.y},
+        {"z", &c.z},         {"lat", &c.lat},           {"lon", &c.lon},   {"height", &c.height},
+        {"threshold", &c.threshold}, {"iip2", &c.iip2}, {"iip3", &c.iip3}, {"tal", &c.tal},
+        {"isolator", &c.isolator}};
+    for (auto [name, slot] : table)
+        if (key == name) return slot;
+    return nullptr;
+}
+
+// The level figures of one line.  Empty fields are "not given"; a figure
+// given for the other role would be ignored, so it is refused.
+void read_level_fields(Station& s, const std::vector<std::string>& f, const Columns& c, bool is_tx, bool is_rx,
+                       const std::string& file, int line) {
+    enum Sign { any, not_negative };
+    auto figure = [&](int column, const char* key, Sign sign) -> std::optional<double> {
+        if (column < 0 || f[column].empty()) return std::nullopt;
+        const std::string& field = f[column];
+        auto v = whole_number(field);
+        if (!v) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is not a number");
+        if (!std::isfinite(*v)) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is out of range");
+        if (sign == not_negative && *v < 0) throw InputError(file, line, "negative " + std::string(key) + " " + quoted(field));
+        return *v + 0.0;
+    };
+    const std::pair<int, const char*> tx_only[] = {{c.power, "power"}, {c.tal, "tal"}, {c.isolator, "isolator"}};
+    const std::pair<int, const char*> rx_only[] = {{c.threshold, "threshold"}, {c.iip2, "iip2"}, {c.iip3, "iip3"}};
+    if (!is_rx || !is_tx)
+        for (auto [column, key] : is_tx ? std::span(rx_only) : std::span(tx_only))
+            if (column >= 0 && !f[column].empty())
+                throw InputError(file, line, std::string(key) + " is a " + (is_tx ? "receiver" : "transmitter") +
+                                                 " figure, given for a " + (is_tx ? "transmitter" : "receiver"));
+    s.power = figure(c.power, "power", any);
+    s.gain = figure(c.gain, "gain", any).value_or(0);
+    s.threshold = figure(c.threshold, "threshold", any);
+    s.iip2 = figure(c.iip2, "iip2", any);
+    s.iip3 = figure(c.iip3, "iip3", any);
+    s.tal = figure(c.tal, "tal", not_negative);
+    s.isolator = figure(c.isolator, "isolator", not_negative);
+
+    const auto x = figure(c.x, "x", any), y = figure(c.y, "y", any), z = figure(c.z, "z", any);
+    const auto lat = figure(c.lat, "lat", any), lon = figure(c.lon, "lon", any);
+    const auto height = figure(c.height, "height", not_negative);
+    if (lat && std::abs(*lat) > 90) throw InputError(file, line, "lat " + quoted(f[c.lat]) + " is outside -90 to 90");
+    if (lon && std::abs(*lon) > 180) throw InputError(file, line, "lon " + quoted(f[c.lon]) + " is outside -180 to 180");
+    const bool local = x || y || z, geographic = lat || lon || height;
+    if (local && geographic) throw InputError(file, line, "both x, y, z and lat, lon, height given");
+    auto whole = [&](const char* needs, std::initializer_list<std::pair<bool, const char*>> parts) {
+        for (auto [given, key] : parts)
+            if (!given) throw InputError(file, line, std::string("a position needs ") + needs + ": no " + key);
+    };
+    if (local) {
+        whole("x, y and z", {{bool(x), "x"}, {bool(y), "y"}, {bool(z), "z"}});
+        s.position = Position{Position::Frame::local, *x, *y, *z, 0, 0, 0};
+    } else if (geographic) {
+        whole("lat, lon and height", {{bool(lat), "lat"}, {bool(lon), "lon"}, {bool(height), "height"}});
+        s.position = Position{Position::Frame::geographic, 0, 0, 0, *lat, *lon, *height};
+    }
+}
+
+// Positions in two frames cannot be compared: the first line in the frame
+// that came second is the one in error.
+void check_one_frame(const Site& site, const std::string& file) {
+    const Station* first = nullptr;
+    const Station* other = nullptr;
+    for (const auto* list : {&site.tx, &site.rx})
+        for (const Station& s : *list) {
+            if (!s.position) continue;
+            if (!first || s.line < first->line) first = &s;
+        }
+    if (!first) return;
+    for (const auto* list : {&site.tx, &site.rx})
+        for (const Station& s : *list)
+            if (s.position && s.position->frame != first->position->frame && (!other || s.line < other->line))
+                other = &s;
+    if (other) {
+        const bool local = first->position->frame == Position::Frame::local;
+        throw InputError(file, other->line, std::string("a position in ") + (local ? "lat, lon, height" : "x, y, z") +
+                                                " where line " + std::to_string(first->line) + " has " +
+                                                (local ? "x, y, z" : "lat, lon, height") + " (one frame a site)");
+    }
+}
 
 Columns read_header(std::string_view line, const std::string& file, int at) {
     std::vector<std::string> fields;
@@ -73,7 +162,7 @@ Columns read_header(std::string_view line, const std::string& file, int at) {
                     : key == "bandwidth" ? &c.bandwidth
                     : key == "if" ? &c.if_freq
                     : key == "injection" ? &c.injection
-                                         : nullptr;
+                                         : level_column(c, key);
         if (!slot) continue;  // other columns are the user's notes
         if (*slot >= 0) throw InputError(file, at, "column " + quoted(key) + " appears twice");
         *slot = static_cast<int>(i);
@@ -246,6 +335,7 @@ Site read_site(std::string_view text, const std::string& file) {
         if (!is_rx && !(if_field.empty() && injection.empty()))
             throw InputError(file, line_no, std::string(if_field.empty() ? "an injection" : "an IF") +
                                                 " on a transmitter (only rx and txrx rows have one)");
+        read_level_fields(s, f, *cols, is_tx, is_rx, file, line_no);
         try {
             s.conversions = read_conversions(if_field, injection, s.freq, site.if_decimals);
         } catch (const std::invalid_argument& e) {
@@ -266,6 +356,7 @@ Site read_site(std::string_view text, const std::string& file) {
         }
     }
     if (!cols) throw InputError(file, std::max(line_no, 1), "no header line (name,freq,role,bandwidth)");
+    check_one_frame(site, file);
     return site;
 }
 

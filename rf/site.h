@@ -1,9 +1,11 @@
 // The site: its transmitters and receivers, read from a CSV file with a
-// header line (columns name, freq, role and optionally bandwidth, and for
-// receivers if and injection).
+// header line (columns name, freq, role and optionally bandwidth, for
+// receivers if and injection, and the figures that the levels are worked
+// out from).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,16 @@ struct Conversion {
     bool high_side = false;  // oscillator above the stage's input frequency
 };
 
+// Where an antenna stands: x, y, z in metres in a local frame, or lat, lon
+// in degrees on the WGS84 ellipsoid and its height in metres above the
+// ground (taken as level over the site).  One site uses one frame.
+struct Position {
+    enum class Frame : std::uint8_t { local, geographic };
+    Frame frame = Frame::local;
+    double x = 0, y = 0, z = 0;
+    double lat = 0, lon = 0, height = 0;
+};
+
 struct Station {
     std::string name;
     double freq = 0;       // in the one unit that the whole file uses
@@ -32,6 +44,14 @@ struct Station {
     // A receiver's conversions, first IF first (columns if and injection);
     // none when it has no IF given.
     std::vector<Conversion> conversions{};
+    // The optional figures of the levels (rf/levels.h); empty: not given.
+    std::optional<double> power{};      // transmitter output at the antenna port, dBm
+    double gain = 0;                    // antenna gain, dBi
+    std::optional<Position> position{};
+    std::optional<double> threshold{};  // receiver: harmful on-channel input level, dBm
+    std::optional<double> iip2{}, iip3{};  // receiver: input intercept points, dBm
+    std::optional<double> tal{};        // transmitter: third-order turn-around loss, dB
+    std::optional<double> isolator{};   // transmitter: reverse isolation before the output stage, dB
 };
 
 // The transmitter and the receiver of one txrx station.

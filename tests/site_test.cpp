@@ -201,6 +201,90 @@ TEST(ScanSite, BadConversions) {
     }
 }
 
+// The figures of the levels: all optional, each in its role's rows.
+TEST(ScanSite, LevelFigures) {
+    const auto s = read_site(
+        "name,freq,role,power,gain,x,y,z,threshold,iip2,iip3,tal,isolator\n"
+        "A,98.9,tx,50,2.15,-10.5,20,30,,,,12,25\n"
+        "B,96.5,tx,,,0,0,0,,,,,\n"
+        "R,101.3,rx,,-1,,,,-110,40,-5,,\n",
+        "site.csv");
+    const rf::Station &a = s.tx[0], &b = s.tx[1], &r = s.rx[0];
+    EXPECT_EQ(a.power, 50);
+    EXPECT_EQ(a.gain, 2.15);
+    ASSERT_TRUE(a.position);
+    EXPECT_EQ(a.position->frame, rf::Position::Frame::local);
+    EXPECT_EQ(a.position->x, -10.5);
+    EXPECT_EQ(a.position->z, 30);
+    EXPECT_EQ(a.tal, 12);
+    EXPECT_EQ(a.isolator, 25);
+    EXPECT_FALSE(b.power);
+    EXPECT_EQ(b.gain, 0);
+    EXPECT_FALSE(b.tal);
+    EXPECT_FALSE(r.position);
+    EXPECT_EQ(r.gain, -1);
+    EXPECT_EQ(r.threshold, -110);
+    EXPECT_EQ(r.iip2, 40);
+    EXPECT_EQ(r.iip3, -5);
+
+    const auto g = read_site("name,freq,role,lat,lon,height\nA,98.9,tx,-33.86,151.21,120\nR,101.3,rx,,,\n", "g.csv");
+    ASSERT_TRUE(g.tx[0].position);
+    EXPECT_EQ(g.tx[0].position->frame, rf::Position::Frame::geographic);
+    EXPECT_EQ(g.tx[0].position->lat, -33.86);
+    EXPECT_EQ(g.tx[0].position->lon, 151.21);
+    EXPECT_EQ(g.tx[0].position->height, 120);
+    EXPECT_FALSE(g.rx[0].position);
+
+    // Without the columns, nothing is given.
+    const auto plain = read_site("name,freq,role\nA,98.9,tx\n", "p.csv");
+    EXPECT_FALSE(plain.tx[0].power || plain.tx[0].position || plain.tx[0].tal || plain.tx[0].isolator);
+    EXPECT_EQ(plain.tx[0].gain, 0);
+}
+
+TEST(ScanSite, BadLevelFigures) {
+    const std::string head = "name,freq,role,power,gain,x,y,z,lat,lon,height,threshold,iip2,iip3,tal,isolator\n";
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"B,100,tx,abc,,,,,,,,,,,,", "s.csv:2: power 'abc' is not a number"},
+        {"B,100,tx,50,high,,,,,,,,,,,", "s.csv:2: gain 'high' is not a number"},
+        {"B,100,tx,1e999,,,,,,,,,,,,", "s.csv:2: power '1e999' is out of range"},
+        {"B,100,rx,,,,,,,,,,,12x,,", "s.csv:2: iip3 '12x' is not a number"},
+        {"B,100,tx,,,,,,,,,,,,-1,", "s.csv:2: negative tal '-1'"},
+        {"B,100,tx,,,,,,,,,,,,,-20", "s.csv:2: negative isolator '-20'"},
+        {"B,100,tx,,,,,,10,20,-3,,,,,", "s.csv:2: negative height '-3'"},
+        {"B,100,tx,,,,,,90.5,20,3,,,,,", "s.csv:2: lat '90.5' is outside -90 to 90"},
+        {"B,100,tx,,,,,,10,-181,3,,,,,", "s.csv:2: lon '-181' is outside -180 to 180"},
+        {"B,100,tx,,,,,,10,east,3,,,,,", "s.csv:2: lon 'east' is not a number"},
+        {"B,100,tx,,,1,2,,,,,,,,,", "s.csv:2: a position needs x, y and z: no z"},
+        {"B,100,tx,,,,,,10,,3,,,,,", "s.csv:2: a position needs lat, lon and height: no lon"},
+        {"B,100,tx,,,1,2,3,10,20,,,,,,", "s.csv:2: both x, y, z and lat, lon, height given"},
+        {"B,100,rx,40,,,,,,,,,,,,", "s.csv:2: power is a transmitter figure, given for a receiver"},
+        {"B,100,rx,,,,,,,,,,,,,20", "s.csv:2: isolator is a transmitter figure, given for a receiver"},
+        {"B,100,tx,,,,,,,,,-110,,,,", "s.csv:2: threshold is a receiver figure, given for a transmitter"},
+        {"B,100,tx,,,,,,,,,,30,,,", "s.csv:2: iip2 is a receiver figure, given for a transmitter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        try {
+            read_site(head + c.line + "\n", "s.csv");
+            ADD_FAILURE() << "read without complaint";
+        } catch (const rf::InputError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // One frame a site: the later line of the other frame is the wrong one,
+    // whichever role comes first.
+    try {
+        read_site(head + "R,99,rx,,,,,,1,2,3,,,,,\nA,100,tx,,,,,,,,,,,,,\nB,101,tx,,,0,0,0,,,,,,,,\n", "s.csv");
+        ADD_FAILURE() << "read without complaint";
+    } catch (const rf::InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "s.csv:4: a position in x, y, z where line 2 has lat, lon, height (one frame a site)");
+    }
+}
+
 TEST(ScanSite, BadHeaders) {
     struct Case {
         const char* text;

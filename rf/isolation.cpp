@@ -1,0 +1,151 @@
+// Reading the isolation file and filing each isolation under the station
+// rows that it joins.
+#include "rf/isolation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace rf {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+std::vector<std::string> fields_of(std::string_view line, const std::string& file, int at) {
+    try {
+        return split_csv_line(line);
+    } catch (const std::invalid_argument& e) {
+        throw InputError(file, at, e.what());
+    }
+}
+
+struct Columns {
+    int a = -1, b = -1, isolation = -1;
+    std::size_t count = 0;
+};
+
+Columns read_header(std::string_view line, const std::string& file, int at) {
+    const auto fields = fields_of(line, file, at);
+    Columns c;
+    c.count = fields.size();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string key = fields[i];
+        for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        int* slot = key == "a" ? &c.a : key == "b" ? &c.b : key == "isolation" ? &c.isolation : nullptr;
+        if (!slot) continue;  // notes
+        if (*slot >= 0) throw InputError(file, at, "column " + quoted(key) + " appears twice");
+        *slot = static_cast<int>(i);
+    }
+    for (auto [index, key] : {std::pair{c.a, "a"}, {c.b, "b"}, {c.isolation, "isolation"}})
+        if (index < 0) throw InputError(file, at, "the header has no column " + quoted(key));
+    return c;
+}
+
+struct Row {
+    bool tx;
+    std::uint32_t index;
+};
+
+}  // namespace
+
+Isolations Isolations::none(const Site& site) {
+    Isolations iso;
+    iso.at_rx.resize(site.rx.size());
+    iso.at_tx.resize(site.tx.size());
+    return iso;
+}
+
+std::optional<double> Isolations::find(const std::vector<List>& lists, std::uint32_t at, std::uint32_t other) {
+    if (at >= lists.size()) return std::nullopt;
+    const List& list = lists[at];
+    auto it = std::lower_bound(list.begin(), list.end(), other,
+                               [](const auto& entry, std::uint32_t key) { return entry.first < key; });
+    if (it == list.end() || it->first != other) return std::nullopt;
+    return it->second;
+}
+
+Isolations read_isolations(std::string_view text, const std::string& file, const Site& site) {
+    std::unordered_map<std::string, std::vector<Row>> rows;
+    for (std::uint32_t i = 0; i < site.tx.size(); ++i) rows[site.tx[i].name].push_back({true, i});
+    for (std::uint32_t i = 0; i < site.rx.size(); ++i) rows[site.rx[i].name].push_back({false, i});
+
+    Isolations iso = Isolations::none(site);
+    std::map<std::pair<std::string, std::string>, std::pair<double, int>> seen;  // value, line
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::optional<Columns> cols;
+    int line_no = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line_no;
+        if (trim(line).empty()) continue;
+        if (!cols) {
+            cols = read_header(line, file, line_no);
+            continue;
+        }
+        auto f = fields_of(line, file, line_no);
+        if (f.size() > cols->count)
+            throw InputError(file, line_no, std::to_string(f.size()) + " fields where the header has " +
+                                                std::to_string(cols->count));
+        f.resize(cols->count);
+        const std::string& a = f[cols->a];
+        const std::string& b = f[cols->b];
+        const std::string& field = f[cols->isolation];
+        for (const std::string* name : {&a, &b}) {
+            if (name->empty()) throw InputError(file, line_no, "no station name");
+            if (!rows.count(*name)) throw InputError(file, line_no, "unknown station " + quoted(*name));
+        }
+        if (field.empty()) throw InputError(file, line_no, "no isolation");
+        const auto db = whole_number(field);
+        if (!db) throw InputError(file, line_no, "isolation " + quoted(field) + " is not a number");
+        if (!std::isfinite(*db)) throw InputError(file, line_no, "isolation " + quoted(field) + " is out of range");
+        if (*db < 0)
+            throw InputError(file, line_no, "negative isolation " + quoted(field) + " (the loss between the antennas, in dB)");
+        const auto& rows_a = rows[a];
+        const auto& rows_b = rows[b];
+        if (a == b && !(std::any_of(rows_a.begin(), rows_a.end(), [](Row r) { return r.tx; }) &&
+                        std::any_of(rows_a.begin(), rows_a.end(), [](Row r) { return !r.tx; })))
+            throw InputError(file, line_no, "an isolation of " + quoted(a) + " from itself");
+        auto key = std::minmax(a, b);
+        auto [it, fresh] = seen.emplace(std::pair{key.first, key.second}, std::pair{*db, line_no});
+        if (!fresh) {
+            if (it->second.first != *db)
+                throw InputError(file, line_no, "the isolation of " + quoted(a) + " and " + quoted(b) +
+                                                    " is given on line " + std::to_string(it->second.second) +
+                                                    " as another value");
+            continue;
+        }
+        for (Row ra : rows_a)
+            for (Row rb : rows_b) {
+                if (ra.tx == rb.tx && ra.index == rb.index) continue;
+                if (ra.tx && rb.tx) {
+                    iso.at_tx[ra.index].push_back({rb.index, *db + 0.0});
+                    if (a != b) iso.at_tx[rb.index].push_back({ra.index, *db + 0.0});
+                } else if (ra.tx != rb.tx) {
+                    const Row t = ra.tx ? ra : rb, r = ra.tx ? rb : ra;
+                    if (a == b && ra.tx == false) continue;  // the same pair once
+                    iso.at_rx[r.index].push_back({t.index, *db + 0.0});
+                }
+            }
+    }
+    if (!cols) throw InputError(file, std::max(line_no, 1), "no header line (a,b,isolation)");
+    for (auto* lists : {&iso.at_rx, &iso.at_tx})
+        for (auto& list : *lists) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+    return iso;
+}
+
+}  // namespace rf

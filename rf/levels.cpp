@@ -1,0 +1,524 @@
+// The level model: couplings from isolations or positions, the two places
+// where products are made, and the bounds of what a product can reach.
+#include "rf/levels.h"
+
+#include <GeographicLib/Geocentric.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+namespace rf {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double pi = 3.14159265358979323846;
+constexpr int max_order = 9;  // the bounds' tables; level_of takes any order
+
+double factorial(int n) {
+    double f = 1;
+    for (int i = 2; i <= n; ++i) f *= i;
+    return f;
+}
+
+// Each coefficient pattern of order p with two or three terms, as sorted
+// magnitudes, with its mixing_db.
+struct Pattern {
+    std::array<int, 3> c;  // largest first; c[2] is 0 for two terms
+    int terms;
+    double db;
+};
+const std::vector<Pattern>& patterns(int p) {
+    static const auto table = [] {
+        std::array<std::vector<Pattern>, max_order + 1> t;
+        for (int p = 2; p <= max_order; ++p)
+            for (int a = p - 1; a >= 1; --a)
+                for (int b = std::min(a, p - a); b >= 1; --b) {
+                    const int c = p - a - b;
+                    if (c > b) continue;
+                    std::array<int, 3> k{a, b, c};
+                    t[p].push_back({k, c == 0 ? 2 : 3, mixing_db(std::span(k.data(), c == 0 ? 2 : 3))});
+                }
+        return t;
+    }();
+    return table[p];
+}
+
+// The patterns of order p with a coefficient of magnitude a, as the other
+// coefficients (larger first; the second 0 for two terms) and mixing_db.
+struct Others {
+    int b, c;
+    double db;
+};
+const std::vector<Others>& patterns_with(int p, int a) {
+    static const auto table = [] {
+        std::array<std::array<std::vector<Others>, max_order + 1>, max_order + 1> t;
+        for (int p = 2; p <= max_order; ++p)
+            for (const Pattern& pat : patterns(p))
+                for (int j = 0; j < pat.terms; ++j) {
+                    int rest[2] = {0, 0}, n = 0;
+                    for (int i = 0; i < pat.terms; ++i)
+                        if (i != j) rest[n++] = pat.c[i];
+                    t[p][pat.c[j]].push_back({std::max(rest[0], rest[1]), std::min(rest[0], rest[1]), pat.db});
+                }
+        return t;
+    }();
+    return table[p][a];
+}
+
+// 20·log10(4π/c) + 10·log10(max(d²·f², c²)) - gains: free-space loss with
+// d at least a wavelength, without a square root.
+const double db_4pi_over_c = 20 * std::log10(4 * pi / speed_of_light);
+double coupling_from_squares(double d2, double hz, double gains) {
+    return db_4pi_over_c + 10 * std::log10(std::max(d2 * hz * hz, speed_of_light * speed_of_light)) - gains;
+}
+
+double sq(double v) { return v * v; }
+
+// mixing_db looked up for the products of a scan, up to three terms of
+// coefficients up to 9: the report asks it of every hit.
+double mixing_of(std::span<const int> k) {
+    static const auto table = [] {
+        std::vector<double> t(1000);
+        for (int a = 0; a < 10; ++a)
+            for (int b = 0; b < 10; ++b)
+                for (int c = 0; c < 10; ++c) {
+                    const int m[3] = {a, b, c};
+                    t[(a * 10 + b) * 10 + c] = mixing_db(m);  // a 0 adds 0! = 1
+                }
+        return t;
+    }();
+    if (k.size() > 3) return mixing_db(k);
+    int at = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+        const int m = j < k.size() ? std::abs(k[j]) : 0;
+        if (m > 9) return mixing_db(k);
+        at = at * 10 + m;
+    }
+    return table[at];
+}
+
+}  // namespace
+
+std::string levels_warning(const Figures& f) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Levels are estimates: absolute levels are only as good as the powers, gains, positions and "
+                  "isolations given, and the thresholds, intercepts and turn-around losses, given or taken by "
+                  "default (threshold %g dBm, IIP3 %+g dBm, IIP2 %+g dBm, turn-around loss %g dB at the third "
+                  "order and %g dB more each two orders).",
+                  f.threshold, f.iip3, f.iip2, f.tal, f.tal_step);
+    return text;
+}
+
+std::optional<double> unit_factor(std::string_view unit) {
+    std::string u(unit);
+    for (char& c : u) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (u == "hz") return 1.0;
+    if (u == "khz") return 1e3;
+    if (u == "mhz") return 1e6;
+    if (u == "ghz") return 1e9;
+    return std::nullopt;
+}
+
+double distance(const Position& a, const Position& b) {
+    if (a.frame != b.frame) return nan;
+    if (a.frame == Position::Frame::local) return std::sqrt(sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z));
+    const auto& earth = GeographicLib::Geocentric::WGS84();
+    double ax, ay, az, bx, by, bz;
+    earth.Forward(a.lat, a.lon, a.height, ax, ay, az);
+    earth.Forward(b.lat, b.lon, b.height, bx, by, bz);
+    return std::sqrt(sq(ax - bx) + sq(ay - by) + sq(az - bz));
+}
+
+double free_space_coupling(double metres, double hz, double gain_a, double gain_b) {
+    const double wavelength = speed_of_light / hz;
+    return 20 * std::log10(4 * pi * std::max(metres, wavelength) * hz / speed_of_light) - gain_a - gain_b;
+}
+
+double mixing_db(std::span<const int> k) {
+    int p = 0;
+    double below = 1;  // Π|k_i|!
+    for (int c : k) {
+        p += std::abs(c);
+        below *= factorial(std::abs(c));
+    }
+    const double balanced = factorial((p + 1) / 2) * factorial(p / 2);
+    return 20 * std::log10(balanced / below);  // M(k)/M_p: the p! cancels
+}
+
+double turn_around_loss(double tal3, double step, int order) {
+    return tal3 + step * std::max(0, order - 3) / 2.0;
+}
+
+Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures)
+    : site_(site), iso_(std::move(isolations)), hz_per_unit_(hz_per_unit), figures_(figures) {
+    auto point = [](const Station& s) {
+        if (!s.position) return Point{0, 0, 0, false};
+        const Position& p = *s.position;
+        if (p.frame == Position::Frame::local) return Point{p.x, p.y, p.z, true};
+        Point at{0, 0, 0, true};
+        GeographicLib::Geocentric::WGS84().Forward(p.lat, p.lon, p.height, at.x, at.y, at.z);
+        return at;
+    };
+    double widest_tx = 0;
+    for (const Station& s : site.tx) {
+        tx_at_.push_back(point(s));
+        tx_hz_.push_back(s.freq * hz_per_unit);
+        tx_db_hz_.push_back(20 * std::log10(tx_hz_.back()));
+        power_.push_back(s.power.value_or(nan));
+        tal_.push_back(s.tal.value_or(figures.tal));
+        isolator_.push_back(s.isolator.value_or(0));
+        defaulted_.tal += !s.tal;
+        widest_tx = std::max(widest_tx, s.bandwidth);
+    }
+    for (const Station& s : site.rx) {
+        rx_at_.push_back(point(s));
+        threshold_.push_back(s.threshold.value_or(figures.threshold));
+        iip2_.push_back(s.iip2.value_or(figures.iip2));
+        iip3_.push_back(s.iip3.value_or(figures.iip3));
+        defaulted_.threshold += !s.threshold;
+        defaulted_.iip2 += !s.iip2;
+        defaulted_.iip3 += !s.iip3;
+        // Every product that hits lies in the window of the highest order.
+        const double low = (s.freq - window_slack(s.freq, s.bandwidth, widest_tx, max_order)) * hz_per_unit;
+        rx_low_hz_.push_back(std::max(low, 0.0));
+        rx_low_db_hz_.push_back(low > 0 ? 20 * std::log10(low) : -inf);
+    }
+}
+
+double Levels::turn_around(std::uint32_t tx, int order) const {
+    return turn_around_loss(tal_[tx], figures_.tal_step, order);
+}
+
+double Levels::coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const {
+    if (auto given = iso_.tx_rx(tx, rx)) return *given;
+    const Point &a = tx_at_[tx], &b = rx_at_[rx];
+    if (!a.given || !b.given) return nan;
+    return coupling_from_squares(sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z), hz,
+                                 site_.tx[tx].gain + site_.rx[rx].gain);
+}
+
+double Levels::coupling_tx_tx(std::uint32_t from, std::uint32_t to, double hz) const {
+    if (auto given = iso_.tx_tx(from, to)) return *given;
+    const Point &a = tx_at_[from], &b = tx_at_[to];
+    if (!a.given || !b.given) return nan;
+    return coupling_from_squares(sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z), hz,
+                                 site_.tx[from].gain + site_.tx[to].gain);
+}
+
+void Levels::fill(AtReceiver& at, std::uint32_t rx, Row how) const {
+    const std::size_t n = site_.tx.size();
+    at.rx = rx;
+    at.coupling.resize(n);
+    at.level.resize(n);
+    at.whole = how != Row::lazy;
+    at.bounds = how == Row::bounds;
+    if (!at.whole) {
+        if (at.made.size() != n || ++at.generation == 0) {
+            at.made.assign(n, 0);
+            at.generation = 1;
+        }
+        return;
+    }
+    at.any_unknown = false;
+    at.known = 0;
+    at.top.fill(-inf);
+    at.top_tx.fill(0);
+    const Point r = rx_at_[rx];
+    const double rx_gain = site_.rx[rx].gain;
+    const auto& given = iso_.at_rx[rx];
+    auto next_given = given.begin();
+    double nearest2 = inf;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        double loss = nan;
+        double d2 = nan;
+        if (r.given && tx_at_[i].given) {
+            const Point& t = tx_at_[i];
+            d2 = sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z);
+            nearest2 = std::min(nearest2, d2);
+        }
+        if (next_given != given.end() && next_given->first == i) {
+            loss = (next_given++)->second;
+        } else if (!std::isnan(d2)) {
+            loss = coupling_from_squares(d2, tx_hz_[i], site_.tx[i].gain + rx_gain);
+        }
+        const double level = power_[i] - loss;
+        at.coupling[i] = loss;
+        at.level[i] = level;
+        if (std::isnan(level)) {
+            at.any_unknown = true;
+            continue;
+        }
+        ++at.known;
+        if (level > at.top[2]) {
+            int j = 2;
+            for (; j > 0 && level > at.top[j - 1]; --j) {
+                at.top[j] = at.top[j - 1];
+                at.top_tx[j] = at.top_tx[j - 1];
+            }
+            at.top[j] = level;
+            at.top_tx[j] = i;
+        }
+    }
+    at.nearest = std::sqrt(nearest2);
+    if (!at.bounds) return;
+    if (!prepared_) throw std::logic_error("Levels::fill: bounds before prepare_bounds");
+    // The coupling over the window's frequencies is at least the one at the
+    // transmitter's own frequency scaled down to the window's lowest, since
+    // max(d·f/c, 1) shrinks at most as f does; a given isolation holds at
+    // every frequency.
+    at.low_coupling.resize(n);
+    at.made_in.resize(n);
+    at.made_of.resize(n);
+    const double low_hz = rx_low_hz_[rx], low_db = rx_low_db_hz_[rx];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double c = at.coupling[i];
+        double low = nan;
+        if (!std::isnan(c)) {
+            const bool fixed = iso_.tx_rx(i, rx).has_value();
+            const double floor = coupling_from_squares(0, tx_hz_[i], site_.tx[i].gain + rx_gain);
+            low = fixed ? c : low_db == -inf ? floor : std::max(floor, c + std::min(0.0, low_db - tx_db_hz_[i]));
+        }
+        at.low_coupling[i] = low;
+        at.made_in[i] = taken_in_[i] - tal_[i] - low;  // NaN when either is unknown
+    }
+    // As B, a product made in A's stage reaches the receiver through
+    // L(B, A) + L(A, rx).  Where both come from positions, the two paths
+    // together are at least those of an A as close to B, or to the
+    // receiver, as the nearest transmitters there and a wavelength let it
+    // be, with x + y at least the distance from B to the receiver (the
+    // triangle inequality).  The A with a given isolation to B are taken
+    // one by one, and those with one given to the receiver through the least
+    // of their paths.
+    double given_path = inf;  // least isolator + tal + low coupling of the A isolated from rx by a given figure
+    for (const auto& [a, db] : iso_.at_rx[rx])
+        if (!std::isnan(at.low_coupling[a])) given_path = std::min(given_path, isolator_[a] + tal_[a] + at.low_coupling[a]);
+    double any_path = inf;  // the same over every A
+    for (std::uint32_t a = 0; a < n; ++a)
+        if (!std::isnan(at.low_coupling[a])) any_path = std::min(any_path, isolator_[a] + tal_[a] + at.low_coupling[a]);
+    at.made_in_best = -inf;
+    at.made_of_best = -inf;
+    for (std::uint32_t b = 0; b < n; ++b) {
+        if (!std::isnan(at.made_in[b])) at.made_in_best = std::max(at.made_in_best, at.made_in[b]);
+        double best = -inf;
+        if (!std::isnan(power_[b]) && !std::isnan(least_out_[b])) {
+            const Point& t = tx_at_[b];
+            if (r.given && t.given) {
+                const double d = std::sqrt(sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z));
+                // 20·log10 of the least max(x·f_B, c)·max(y·f, c) with x + y >= d,
+                // x >= the nearest to B, y >= the nearest to rx: f_B·f·u·v.
+                const double u0 = std::max(speed_of_light / tx_hz_[b], nearest_[b]);
+                double paths_db;
+                if (low_hz > 0) {
+                    const double v0 = std::max(speed_of_light / low_hz, at.nearest);
+                    const double uv = std::min(u0 * std::max(v0, d - u0), v0 * std::max(u0, d - v0));
+                    paths_db = 20 * std::log10(tx_hz_[b] * low_hz * uv);
+                } else {
+                    paths_db = 20 * std::log10(tx_hz_[b] * u0 * speed_of_light);
+                }
+                const double paths = 2 * db_4pi_over_c + paths_db - site_.tx[b].gain - rx_gain - 2 * most_gain_;
+                best = power_[b] - paths - least_stage_;
+                if (std::isnan(best)) best = power_[b] - least_out_[b] - any_path;  // a transmitter at 0 Hz
+                best = std::max(best, power_[b] - least_out_[b] - given_path);
+                for (const auto& [a, db] : iso_.at_tx[b])
+                    if (!std::isnan(at.low_coupling[a]))
+                        best = std::max(best, power_[b] - db - isolator_[a] - tal_[a] - at.low_coupling[a]);
+            } else {
+                best = power_[b] - least_out_[b] - any_path;
+            }
+        }
+        at.made_of[b] = best;
+        at.made_of_best = std::max(at.made_of_best, best);
+    }
+}
+
+double Levels::product_hz(std::span<const Term> terms) const {
+    double f = 0;
+    for (const Term& t : terms) f += t.k * site_.tx[t.tx].freq;
+    return std::abs(f) * hz_per_unit_;
+}
+
+// The product (p-1)·A ± B made in A's output stage: B's signal reaches it
+// through their coupling and A's isolator, comes out turn-around loss
+// lower, and reaches the receiver through A's coupling to it at the
+// product's frequency.
+double Levels::tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, int order, double hz) const {
+    const double injected = power_[b] - coupling_tx_tx(b, a, tx_hz_[b]) - isolator_[a];
+    return injected - turn_around(a, order) - coupling_tx_rx(a, rx, hz);
+}
+
+template <class LevelAt>
+std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> terms,
+                                        const LevelAt& level_at) const {
+    int order = 0;
+    double sum = 0;
+    std::array<int, 16> k{};
+    if (terms.size() > k.size()) throw std::invalid_argument("Levels::level_of: more than 16 terms");
+    const std::size_t count = terms.size();
+    for (std::size_t j = 0; j < count; ++j) {
+        const int m = std::abs(terms[j].k);
+        order += m;
+        sum += m * level_at(terms[j].tx);
+        k[j] = terms[j].k;
+    }
+    const double in_rx = sum - (order - 1) * intercept(rx, order) + mixing_of(std::span(k.data(), count));
+    double in_tx = nan;
+    bool tx_unknown = false;
+    if (count == 2) {
+        const int k0 = std::abs(terms[0].k), k1 = std::abs(terms[1].k);
+        const double hz = product_hz(terms);
+        auto made_in = [&](std::uint32_t a, std::uint32_t b) {
+            const double v = tx_product(a, b, rx, order, hz);
+            if (std::isnan(v)) tx_unknown = true;
+            else if (std::isnan(in_tx) || v > in_tx) in_tx = v;
+        };
+        if (k1 == 1) made_in(terms[0].tx, terms[1].tx);  // (p-1)·A ± B with A = terms[0]
+        if (k0 == 1) made_in(terms[1].tx, terms[0].tx);
+    }
+    const bool rx_known = !std::isnan(in_rx), tx_known = !std::isnan(in_tx);
+    if (!rx_known && !tx_known) return std::nullopt;
+    const bool partial = !rx_known || tx_unknown;
+    if (tx_known && (!rx_known || in_tx > in_rx)) return Level{in_tx, Origin::tx, partial};
+    return Level{in_rx, Origin::rx, partial};
+}
+
+double Levels::level_at(AtReceiver& at, std::uint32_t tx) const {
+    if (at.whole || at.made[tx] == at.generation) return at.level[tx];
+    at.made[tx] = at.generation;
+    at.coupling[tx] = coupling_tx_rx(tx, at.rx, tx_hz_[tx]);
+    return at.level[tx] = power_[tx] - at.coupling[tx];
+}
+
+std::optional<Level> Levels::level_of(AtReceiver& at, std::span<const Term> terms) const {
+    return level_with(at.rx, terms, [&](std::uint32_t tx) { return level_at(at, tx); });
+}
+
+std::optional<Level> Levels::level_of(std::uint32_t rx, std::span<const Term> terms) const {
+    return level_with(rx, terms,
+                      [&](std::uint32_t tx) { return power_[tx] - coupling_tx_rx(tx, rx, tx_hz_[tx]); });
+}
+
+void Levels::prepare_bounds(Pool& pool) {
+    if (prepared_) return;
+    const std::size_t n = site_.tx.size();
+    taken_in_.assign(n, nan);
+    least_out_.assign(n, nan);
+    nearest_.assign(n, inf);
+    // Row a: what reaches a from every b; the least coupling out of b is a
+    // column, so it is gathered from the rows' copies afterwards.
+    const std::size_t pieces = std::min<std::size_t>(n, 4 * std::max(1u, pool.size()));
+    std::vector<std::vector<double>> least_out_part(pieces, std::vector<double>(n, inf));
+    pool.run(pieces, [&](std::size_t piece) {
+        auto& least = least_out_part[piece];
+        for (std::size_t a = piece; a < n; a += pieces) {
+            double best = -inf, near = inf;
+            const auto& given = iso_.at_tx[a];
+            auto next_given = given.begin();
+            for (std::uint32_t b = 0; b < n; ++b) {
+                if (b == a) continue;
+                while (next_given != given.end() && next_given->first < b) ++next_given;
+                double loss = nan, d2 = nan;
+                if (tx_at_[a].given && tx_at_[b].given) {
+                    const Point &p = tx_at_[a], &q = tx_at_[b];
+                    d2 = sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z);
+                    near = std::min(near, d2);
+                }
+                if (next_given != given.end() && next_given->first == b) {
+                    loss = next_given->second;
+                } else if (!std::isnan(d2)) {
+                    loss = coupling_from_squares(d2, tx_hz_[b], site_.tx[a].gain + site_.tx[b].gain);
+                }
+                if (std::isnan(loss)) continue;
+                least[b] = std::min(least[b], loss);
+                if (!std::isnan(power_[b])) best = std::max(best, power_[b] - loss);
+            }
+            taken_in_[a] = best == -inf ? nan : best - isolator_[a];
+            nearest_[a] = std::sqrt(near);
+        }
+    });
+    most_gain_ = -inf;
+    least_stage_ = inf;
+    for (std::size_t b = 0; b < n; ++b) {
+        double least = inf;
+        for (const auto& part : least_out_part) least = std::min(least, part[b]);
+        least_out_[b] = least == inf ? nan : least;
+        if (tx_at_[b].given) {
+            most_gain_ = std::max(most_gain_, site_.tx[b].gain);
+            least_stage_ = std::min(least_stage_, isolator_[b] + tal_[b]);
+        }
+    }
+    prepared_ = true;
+}
+
+// A little room for the rounding of sums done in another order.
+constexpr double bound_room = 1e-6;
+
+double Levels::bound(const AtReceiver& at, int order) const {
+    if (!at.bounds || order < 2 || order > max_order) throw std::logic_error("Levels::bound: no bounds for this");
+    if (at.any_unknown) return inf;
+    double best = -inf;
+    for (const Pattern& pat : patterns(order)) {
+        if (at.known < pat.terms) continue;
+        double sum = 0;
+        for (int j = 0; j < pat.terms; ++j) sum += pat.c[j] * at.top[j];
+        best = std::max(best, sum + pat.db);
+    }
+    best -= (order - 1) * intercept(at.rx, order);
+    best = std::max({best, at.made_in_best - step(order), at.made_of_best - step(order)});
+    return best + bound_room;
+}
+
+double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int k) const {
+    if (!at.bounds || order < 2 || order > max_order || k < 1 || k >= order)
+        throw std::logic_error("Levels::bound_with: no bounds for this");
+    if (at.any_unknown) return inf;
+    // The strongest two others, the larger coefficient on the stronger.
+    const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
+    const double first = skip == 0 ? at.top[1] : at.top[0];
+    const double second = skip <= 1 ? at.top[2] : at.top[1];
+    double best = -inf;
+    for (const Others& o : patterns_with(order, k)) {
+        if (at.known < (o.c ? 3 : 2)) continue;
+        best = std::max(best, o.b * first + (o.c ? o.c * second : 0.0) + o.db);
+    }
+    best += k * at.level[tx] - (order - 1) * intercept(at.rx, order);
+    if (k == order - 1 && !std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] - step(order));
+    if (k == 1) best = std::max(best, at.made_of[tx] - step(order));
+    return best + bound_room;
+}
+
+std::vector<bool> Levels::may_reach(double min_margin, Orders orders, Pool& pool) {
+    prepare_bounds(pool);
+    const std::size_t n = site_.tx.size(), rxs = site_.rx.size();
+    std::vector<char> reach(n, 0);
+    std::vector<AtReceiver> rows(pool.size());
+    std::mutex merge;
+    const std::size_t pieces = std::min<std::size_t>(rxs, 4 * pool.size());
+    pool.run(pieces, [&](std::size_t piece) {
+        AtReceiver& at = rows[Pool::worker()];
+        std::vector<char> mine(n, 0);
+        for (std::size_t r = piece; r < rxs; r += pieces) {
+            fill(at, static_cast<std::uint32_t>(r), Row::bounds);
+            const double cut = threshold_[r] + min_margin;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (mine[i]) continue;
+                for (int p = 2; p <= max_order && !mine[i]; ++p) {
+                    if (!orders.has(p)) continue;
+                    for (int k = 1; k < p && !mine[i]; ++k) mine[i] = bound_with(at, p, i, k) >= cut;
+                }
+            }
+        }
+        std::lock_guard lock(merge);
+        for (std::size_t i = 0; i < n; ++i) reach[i] |= mine[i];
+    });
+    return std::vector<bool>(reach.begin(), reach.end());
+}
+
+}  // namespace rf

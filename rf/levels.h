@@ -1,0 +1,216 @@
+// The levels of intermodulation products at their receivers' inputs: how
+// strong each transmitter arrives, the level of a product made in a
+// receiver's front end or in a transmitter's output stage, the margin over
+// the receiver's threshold, and the bounds that let a search leave out the
+// products that cannot reach a margin.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rf/isolation.h"
+#include "rf/pool.h"
+#include "rf/products.h"
+#include "rf/site.h"
+
+namespace rf {
+
+constexpr double speed_of_light = 299792458.0;  // m/s
+
+// The factor from the site's frequency unit to Hz: "Hz", "kHz", "MHz" or
+// "GHz" in any case; nothing for anything else.
+std::optional<double> unit_factor(std::string_view unit);
+
+// The figures taken where a station gives none.  Each is a typical value
+// for a land-mobile base station, with its source:
+// - threshold -107 dBm: the largest maximum usable sensitivity that ETSI
+//   EN 300 086 allows a land-mobile receiver, +6 dBuV emf, i.e. -107 dBm
+//   into 50 ohm.  A product that strong is as strong as a wanted signal the
+//   receiver must still resolve.
+// - iip3 -2 dBm: the intercept that follows from EN 300 086's 70 dB
+//   intermodulation response rejection of a base-station receiver at that
+//   sensitivity S: two tones at S + R make a third-order product at S when
+//   IIP3 = S + 1.5 R.
+// - iip2 +33 dBm: the same rejection, 70 dB, read as a second-order figure,
+//   IIP2 = S + 2 R.  No standard sets a second-order figure for these
+//   receivers; this one is an assumption of the same strength.
+// - tal 10 dB: EN 300 086's transmitter intermodulation attenuation of
+//   40 dB with the interfering signal 30 dB below the carrier, without an
+//   isolator: the product leaves 10 dB below the injected signal.
+// - tal_step 10 dB: the turn-around loss grows by this for every two orders
+//   above the third (a rule of thumb from measurements on FM and
+//   land-mobile output stages; no standard sets it).
+struct Figures {
+    double threshold = -107;
+    double iip2 = 33;
+    double iip3 = -2;
+    double tal = 10;
+    double tal_step = 10;
+};
+
+// The warning for the summary of a levelled report, naming the defaults.
+std::string levels_warning(const Figures& figures);
+
+// Straight-line distance in metres between two antennas of one frame:
+// local positions directly, geographic ones through their points on the
+// WGS84 ellipsoid (earth-centred coordinates from GeographicLib), so that
+// the line of sight between two masts counts the heights as well.  NaN for
+// positions in two frames.
+double distance(const Position& a, const Position& b);
+
+// Free-space coupling loss in dB between two antennas `metres` apart at
+// `hz`: 20·log10(4π·d·f/c) minus both gains, d at least one wavelength.
+double free_space_coupling(double metres, double hz, double gain_a, double gain_b);
+
+// 20·log10(M(k)/M_p) for a product of coefficients k of order p = Σ|k|:
+// M(k) = p!/Π|k_i|! is the amplitude of that term of a power series, M_p
+// the same for the balanced two-tone product (⌈p/2⌉, ⌊p/2⌋) on which the
+// intercept is defined.  0 for 2A - B; 6.02 dB for A + B - C.
+double mixing_db(std::span<const int> k);
+
+// The turn-around loss of order p from a third-order loss: step more for
+// every two orders above the third (half a step for an even order between
+// them), never less than the third order's.
+double turn_around_loss(double tal3, double step, int order);
+
+// Where a product is made: in the receiver's front end or in a
+// transmitter's output stage.
+enum class Origin : std::uint8_t { rx, tx };
+
+struct Level {
+    double level;   // dBm at the receiver input: the stronger of the two places
+    Origin origin;  // where the stronger one is made
+    // One place could not be worked out (a power or a coupling missing):
+    // the level is the other's alone, so the true one may be higher.
+    bool partial;
+};
+
+// One term of a product: a transmitter (index into Site::tx) and its
+// coefficient, not 0.
+struct Term {
+    std::uint32_t tx;
+    int k;
+};
+
+class Levels {
+public:
+    // Keeps a reference to the site and its own copy of the isolations.
+    // hz_per_unit turns the site's frequencies into Hz (unit_factor).
+    Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures = {});
+    Levels(const Site&& site, Isolations isolations, double hz_per_unit, Figures figures = {}) = delete;
+
+    // Per station, with the defaults filled in.
+    double threshold(std::uint32_t rx) const { return threshold_[rx]; }
+    double intercept(std::uint32_t rx, int order) const { return order % 2 == 0 ? iip2_[rx] : iip3_[rx]; }
+    double turn_around(std::uint32_t tx, int order) const;
+    const Figures& figures() const { return figures_; }
+
+    // Coupling loss in dB for a signal at `hz`, NaN when neither an
+    // isolation nor both positions are given.
+    double coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const;
+    double coupling_tx_tx(std::uint32_t from, std::uint32_t to, double hz) const;
+
+    // What arrives at one receiver: every transmitter's coupling (at its own
+    // frequency) and level P_i = power_i - coupling, NaN when unknown.  Made
+    // for one receiver at a time by fill(), so that a thread needs a row of
+    // the site's transmitters, not a table of all receivers.  A lazy row
+    // works out each transmitter when a level first needs it: a receiver
+    // with a few hits costs a few couplings, not one for every transmitter.
+    enum class Row : std::uint8_t { lazy, whole, bounds };
+    struct AtReceiver {
+        std::uint32_t rx = 0;
+        bool whole = false;  // coupling and level are filled in for every transmitter
+        std::vector<double> coupling, level;
+        std::vector<std::uint32_t> made;  // lazy: the generation in which each entry was filled in
+        std::uint32_t generation = 0;
+        // Whole rows:
+        bool any_unknown = false;  // some transmitter's level is unknown here
+        // The three strongest known levels, strongest first, and whose.
+        std::array<double, 3> top{};
+        std::array<std::uint32_t, 3> top_tx{};
+        int known = 0;
+        // Bounds (fill with bounds), for the products made in transmitters
+        // at the third order (a higher order is the same less the steps):
+        bool bounds = false;
+        std::vector<double> low_coupling;  // each one's least coupling over the window's frequencies
+        std::vector<double> made_in;       // most that each one's stage can send here, as A
+        std::vector<double> made_of;       // most that a product of each one, as B, made in another can reach
+        double nearest = 0;                // metres to the receiver from the nearest transmitter with a position
+        double made_in_best = -std::numeric_limits<double>::infinity();
+        double made_of_best = -std::numeric_limits<double>::infinity();
+    };
+    // Bounds need prepare_bounds() first.
+    void fill(AtReceiver& at, std::uint32_t rx, Row how = Row::lazy) const;
+    // Transmitter tx's level at the row's receiver (worked out if need be).
+    double level_at(AtReceiver& at, std::uint32_t tx) const;
+
+    // The level of the product Σ k_i·f(tx_i) at a receiver; nothing when
+    // neither place can be worked out.  The terms are distinct transmitters.
+    std::optional<Level> level_of(AtReceiver& at, std::span<const Term> terms) const;
+    std::optional<Level> level_of(std::uint32_t rx, std::span<const Term> terms) const;
+
+    // Bounds for a search that leaves out what cannot reach a margin.
+    // prepare_bounds() works out, once, what each transmitter's output
+    // stage can take in from the others and send out (N² couplings, on the
+    // pool), before fill(..., Row::bounds).  A bound is at least the level
+    // (as level_of gives it) of every product it covers: two or three
+    // distinct transmitters whose product falls into the receiver's window
+    // (of any order up to 9, with the site's widest transmitter).  It is
+    // +infinity where such a product may have an unknown level, so that a
+    // search keeps those.
+    void prepare_bounds(Pool& pool);
+    // Any product of order p at the receiver.
+    double bound(const AtReceiver& at, int order) const;
+    // Any product of order p at the receiver in which transmitter tx takes
+    // part with a coefficient of magnitude k.
+    double bound_with(const AtReceiver& at, int order, std::uint32_t tx, int k) const;
+    // For each transmitter: whether it may take part in a product of the
+    // wanted orders that reaches min_margin at some receiver, or whose level
+    // is unknown there.  The others can be left out of the search.
+    std::vector<bool> may_reach(double min_margin, Orders orders, Pool& pool);
+
+    // How many stations take each default, for the summary.
+    struct Defaulted {
+        std::size_t threshold = 0, iip2 = 0, iip3 = 0, tal = 0;
+    };
+    Defaulted defaulted() const { return defaulted_; }
+
+private:
+    double product_hz(std::span<const Term> terms) const;
+    template <class LevelAt>
+    std::optional<Level> level_with(std::uint32_t rx, std::span<const Term> terms, const LevelAt& level_at) const;
+    double tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, int order, double hz) const;
+
+    struct Point {
+        double x, y, z;
+        bool given;
+    };
+    const Site& site_;
+    Isolations iso_;
+    double hz_per_unit_;
+    Figures figures_;
+    Defaulted defaulted_;
+    std::vector<Point> tx_at_, rx_at_;
+    std::vector<double> tx_hz_, tx_db_hz_;          // frequency and 20·log10 of it
+    std::vector<double> power_;                      // NaN when not given
+    std::vector<double> threshold_, iip2_, iip3_;
+    std::vector<double> rx_low_hz_, rx_low_db_hz_;  // the lowest frequency of the window of the highest order
+    std::vector<double> tal_, isolator_;
+    // prepare_bounds: the strongest signal reaching each transmitter's output
+    // stage from another, and the least coupling from each to any other.
+    bool prepared_ = false;
+    std::vector<double> taken_in_, least_out_;
+    std::vector<double> nearest_;  // metres from each transmitter with a position to the next such
+    double most_gain_ = 0;    // of any transmitter with a position
+    double least_stage_ = 0;  // least isolator + third-order tal of any transmitter with a position
+    double step(int order) const { return turn_around_loss(0, figures_.tal_step, order); }
+};
+
+}  // namespace rf

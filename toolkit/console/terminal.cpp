@@ -112,6 +112,17 @@ void every_key_a_key() {
     def_prog_mode();
 }
 
+// Until its screen has once been left and taken up again, ncurses writes
+// its output out at every cursor move: 70 writes for the first screen
+// instead of one or two.  So it is left here, before anything is drawn,
+// and the first refresh takes it up again.  The alternate screen is left
+// for that moment too, while it is still blank, so nothing shows.  The
+// modes come back at once, so that no key typed meanwhile is echoed.
+void one_write_a_refresh() {
+    endwin();
+    reset_prog_mode();
+}
+
 void add_cap(const char* name) {
     char* s = tigetstr(const_cast<char*>(name));
     if (!s || s == reinterpret_cast<char*>(-1)) return;
@@ -211,6 +222,7 @@ bool Terminal::open(std::string& err) {
     const char* no_colour = std::getenv("NO_COLOR");
     colour_ = !(no_colour && *no_colour) && has_colors() && start_color() == OK && COLORS >= 8 &&
               COLOR_PAIRS >= 64 && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
+    one_write_a_refresh();
 
     if (pipe(sig_pipe) == 0) {
         for (int fd : sig_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -182,30 +182,33 @@ bool Terminal::open(std::string& err) {
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-    // The terminal's description is read once, by newterm; before it draws
-    // anything it can still be given up.
-    have_tios = tcgetattr(STDIN_FILENO, &saved_tios) == 0;
-    scr_ = newterm(tname, stdout, stdin);
-    if (!scr_) {
+    int errret = 0;
+    if (setupterm(tname, STDOUT_FILENO, &errret) != OK) {
         err = std::string("straymix: unknown terminal type '") + tname + "'; set TERM to your terminal's type";
         return false;
     }
-    set_term(scr_);
     // Without cursor addressing (TERM=dumb, a printing terminal) the form
     // would come out as a jumble of lines.
     char* cup = tigetstr(const_cast<char*>("cup"));
     if (!cup || cup == reinterpret_cast<char*>(-1)) {
-        delscreen(scr_);
-        scr_ = nullptr;
-        if (have_tios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_tios);
+        del_curterm(cur_term);
         err = std::string("straymix: the terminal type '") + tname +
               "' cannot place the cursor; set TERM to your terminal's type";
         return false;
     }
+    have_tios = tcgetattr(STDIN_FILENO, &saved_tios) == 0;
     emergency_len = 0;
     add_cap("sgr0");
     add_cap("cnorm");
     add_cap("rmcup");
+    del_curterm(cur_term);
+
+    scr_ = newterm(tname, stdout, stdin);
+    if (!scr_) {
+        err = std::string("straymix: cannot use the terminal '") + tname + "'";
+        return false;
+    }
+    set_term(scr_);
     cbreak();
     noecho();
     nonl();

@@ -265,6 +265,8 @@ rss() {
     what="cat waiting: $base kB"
   fi
   row "peak resident memory (VmHWM) after a session" "$hwm kB" "$what" "$(ratio "$hwm" "$base")"
+  row "private memory written (Private_Dirty) after the session" "$(private_kb "$pid") kB" "limit: 1024 kB" \
+      "$(ratio "$(private_kb "$pid")" 1024)"
   tm kill-server
 }
 

@@ -16,6 +16,10 @@ cb=$build/bench/calc_bench
 [ -x "$bin" ] || { echo "no $bin: build first" >&2; exit 1; }
 [ -x "$cb" ] || { echo "no $cb: cmake --build $build --target calc_bench calc_bare" >&2; exit 1; }
 
+# A binary just linked is dirty in the page cache, and would count as
+# memory its process wrote.
+sync "$bin" "$build/bench/"* 2>/dev/null || sync
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/sx-bench.XXXXXX")
 sock="sx-bench-$$"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
@@ -101,7 +105,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # first screen, in the PC's colours against the calculator's own and in the
 # terminal's colours against the calculator under NO_COLOR.  The four are
 # started in turns, so that each median sees the same machine.
-runs=${CALC_RUNS:-11}
+runs=${CALC_RUNS:-15}
 bare=$build/bench/calc_bare
 launcher=$build/bench/calc_launch
 # quit_prog NAME: ends the program at its prompt.

@@ -39,25 +39,32 @@ keys 1
 wait_for 'ENTER Frequency F1:'
 
 # --- in a field: dropped while it has room, the bell once it is full -----------
-keys 1 .
+keys 1 2
 for k in "${controls[@]}" "${chars[@]}"; do
   # shellcheck disable=SC2086
   press $k
 done
 settled_bells
 alive "the keys in a field"
-expect_row 25 'ENTER Frequency F1: 1.'
-keys 0 0 0 0 0 0 0 0
-wait_for 'ENTER Frequency F1: 1.00000000'
+expect_row 25 'ENTER Frequency F1: 12'
+keys 3 4 5 6 7 . 0 0
+wait_for 'ENTER Frequency F1: 1234567.00'
 for k in "${controls[@]}" "${chars[@]}"; do
   # shellcheck disable=SC2086
   press $k
   n=$((n + 1))
   wait_bells $n
 done
-expect_row 25 'ENTER Frequency F1: 1.00000000'
+expect_row 25 'ENTER Frequency F1: 1234567.00'
 keys Enter
-wait_for '| Frequency <F1>:  1.00000000 |'
+wait_for '| Frequency <F1>:  1234567.00 |'
+
+# Typed ahead in one burst, a Ctrl-Z, Ctrl-S or Ctrl-\ neither stops the
+# program nor throws away the keys after it.
+keys 2
+wait_for 'ENTER Frequency F2:'
+press 35 1a 36 13 37 1c 38 0d
+wait_for '| Frequency <F2>:     5678.00 |'
 
 # --- Ctrl-C still ends it, the terminal as it was -------------------------------
 pid=$(pane_pid)

@@ -144,7 +144,7 @@ public:
 
 private:
     void present(const Model& m);
-    void draw_cell(int x, int y, Cell c);
+    void draw_run(int x, int y, const Cell* c, int n);
     attr_t attrs_of(unsigned char attr, short& pair);
     enum class Woke { input, timeout, signal };
     Woke wait_input(int timeout_ms);  // timeout_ms < 0: no time limit
@@ -275,16 +275,30 @@ attr_t Terminal::attrs_of(unsigned char attr, short& pair) {
     return a;
 }
 
-void Terminal::draw_cell(int x, int y, Cell c) {
+// A run of cells of one row, stored into ncurses' window as they are: no
+// cursor movement and no wrap, a third of the instructions of one add a
+// cell.
+void Terminal::draw_run(int x, int y, const Cell* c, int n) {
     short pair = 0;
-    attr_t a = attrs_of(c.attr, pair);
     if (utf8_) {
-        wchar_t w[2] = {static_cast<wchar_t>(cp437[c.ch]), 0};
-        cchar_t cc;
-        setcchar(&cc, w, a, pair, nullptr);
-        mvadd_wch(y, x, &cc);
+        cchar_t run[cols];
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && c[i] == c[i - 1]) {  // blanks and rules, mostly
+                run[i] = run[i - 1];
+                continue;
+            }
+            attr_t a = attrs_of(c[i].attr, pair);
+            wchar_t w[2] = {static_cast<wchar_t>(cp437[c[i].ch]), 0};
+            setcchar(&run[i], w, a, pair, nullptr);
+        }
+        mvadd_wchnstr(y, x, run, n);
     } else {
-        mvaddch(y, x, narrow_glyph(c.ch) | a | COLOR_PAIR(pair));
+        chtype run[cols];
+        for (int i = 0; i < n; ++i) {
+            attr_t a = attrs_of(c[i].attr, pair);
+            run[i] = narrow_glyph(c[i].ch) | a | COLOR_PAIR(pair);
+        }
+        mvaddchnstr(y, x, run, n);
     }
 }
 
@@ -300,17 +314,19 @@ void Terminal::present(const Model& m) {
         }
         return;
     }
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            const Cell& c = m.cells[y][x];
-            if (full_redraw_ || !(c == drawn_[y][x])) {
-                draw_cell(x, y, c);
-                drawn_[y][x] = c;
+    for (int y = 0; y < rows; ++y) {
+        const Cell* row = m.cells[y];
+        for (int x = 0; x < cols;) {
+            int end = x;
+            while (end < cols && (full_redraw_ || !(row[end] == drawn_[y][end]))) {
+                drawn_[y][end] = row[end];
+                ++end;
             }
+            if (end > x) draw_run(x, y, row + x, end - x);
+            x = end + 1;
         }
+    }
     full_redraw_ = false;
-    // Writing the last cell of the screen can move ncurses' cursor; place
-    // it where the model says only after all cells are drawn.
     curs_set(m.cursor_visible() ? 1 : 0);
     move(m.y - 1, m.x - 1);
     refresh();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness.h"
 #include "toolkit/console/console.h"
 
 namespace {
@@ -263,6 +264,41 @@ TEST(DecodeKey, BrokenUtf8IsOneUnknownKey) {
     EXPECT_EQ(d.key, key("<Up>"));
 }
 
+// The unknown key (a character a UTF-8 terminal sends that the PC's set
+// lacks) is the key it says everywhere: a run with it ends on the same
+// screen as the run without, with the bell only where a key selects
+// nothing: at the prompt and at a full field.
+TEST(UnknownKey, SelectsNothingAnywhere) {
+    struct Case {
+        const char* where;
+        std::string with, without;
+        int bells;
+    };
+    const Case cases[] = {
+        {"the prompt", "<Unknown>", "", 1},
+        {"the quit question", "q<Unknown>", "qn", 0},
+        {"a field with room", "112<Unknown>", "112", 0},
+        {"a full field", "11234567890<Unknown>", "11234567890", 1},
+        {"the help viewer", "i<PgDn><Unknown>", "i<PgDn>", 0},
+        {"the tracking mode", "198.9<Enter>3101.3<Enter><Right><Unknown>", "198.9<Enter>3101.3<Enter><Right>", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        sx_test::Calc a(c.without);
+        int bells = a.screen.bells();
+        sx_test::Calc b(c.with);
+        EXPECT_FALSE(b.quit);
+        EXPECT_EQ(b.screen.bells() - bells, c.bells);
+        for (int y = 1; y <= con::rows; ++y) {
+            EXPECT_EQ(b.row(y), a.row(y)) << "row " << y;
+            for (int x = 1; x <= con::cols; ++x)
+                EXPECT_EQ(b.last.cells[y - 1][x - 1].attr, a.last.cells[y - 1][x - 1].attr) << x << "," << y;
+        }
+        EXPECT_EQ(b.last.x, a.last.x);
+        EXPECT_EQ(b.last.y, a.last.y);
+    }
+}
+
 // The script notation of the in-memory screen.
 TEST(KeyScript, NamesAndTypedAhead) {
     struct Case {
@@ -281,6 +317,7 @@ TEST(KeyScript, NamesAndTypedAhead) {
         {"<lt><lbrace><rbrace>>", {{'<', false}, {'{', false}, {'}', false}, {'>', false}}},
         {"<#0><#200><#255>", {{0, false}, {200, false}, {255, false}}},
         {"a{b<Up>}c", {{'a', false}, {'b', true}, {e + 72, true}, {'c', false}}},
+        {"<Unknown>", {{e, false}}},
         {"{}", {}},
         {"", {}},
     };

@@ -110,7 +110,7 @@ void con_out(unsigned char c);   // console: current attribute
 // Keys come from a script: plain characters stand for themselves, <Name>
 // for a named key (<Enter> <Esc> <BS> <Tab> <Up> <Down> <Left> <Right>
 // <Home> <End> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10> <Alt-A>..<Alt-Z>
-// <lt> <lbrace> <rbrace>, <#N> for the byte N).  Keys between { and } are
+// <Unknown> <lt> <lbrace> <rbrace>, <#N> for the byte N).  Keys between { and } are
 // typed ahead: kbhit sees them and clr_kybrd throws them away.  All other
 // keys are only delivered when the program waits for a key, as a person
 // would type them.  Waiting for a key when the script is used up throws

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every key reaches the program as the key it is: the control keys that the
 # terminal driver would act on (flow control, quit, suspend, quoting) are
-# unknown keys at the prompt and in a field, and the program goes on; Ctrl-C
-# still ends it with the terminal as it was.  In a UTF-8 terminal a
+# unknown keys at the prompt and in a field, and the program goes on, also
+# after a suspend from outside and a resume; Ctrl-C still ends it with the
+# terminal as it was.  In a UTF-8 terminal a
 # character is one key, whatever its bytes; in the C locale bytes are keys.
 # NO_COLOR draws in the terminal's own colours.
 source "$(dirname "$0")/lib.sh"
@@ -72,6 +73,27 @@ sx_tmux send-keys -t "$SX_WIN" C-c
 gone "$pid"
 sx_tmux send-keys -t "$SX_WIN" 'echo status-$?-end' Enter
 wait_for "status-130-end"
+terminal_whole
+next_server
+
+# --- suspended from outside and resumed, the keys are still keys -----------------
+start_whole "$bin"
+pid=$(pane_pid)
+kill -s TSTP "$pid"
+wait_for 'Stopped'
+keys 'fg' Enter
+wait_for 'SELECT: F<1>'
+: >"$SX_OUT"
+n=0
+for k in 1c 1a 13 11; do
+  press $k
+  n=$((n + 1))
+  wait_bells $n
+done
+alive "the control keys after a resume"
+keys q
+wait_for 'DO YOU REALLY WANT TO QUIT'
+keys y
 terminal_whole
 next_server
 

@@ -202,10 +202,11 @@ TEST(DecodeKey, Utf8CharactersAreOneKeyEach) {
         {"½"sv, 171}, {"░"sv, 176}, {"═"sv, 205}, {"ß"sv, 225}, {"µ"sv, 230}, {"°"sv, 248},
         {"²"sv, 253}, {"■"sv, 254}, {"⌂"sv, 127},
         {"€"sv, unknown}, {"ő"sv, unknown}, {"Ж"sv, unknown}, {"字"sv, unknown},
-        {"😀"sv, unknown}, {" "sv, unknown}, {""sv, unknown},
+        {"\u00a0"sv, 255},  // the no-break space
+        {"😀"sv, unknown}, {"\u0085"sv, unknown},
         {"←"sv, unknown}, {"♪"sv, unknown}, {"☺"sv, unknown},
         // ASCII is unchanged; Backspace is still DEL.
-        {"a"sv, 'a'}, {""sv, key("<BS>")}, {"[A"sv, key("<Up>")},
+        {"a"sv, 'a'}, {"\x7f"sv, key("<BS>")}, {"\x1b[A"sv, key("<Up>")},
     };
     for (const auto& c : cases)
         for (bool final : {false, true}) {

@@ -1,6 +1,7 @@
 // Code page 437, the PC's character set, as Unicode: the one table by which
 // the terminal shows the screen's bytes and reads the keys typed in a UTF-8
-// terminal back into them.  0 and 255 show as blanks.
+// terminal back into them.  0 shows as a blank, and 255 is the no-break
+// space.
 #include "console.h"
 
 namespace con {
@@ -21,7 +22,7 @@ const char16_t cp437[256] = {
     u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
     u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
     u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
-    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u' ',
+    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00a0',
 };
 
 }  // namespace con

@@ -60,5 +60,5 @@ fuzz:
 # bytes, idle, rss, instructions or all.
 FIGURE ?= all
 bench: build
-	cmake --build $(BUILD) --target calc_bench
+	cmake --build $(BUILD) --target calc_bench calc_bare calc_launch
 	bench/calc.sh $(BUILD) $(FIGURE)

@@ -14,7 +14,11 @@ what=${2:-all}
 bin=$build/straymix
 cb=$build/bench/calc_bench
 [ -x "$bin" ] || { echo "no $bin: build first" >&2; exit 1; }
-[ -x "$cb" ] || { echo "no $cb: cmake --build $build --target calc_bench" >&2; exit 1; }
+[ -x "$cb" ] || { echo "no $cb: cmake --build $build --target calc_bench calc_bare" >&2; exit 1; }
+
+# A binary just linked is dirty in the page cache, and would count as
+# memory its process wrote.
+sync "$bin" "$build/bench/"* 2>/dev/null || sync
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sx-bench.XXXXXX")
 sock="sx-bench-$$"
@@ -72,53 +76,111 @@ bytes_for() {
 }
 now_ns() { date +%s%N; }
 
-# launch CMD TEXT: runs CMD from the shell; prints "ns bytes": the time from
-# Enter until TEXT is in the output, and the bytes sent meanwhile and until
-# the output settles (the shell's echo of Enter taken off).
+# launch ENV CMD TEXT: runs CMD from the shell under bench/calc_launch, which
+# times it from its exec until TEXT is in the output; prints the bytes sent
+# from the Enter until the output settles (the shell's echo of Enter taken
+# off).  The time is in $work/launch.ns once the program has ended.
 launch() {
-  local cmd=$1 text=$2 s0 t0 t1
+  local s0
   tm send-keys -t b "clear" Enter
   settle
-  tm send-keys -t b -l "$cmd"
+  rm -f "$work/launch.ns"
+  tm send-keys -t b -l "${1:+$1 }$(printf '%q %q %q %q' "$launcher" "$work/launch.ns" "$out" "$3") $2"
   settle
   s0=$(size)
-  t0=$(now_ns)
   tm send-keys -t b Enter
-  until tail -c +$((s0 + 1)) "$out" | grep -qF -- "$text"; do :; done
-  t1=$(now_ns)
+  wait_shown "$3"
   settle
-  echo "$((t1 - t0)) $(($(size) - s0 - 2))"
+  echo "$(($(size) - s0 - 2))"
+}
+launch_ns() {
+  local i
+  for ((i = 0; i < 200; i++)); do [ -s "$work/launch.ns" ] && break; sleep 0.01; done
+  cat "$work/launch.ns"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # --- start-up --------------------------------------------------------------------
-startup() {
-  open_pane
-  # The baseline: cat drawing the same 25 rows as plain text.
-  local form=$work/form.txt t=() b=() ct=() cbytes r i
-  "$cb" text "" >"$form"
-  for ((i = 0; i < 5; i++)); do
-    r=$(launch "$(printf %q "$bin")" 'SELECT: F<1>')
-    t+=("${r% *}")
-    b+=("${r#* }")
+# The baselines: bench/calc_bare, a bare ncursesw program drawing the same
+# first screen, in the PC's colours against the calculator's own and in the
+# terminal's colours against the calculator under NO_COLOR.  The four are
+# started in turns, so that each median sees the same machine.
+runs=${CALC_RUNS:-15}
+bare=$build/bench/calc_bare
+launcher=$build/bench/calc_launch
+# quit_prog NAME: ends the program at its prompt.
+quit_prog() {
+  if [ "$1" = bare ]; then
+    tm send-keys -t b q
+  else
     tm send-keys -t b q
     wait_shown 'DO YOU REALLY WANT'
     tm send-keys -t b y
-    wait_shown 'sh$'
-    r=$(launch "cat $(printf %q "$form")" 'SELECT: F<1>')
-    ct+=("${r% *}")
-    cbytes=${r#* }
+  fi
+  wait_shown 'sh$'
+}
+# private_kb PID: memory the process has written (Private_Dirty), in kB.
+private_kb() { awk '/^Private_Dirty/ { print $2 }' "/proc/$1/smaps_rollup"; }
+# writes_of ENV CMD: write() calls to the terminal until the prompt is shown.
+writes_of() {
+  local log=$work/strace.log
+  tm send-keys -t b "clear; strace -o $(printf %q "$log") -e trace=write ${1:+-E $1} $2" Enter
+  wait_shown 'SELECT: F<1>'
+  settle
+  grep -c '^write(1,' "$log"
+}
+startup() {
+  command -v strace >/dev/null || { echo "bench: strace is missing (apt-get install strace)" >&2; exit 1; }
+  [ -x "$bare" ] && [ -x "$launcher" ] ||
+    { echo "no $bare or $launcher: cmake --build $build --target calc_bare calc_launch" >&2; exit 1; }
+  open_pane
+  local form=$work/form.txt i r name
+  "$cb" text "" >"$form"
+  local -A cmd env t b w mem
+  cmd[sx]=$(printf %q "$bin")
+  cmd[sx_nc]=$(printf %q "$bin")
+  env[sx_nc]=NO_COLOR=1
+  cmd[bare_pc]="$(printf '%q %q' "$bare" "$form") pc"
+  cmd[bare]=$(printf '%q %q' "$bare" "$form")
+  local names=(sx bare_pc sx_nc bare)
+  for ((i = 0; i < runs; i++)); do
+    for name in "${names[@]}"; do
+      b[$name]+="$(launch "${env[$name]:-}" "${cmd[$name]}" 'SELECT: F<1>') "
+      if ((i == 0)); then
+        local launcher_pid
+        launcher_pid=$(sx_pid calc_launch)
+        mem[$name]=$(private_kb "$(pgrep -P "$launcher_pid" | head -n1)")
+      fi
+      quit_prog "${name%%_*}"
+      t[$name]+="$(launch_ns) "
+    done
   done
-  local ns cns bytes drawn
-  ns=$(printf '%s\n' "${t[@]}" | median)
-  cns=$(printf '%s\n' "${ct[@]}" | median)
-  bytes=$(printf '%s\n' "${b[@]}" | median)
+  for name in "${names[@]}"; do
+    w[$name]=$(writes_of "${env[$name]:-}" "${cmd[$name]}")
+    quit_prog "${name%%_*}"
+  done
+  med() { printf '%s\n' $1 | median; }
+  ms() { awk -v n="$(med "$1")" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
+  local drawn
   drawn=$("$cb" drawn "")
-  row "start-up to the first prompt on the screen (median of 5)" "$(awk -v n="$ns" 'BEGIN { printf "%.1f ms", n / 1e6 }')" \
-      "cat of the same screen: $(awk -v n="$cns" 'BEGIN { printf "%.1f ms", n / 1e6 }')" "$(ratio "$ns" "$cns")"
-  row "bytes to the terminal for the start-up" "$bytes" "one full 80x25 screen: 2000 cells" "$(ratio "$bytes" 2000)"
-  row "the same, against cat of the same screen" "$bytes" "cat: $cbytes bytes" "$(ratio "$bytes" "$cbytes")"
-  row "the same, against the cells really drawn" "$bytes" "$drawn non-blank cells" "$(ratio "$bytes" "$drawn")"
+  row "start-up to the first prompt on the screen, PC colours (median of $runs)" "$(ms "${t[sx]}")" \
+      "bare ncursesw, PC colours: $(ms "${t[bare_pc]}")" "$(ratio "$(med "${t[sx]}")" "$(med "${t[bare_pc]}")")"
+  row "the same, NO_COLOR=1" "$(ms "${t[sx_nc]}")" \
+      "bare ncursesw, terminal's colours: $(ms "${t[bare]}")" "$(ratio "$(med "${t[sx_nc]}")" "$(med "${t[bare]}")")"
+  row "bytes to the terminal for the start-up, PC colours" "$(med "${b[sx]}")" \
+      "bare ncursesw, PC colours: $(med "${b[bare_pc]}")" "$(ratio "$(med "${b[sx]}")" "$(med "${b[bare_pc]}")")"
+  row "the same, NO_COLOR=1" "$(med "${b[sx_nc]}")" \
+      "bare ncursesw, terminal's colours: $(med "${b[bare]}")" "$(ratio "$(med "${b[sx_nc]}")" "$(med "${b[bare]}")")"
+  row "the same, against the cells really drawn" "$(med "${b[sx_nc]}")" "$drawn non-blank cells" \
+      "$(ratio "$(med "${b[sx_nc]}")" "$drawn")"
+  row "write() calls to the terminal for the start-up, PC colours" "${w[sx]}" \
+      "bare ncursesw, PC colours: ${w[bare_pc]}" "$(ratio "${w[sx]}" "${w[bare_pc]}")"
+  row "the same, NO_COLOR=1" "${w[sx_nc]}" "bare ncursesw, terminal's colours: ${w[bare]}" \
+      "$(ratio "${w[sx_nc]}" "${w[bare]}")"
+  row "private memory written (Private_Dirty) at the first prompt, PC colours" "${mem[sx]} kB" \
+      "bare ncursesw, PC colours: ${mem[bare_pc]} kB" "$(ratio "${mem[sx]}" "${mem[bare_pc]}")"
+  row "the same, NO_COLOR=1" "${mem[sx_nc]} kB" "bare ncursesw, terminal's colours: ${mem[bare]} kB" \
+      "$(ratio "${mem[sx_nc]}" "${mem[bare]}")"
   tm kill-server
 }
 
@@ -207,6 +269,8 @@ rss() {
     what="cat waiting: $base kB"
   fi
   row "peak resident memory (VmHWM) after a session" "$hwm kB" "$what" "$(ratio "$hwm" "$base")"
+  row "private memory written (Private_Dirty) after the session" "$(private_kb "$pid") kB" "limit: 1024 kB" \
+      "$(ratio "$(private_kb "$pid")" 1024)"
   tm kill-server
 }
 

@@ -39,7 +39,7 @@ mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I.)
 console=(toolkit/console/console.cpp toolkit/console/number.cpp)
-"$CLANGXX" "${flags[@]}" fuzz/decode_key.cpp toolkit/console/keys.cpp -o "$out/decode_key"
+"$CLANGXX" "${flags[@]}" fuzz/decode_key.cpp toolkit/console/keys.cpp toolkit/console/cp437.cpp -o "$out/decode_key"
 "$CLANGXX" "${flags[@]}" fuzz/get_kybrd.cpp toolkit/getkybrd.cpp "${console[@]}" -o "$out/get_kybrd"
 
 # Seeds: the sequences of today's terminals, and a few fields of typing.
@@ -48,6 +48,7 @@ seed decode_key arrows '\001\033[A\033[B\033[C\033[D\033OA\033OH\033[F'
 seed decode_key keypad '\003\033[1~\033[2~\033[3~\033[5~\033[6~\033[7~\033[8~'
 seed decode_key fkeys '\005\033OP\033[[A\033[15~\033[24~\033[1;5C\033[?25h'
 seed decode_key alt '\002\033a\033Z\033\033x\177\015\033['
+seed decode_key utf8 '\001\303\251\303\274\342\202\254\342\214\202\303A\355\240\200\360\237\230\200\033\303\251'
 seed get_kybrd number '\011\024\00098.9\015'
 seed get_kybrd edit '\011\024\001123\010\0104\000K\011x\033'
 seed get_kybrd full '\115\000\000abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG\010Z\015'

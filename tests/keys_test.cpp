@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness.h"
 #include "toolkit/console/console.h"
 
 namespace {
@@ -22,10 +23,10 @@ struct Decoded {
     int key;
 };
 
-Decoded decode(std::string_view bytes, bool final) {
+Decoded decode(std::string_view bytes, bool final, bool utf8 = false) {
     int k = -2;
     auto used = con::term::decode_key(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      bytes.size(), final, k);
+                                      bytes.size(), final, utf8, k);
     return {used, k};
 }
 
@@ -158,20 +159,22 @@ TEST(DecodeKey, BrokenAndRunawaySequences) {
 // key is a byte or an extended key.
 TEST(DecodeKey, AlwaysProgressesOnFinalInput) {
     const unsigned char alphabet[] = {0, 1, 8, 13, 27, ' ', '0', '1', '5', ';', '?', '[', 'O',
-                                      'A', 'P', 'Z', 'a', 'z', '~', 0x7f, 0x80, 0x9b, 0xff};
+                                      'A', 'P', 'Z', 'a', 'z', '~', 0x7f, 0x80, 0x9b, 0xa9, 0xbf,
+                                      0xc3, 0xe0, 0xe2, 0xed, 0xf0, 0xf4, 0xff};
     std::vector<unsigned char> buf;
     auto check = [&] {
-        for (bool final : {false, true}) {
-            int k = -2;
-            auto used = con::term::decode_key(buf.data(), buf.size(), final, k);
-            ASSERT_LE(used, buf.size());
-            if (final) {
-                ASSERT_GE(used, 1u);
+        for (bool final : {false, true})
+            for (bool utf8 : {false, true}) {
+                int k = -2;
+                auto used = con::term::decode_key(buf.data(), buf.size(), final, utf8, k);
+                ASSERT_LE(used, buf.size());
+                if (final) {
+                    ASSERT_GE(used, 1u);
+                }
+                if (used) {
+                    ASSERT_TRUE(k == -1 || (k >= 0 && k < 256) || (k >= con::ext && k < con::ext + 256)) << k;
+                }
             }
-            if (used) {
-                ASSERT_TRUE(k == -1 || (k >= 0 && k < 256) || (k > con::ext && k < con::ext + 256)) << k;
-            }
-        }
     };
     for (unsigned char a : alphabet) {
         buf = {a};
@@ -185,6 +188,115 @@ TEST(DecodeKey, AlwaysProgressesOnFinalInput) {
                     check();
                 }
         }
+    }
+}
+
+// In a UTF-8 terminal each character is one key: the PC's byte where its
+// character set has the character (the table that draws the screen, read
+// backwards), else the unknown key.  The glyphs that the PC shows for the
+// control bytes are unknown keys too, so that a typed "←" is not Esc.
+TEST(DecodeKey, Utf8CharactersAreOneKeyEach) {
+    const int unknown = con::unknown_key;
+    const Whole cases[] = {
+        {"é"sv, 130}, {"ü"sv, 129}, {"Ç"sv, 128}, {"ÿ"sv, 152}, {"£"sv, 156}, {"ñ"sv, 164},
+        {"½"sv, 171}, {"░"sv, 176}, {"═"sv, 205}, {"ß"sv, 225}, {"µ"sv, 230}, {"°"sv, 248},
+        {"²"sv, 253}, {"■"sv, 254}, {"⌂"sv, 127},
+        {"€"sv, unknown}, {"ő"sv, unknown}, {"Ж"sv, unknown}, {"字"sv, unknown},
+        {"\u00a0"sv, 255},  // the no-break space
+        {"😀"sv, unknown}, {"\u0085"sv, unknown},
+        {"←"sv, unknown}, {"♪"sv, unknown}, {"☺"sv, unknown},
+        // ASCII is unchanged; Backspace is still DEL.
+        {"a"sv, 'a'}, {"\x7f"sv, key("<BS>")}, {"\x1b[A"sv, key("<Up>")},
+    };
+    for (const auto& c : cases)
+        for (bool final : {false, true}) {
+            SCOPED_TRACE(shown(c.bytes) + (final ? " final" : ""));
+            auto d = decode(c.bytes, final, true);
+            EXPECT_EQ(d.used, c.bytes.size());
+            EXPECT_EQ(d.key, c.key);
+            std::string more(c.bytes);
+            more += "é";
+            d = decode(more, final, true);
+            EXPECT_EQ(d.used, c.bytes.size());
+            EXPECT_EQ(d.key, c.key);
+        }
+    // Without UTF-8 the same bytes are keys of their own.
+    EXPECT_EQ(decode("é"sv, false).used, 1u);
+    EXPECT_EQ(decode("é"sv, false).key, 0xC3);
+    EXPECT_EQ(decode("\xe9"sv, false).key, 0xE9);
+}
+
+// A character cut short waits for its rest, and is one unknown key once
+// no more is coming.  Broken and overlong sequences, surrogates and stray
+// bytes are unknown keys too, one for the bytes up to the break; the byte
+// that broke a sequence is decoded afresh.
+TEST(DecodeKey, BrokenUtf8IsOneUnknownKey) {
+    for (auto bytes : {"\xc3"sv, "\xe2"sv, "\xe2\x82"sv, "\xf0\x9f"sv, "\xf0\x9f\x98"sv}) {
+        SCOPED_TRACE(shown(bytes));
+        EXPECT_EQ(decode(bytes, false, true).used, 0u);
+        auto d = decode(bytes, true, true);
+        EXPECT_EQ(d.used, bytes.size());
+        EXPECT_EQ(d.key, con::unknown_key);
+    }
+    struct Broken {
+        std::string_view bytes;
+        std::size_t used;
+    };
+    const Broken cases[] = {
+        {"\xe9x"sv, 1},          // a Latin-1 é from a terminal set up wrong
+        {"\xa9x"sv, 1},          // a lone continuation byte
+        {"\xc3x"sv, 1},          // cut short by an ASCII key
+        {"\xc3\x1b[A"sv, 1},    // ... or by an arrow key
+        {"\xe2\x82x"sv, 2},
+        {"\xc0\xa9"sv, 1},      // overlong
+        {"\xe0\x80\x80"sv, 1}, // overlong
+        {"\xed\xa0\x80"sv, 1}, // a surrogate
+        {"\xf4\x90\x80\x80"sv, 1},  // beyond U+10FFFF
+        {"\xf5"sv, 1}, {"\xff"sv, 1},
+    };
+    for (const auto& c : cases)
+        for (bool final : {false, true}) {
+            SCOPED_TRACE(shown(c.bytes) + (final ? " final" : ""));
+            auto d = decode(c.bytes, final, true);
+            EXPECT_EQ(d.used, c.used);
+            EXPECT_EQ(d.key, con::unknown_key);
+        }
+    auto d = decode("\xc3\x1b[A"sv.substr(1), false, true);
+    EXPECT_EQ(d.key, key("<Up>"));
+}
+
+// The unknown key (a character a UTF-8 terminal sends that the PC's set
+// lacks) is the key it says everywhere: a run with it ends on the same
+// screen as the run without, with the bell only where a key selects
+// nothing: at the prompt and at a full field.
+TEST(UnknownKey, SelectsNothingAnywhere) {
+    struct Case {
+        const char* where;
+        std::string with, without;
+        int bells;
+    };
+    const Case cases[] = {
+        {"the prompt", "<Unknown>", "", 1},
+        {"the quit question", "q<Unknown>", "qn", 0},
+        {"a field with room", "112<Unknown>", "112", 0},
+        {"a full field", "11234567890<Unknown>", "11234567890", 1},
+        {"the help viewer", "i<PgDn><Unknown>", "i<PgDn>", 0},
+        {"the tracking mode", "198.9<Enter>3101.3<Enter><Right><Unknown>", "198.9<Enter>3101.3<Enter><Right>", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        sx_test::Calc a(c.without);
+        int bells = a.screen.bells();
+        sx_test::Calc b(c.with);
+        EXPECT_FALSE(b.quit);
+        EXPECT_EQ(b.screen.bells() - bells, c.bells);
+        for (int y = 1; y <= con::rows; ++y) {
+            EXPECT_EQ(b.row(y), a.row(y)) << "row " << y;
+            for (int x = 1; x <= con::cols; ++x)
+                EXPECT_EQ(b.last.cells[y - 1][x - 1].attr, a.last.cells[y - 1][x - 1].attr) << x << "," << y;
+        }
+        EXPECT_EQ(b.last.x, a.last.x);
+        EXPECT_EQ(b.last.y, a.last.y);
     }
 }
 
@@ -206,6 +318,7 @@ TEST(KeyScript, NamesAndTypedAhead) {
         {"<lt><lbrace><rbrace>>", {{'<', false}, {'{', false}, {'}', false}, {'>', false}}},
         {"<#0><#200><#255>", {{0, false}, {200, false}, {255, false}}},
         {"a{b<Up>}c", {{'a', false}, {'b', true}, {e + 72, true}, {'c', false}}},
+        {"<Unknown>", {{e, false}}},
         {"{}", {}},
         {"", {}},
     };

@@ -40,6 +40,14 @@ struct Model {
 // as ext + scan code (getch then gives 0 and the scan code).
 constexpr int ext = 0x100;
 
+// A key that no PC keyboard has (a character outside the PC's set, typed
+// in a UTF-8 terminal): an extended key of scan code 0, which nothing in
+// the program takes for a command, so it is the unknown key everywhere.
+constexpr int unknown_key = ext + 0;
+
+// Code page 437, the PC's character set: each byte's Unicode character.
+extern const char16_t cp437[256];
+
 // PC scan codes of the letter keys A to Z, which Alt and a letter give.
 inline constexpr unsigned char alt_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                                49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
@@ -102,7 +110,7 @@ void con_out(unsigned char c);   // console: current attribute
 // Keys come from a script: plain characters stand for themselves, <Name>
 // for a named key (<Enter> <Esc> <BS> <Tab> <Up> <Down> <Left> <Right>
 // <Home> <End> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10> <Alt-A>..<Alt-Z>
-// <lt> <lbrace> <rbrace>, <#N> for the byte N).  Keys between { and } are
+// <Unknown> <lt> <lbrace> <rbrace>, <#N> for the byte N).  Keys between { and } are
 // typed ahead: kbhit sees them and clr_kybrd throws them away.  All other
 // keys are only delivered when the program waits for a key, as a person
 // would type them.  Waiting for a key when the script is used up throws
@@ -165,8 +173,11 @@ void stop();
 // used (0 when the bytes so far are the beginning of a longer sequence and
 // more may follow), and sets key to a back-end key, or to -1 when the
 // bytes are a sequence that stands for no PC key.  With final set, no more
-// bytes are coming and a lone Esc is the Esc key.
-std::size_t decode_key(const unsigned char* buf, std::size_t n, bool final, int& key);
+// bytes are coming and a lone Esc is the Esc key.  With utf8 set the
+// terminal sends UTF-8: a character of the PC's set becomes its byte, any
+// other one (or a broken sequence) unknown_key; without it every byte is
+// a key of its own.
+std::size_t decode_key(const unsigned char* buf, std::size_t n, bool final, bool utf8, int& key);
 }  // namespace term
 
 }  // namespace con

@@ -1,7 +1,8 @@
 // Terminal input to PC keys: the escape sequences of today's terminals
 // (xterm, VT220, the Linux console, tmux, screen) turned into the 0 and scan
-// code that a PC keyboard gives for the same key.  Pure, so it can be tested
-// and fuzzed without a terminal.
+// code that a PC keyboard gives for the same key, and the characters of a
+// UTF-8 terminal into the PC's bytes.  Pure, so it can be tested and fuzzed
+// without a terminal.
 #include "console.h"
 
 namespace con::term {
@@ -87,12 +88,67 @@ std::size_t csi(const unsigned char* b, std::size_t n, int& key) {
     return 0;
 }
 
+// The PC's byte for a character, from the one table that also draws the
+// screen.  The glyphs of the control bytes (1 to 31: arrows, the note, the
+// sun...) stay unknown keys: typed or pasted, a "←" must not be Esc, nor a
+// "♪" Enter.
+int pc_byte(char32_t u) {
+    for (int b = 127; b < 256; ++b)
+        if (cp437[b] == u) return b;
+    return unknown_key;
+}
+
+// One UTF-8 character at the front of b.  A byte that begins none, or a
+// sequence broken off, is one unknown key for the bytes up to the break;
+// the byte that broke it starts afresh.  Overlong forms and surrogates are
+// broken sequences too.
+std::size_t utf8_char(const unsigned char* b, std::size_t n, bool final, int& key) {
+    unsigned char c = b[0];
+    std::size_t len;
+    char32_t u;
+    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        u = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        u = c & 0x0F;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        u = c & 0x07;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        key = unknown_key;
+        return 1;
+    }
+    for (std::size_t i = 1; i < len; ++i) {
+        if (i == n) {
+            if (!final) return 0;
+            key = unknown_key;
+            return i;
+        }
+        if (b[i] < lo || b[i] > hi) {
+            key = unknown_key;
+            return i;
+        }
+        lo = 0x80;
+        hi = 0xBF;
+        u = u << 6 | (b[i] & 0x3F);
+    }
+    key = pc_byte(u);
+    return len;
+}
+
 }  // namespace
 
-std::size_t decode_key(const unsigned char* b, std::size_t n, bool final, int& key) {
+std::size_t decode_key(const unsigned char* b, std::size_t n, bool final, bool utf8, int& key) {
     key = -1;
     if (n == 0) return 0;
     unsigned char c = b[0];
+    if (utf8 && c >= 0x80) return utf8_char(b, n, final, key);
     if (c != esc) {
         // Most terminals send DEL for Backspace.  NUL is Ctrl-@ (Ctrl-2),
         // which a PC keyboard gives as an extended key; as a plain 0 it

@@ -15,6 +15,7 @@ int named_key(std::string_view name) {
         {"lbrace", '{'}, {"rbrace", '}'}, {"Home", ext + 71}, {"Up", ext + 72},
         {"PgUp", ext + 73}, {"Left", ext + 75}, {"Right", ext + 77}, {"End", ext + 79},
         {"Down", ext + 80}, {"PgDn", ext + 81}, {"Ins", ext + 82}, {"Del", ext + 83},
+        {"Unknown", unknown_key},
     };
     if (auto it = keys.find(name); it != keys.end()) return it->second;
     if (name.size() >= 2 && name[0] == 'F') {

@@ -29,26 +29,6 @@
 namespace con::term {
 namespace {
 
-// Code page 437 as Unicode; 0 and 255 show as blanks.
-constexpr char16_t cp437[256] = {
-    u' ', u'☺', u'☻', u'♥', u'♦', u'♣', u'♠', u'•', u'◘', u'○', u'◙', u'♂', u'♀', u'♪', u'♫', u'☼',
-    u'►', u'◄', u'↕', u'‼', u'¶', u'§', u'▬', u'↨', u'↑', u'↓', u'→', u'←', u'∟', u'↔', u'▲', u'▼',
-    u' ', u'!', u'"', u'#', u'$', u'%', u'&', u'\'', u'(', u')', u'*', u'+', u',', u'-', u'.', u'/',
-    u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u':', u';', u'<', u'=', u'>', u'?',
-    u'@', u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', u'J', u'K', u'L', u'M', u'N', u'O',
-    u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'W', u'X', u'Y', u'Z', u'[', u'\\', u']', u'^', u'_',
-    u'`', u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', u'j', u'k', u'l', u'm', u'n', u'o',
-    u'p', u'q', u'r', u's', u't', u'u', u'v', u'w', u'x', u'y', u'z', u'{', u'|', u'}', u'~', u'⌂',
-    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
-    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
-    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
-    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
-    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
-    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
-    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
-    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u' ',
-};
-
 // Without UTF-8: ncurses' line-drawing set where it has the shape, else an
 // ASCII stand-in.
 chtype narrow_glyph(unsigned char c) {
@@ -105,6 +85,44 @@ void on_fatal(int sig) {
     std::raise(sig);
 }
 
+// The terminal driver acts on some keys itself: Ctrl-S and Ctrl-Q stop and
+// start the output, Ctrl-\ quits and Ctrl-Z suspends at once, and where the
+// system has them Ctrl-Y, Ctrl-V and Ctrl-O delay a suspend, quote the next
+// key or throw output away.  Here each is a key like any other; only the
+// interrupt character (Ctrl-C) still ends the program.  ncurses is told
+// these modes as its own, so that it puts them back after a suspend, and
+// the modes found at the start come back at every end.
+void every_key_a_key() {
+    struct termios t;
+    if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+    t.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+#ifdef VLNEXT
+    t.c_cc[VLNEXT] = _POSIX_VDISABLE;
+#endif
+#ifdef VDISCARD
+    t.c_cc[VDISCARD] = _POSIX_VDISABLE;
+#endif
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    def_prog_mode();
+}
+
+// Until its screen has once been left and taken up again, ncurses writes
+// its output out at every cursor move: 70 writes for the first screen
+// instead of one or two.  So it is left here, before anything is drawn,
+// and the first refresh takes it up again.  The alternate screen is left
+// for that moment too, while it is still blank, so nothing shows.  The
+// modes come back at once, so that no key typed meanwhile is echoed.
+void one_write_a_refresh() {
+    endwin();
+    reset_prog_mode();
+}
+
 void add_cap(const char* name) {
     char* s = tigetstr(const_cast<char*>(name));
     if (!s || s == reinterpret_cast<char*>(-1)) return;
@@ -126,7 +144,7 @@ public:
 
 private:
     void present(const Model& m);
-    void draw_cell(int x, int y, Cell c);
+    void draw_run(int x, int y, const Cell* c, int n);
     attr_t attrs_of(unsigned char attr, short& pair);
     enum class Woke { input, timeout, signal };
     Woke wait_input(int timeout_ms);  // timeout_ms < 0: no time limit
@@ -158,7 +176,10 @@ bool Terminal::open(std::string& err) {
         err = "straymix: TERM is not set; set it to your terminal's type (for example TERM=xterm)";
         return false;
     }
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters here: numbers are read and written in
+    // the C locale whatever the user's, and loading every category costs a
+    // file each.
+    std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
     int errret = 0;
@@ -193,11 +214,15 @@ bool Terminal::open(std::string& err) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
+    every_key_a_key();
     // The 64 pairs of an 8-colour terminal (xterm, linux, screen) are
     // enough when pair 0, whose colours cannot be set, is light grey on
-    // black: the normal attribute 7.
-    colour_ = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64 &&
-              assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
+    // black: the normal attribute 7.  NO_COLOR asks for the terminal's own
+    // colours, as on a terminal without colours.
+    const char* no_colour = std::getenv("NO_COLOR");
+    colour_ = !(no_colour && *no_colour) && has_colors() && start_color() == OK && COLORS >= 8 &&
+              COLOR_PAIRS >= 64 && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
+    one_write_a_refresh();
 
     if (pipe(sig_pipe) == 0) {
         for (int fd : sig_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -224,6 +249,9 @@ void Terminal::close() {
     std::fflush(stdout);
     delscreen(scr_);
     scr_ = nullptr;
+    // endwin gives back the modes ncurses found; the keys this program took
+    // from the driver were set on standard input, so are given back there.
+    if (have_tios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_tios);
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
@@ -247,16 +275,30 @@ attr_t Terminal::attrs_of(unsigned char attr, short& pair) {
     return a;
 }
 
-void Terminal::draw_cell(int x, int y, Cell c) {
+// A run of cells of one row, stored into ncurses' window as they are: no
+// cursor movement and no wrap, a third of the instructions of one add a
+// cell.
+void Terminal::draw_run(int x, int y, const Cell* c, int n) {
     short pair = 0;
-    attr_t a = attrs_of(c.attr, pair);
     if (utf8_) {
-        wchar_t w[2] = {static_cast<wchar_t>(cp437[c.ch]), 0};
-        cchar_t cc;
-        setcchar(&cc, w, a, pair, nullptr);
-        mvadd_wch(y, x, &cc);
+        cchar_t run[cols];
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && c[i] == c[i - 1]) {  // blanks and rules, mostly
+                run[i] = run[i - 1];
+                continue;
+            }
+            attr_t a = attrs_of(c[i].attr, pair);
+            wchar_t w[2] = {static_cast<wchar_t>(cp437[c[i].ch]), 0};
+            setcchar(&run[i], w, a, pair, nullptr);
+        }
+        mvadd_wchnstr(y, x, run, n);
     } else {
-        mvaddch(y, x, narrow_glyph(c.ch) | a | COLOR_PAIR(pair));
+        chtype run[cols];
+        for (int i = 0; i < n; ++i) {
+            attr_t a = attrs_of(c[i].attr, pair);
+            run[i] = narrow_glyph(c[i].ch) | a | COLOR_PAIR(pair);
+        }
+        mvaddchnstr(y, x, run, n);
     }
 }
 
@@ -272,17 +314,19 @@ void Terminal::present(const Model& m) {
         }
         return;
     }
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < cols; ++x) {
-            const Cell& c = m.cells[y][x];
-            if (full_redraw_ || !(c == drawn_[y][x])) {
-                draw_cell(x, y, c);
-                drawn_[y][x] = c;
+    for (int y = 0; y < rows; ++y) {
+        const Cell* row = m.cells[y];
+        for (int x = 0; x < cols;) {
+            int end = x;
+            while (end < cols && (full_redraw_ || !(row[end] == drawn_[y][end]))) {
+                drawn_[y][end] = row[end];
+                ++end;
             }
+            if (end > x) draw_run(x, y, row + x, end - x);
+            x = end + 1;
         }
+    }
     full_redraw_ = false;
-    // Writing the last cell of the screen can move ncurses' cursor; place
-    // it where the model says only after all cells are drawn.
     curs_set(m.cursor_visible() ? 1 : 0);
     move(m.y - 1, m.x - 1);
     refresh();
@@ -351,7 +395,7 @@ void Terminal::decode(bool final) {
     std::size_t at = 0;
     while (at < raw_n_) {
         int key;
-        std::size_t used = decode_key(raw_.data() + at, raw_n_ - at, final, key);
+        std::size_t used = decode_key(raw_.data() + at, raw_n_ - at, final, utf8_, key);
         if (used == 0) break;
         if (key >= 0) keys_.push_back(key);
         at += used;

@@ -1,5 +1,6 @@
 // The site: its transmitters and receivers, read from a CSV file with a
-// header line (columns name, freq, role and optionally bandwidth).
+// header line (columns name, freq, role and optionally bandwidth), its
+// fields separated by commas, or by semicolons with decimal commas.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,12 @@ struct Station {
     double freq = 0;       // in the one unit that the whole file uses
     double bandwidth = 0;  // same unit; 0 when not given
     int line = 0;          // where it stands in the input
+    int decimals = -1;     // that its frequency is written with; -1: as few as its value needs
 };
 
 struct Site {
     std::vector<Station> tx, rx;
-    int tx_decimals = 0;  // most decimals written in any transmitter frequency
+    int tx_decimals = 0;  // most decimals that any transmitter frequency needs
     int rx_decimals = 0;  // the same for the receivers
 };
 
@@ -47,9 +49,18 @@ std::optional<double> whole_number(std::string_view field);
 // the exponent, so "98.9" has 1, "1.0125e2" 2 and "1e-3" 3.
 int decimals_of(std::string_view number);
 
-// The fields of one CSV line: separated by commas, blanks around a field
-// dropped, a field in double quotes taken as it is (with "" for a quote).
-// Throws std::invalid_argument for an unterminated or misplaced quote.
-std::vector<std::string> split_csv_line(std::string_view line);
+// The decimals that a number written as `text` needs: those written, less
+// any that only add noise past 1e-9 of it (98.90000000000000001 needs 1,
+// as 98.9 does, and 98.90 keeps its 2).
+int decimals_needed(std::string_view text, double value);
+
+// The fewest decimals that show `value` within 1e-9 of it (at most 12).
+int decimals_of_value(double value);
+
+// The fields of one CSV line: separated by commas (or `separator`), blanks
+// around a field dropped, a field in double quotes taken as it is (with ""
+// for a quote).  Throws std::invalid_argument for an unterminated or
+// misplaced quote.
+std::vector<std::string> split_csv_line(std::string_view line, char separator = ',');
 
 }  // namespace rf

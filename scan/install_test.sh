@@ -72,13 +72,40 @@ set -e
 [ $status -eq 2 ] || fail "directory: status $status"
 [ "$(cat "$tmp/err")" = "straymix-scan: $tmp: Is a directory" ] || fail "directory: $(cat "$tmp/err")"
 
-# A bad argument: one line of usage, status 2.
+# A bad argument: what is wrong with which option, the usage line, status 2.
+for args in "--orders 11|--orders: 11 is not an order from 2 to 9" "--csv --csv|--csv: given more than once" \
+            "--top 0|--top: 0 is less than 1" "--jsonl --json|--json: one output format only, and --jsonl is given"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$bin" ${args%%|*} "$tmp/site.csv" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  set -e
+  [ $status -eq 2 ] || fail "${args%%|*}: status $status"
+  [ ! -s "$tmp/out" ] || fail "${args%%|*}: output"
+  [ "$(sed -n 1p "$tmp/err")" = "straymix-scan: ${args#*|}" ] && [ "$(wc -l <"$tmp/err")" -eq 2 ] &&
+    sed -n 2p "$tmp/err" | grep -q '^usage: straymix-scan' || fail "${args%%|*}: $(cat "$tmp/err")"
+done
+"$bin" -h | grep -q '^Usage: straymix-scan' || fail "-h"
+
+# Nothing to look for: one line, status 2.
+printf 'name,freq,role\nA,100,tx\nB,200,tx\n' >"$tmp/notx.csv"
 set +e
-"$bin" --orders 11 "$tmp/site.csv" >"$tmp/out" 2>"$tmp/err"
+"$bin" "$tmp/notx.csv" >"$tmp/out" 2>"$tmp/err"
 status=$?
 set -e
-[ $status -eq 2 ] || fail "bad argument: status $status"
-[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^usage: straymix-scan' "$tmp/err" || fail "bad argument: $(cat "$tmp/err")"
+[ $status -eq 2 ] || fail "no receivers: status $status"
+[ "$(cat "$tmp/err")" = "straymix-scan: $tmp/notx.csv: no receivers (role rx) and no --victim: nothing to look for" ] ||
+  fail "no receivers: $(cat "$tmp/err")"
+
+# A name twice in one role: its place, status 2.
+printf 'name,freq,role\nA,100,tx\nB,200,tx\nA,300,tx\nA,250,rx\n' >"$tmp/twice.csv"
+set +e
+"$bin" "$tmp/twice.csv" >"$tmp/out" 2>"$tmp/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "a name twice: status $status"
+[ "$(cat "$tmp/err")" = "$tmp/twice.csv:4: transmitter 'A' is named on line 2 already" ] ||
+  fail "a name twice: $(cat "$tmp/err")"
 # An endless input under a memory limit: a message and status 1, not a
 # crash.  (Not for a build with AddressSanitizer, which needs more address
 # space than any such limit leaves.)

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     scan::Options opt;
     try {
         opt = scan::parse_args(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const scan::UsageError&) {
-        std::fprintf(stderr, "%s\n", scan::usage_line);
+    } catch (const scan::UsageError& e) {
+        std::fprintf(stderr, "straymix-scan: %s\n%s\n", e.what(), scan::usage_line);
         return 2;
     }
     if (opt.help) {
@@ -106,6 +106,11 @@ int main(int argc, char** argv) {
             site = scan::read_site(text, opt.file.empty() ? "<stdin>" : opt.file);
         } catch (const scan::InputError& e) {
             std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        }
+        if (site.rx.empty() && !opt.victim) {
+            std::fprintf(stderr, "straymix-scan: %s: no receivers (role rx) and no --victim: nothing to look for\n",
+                         opt.file.empty() ? "<stdin>" : opt.file.c_str());
             return 2;
         }
         int decimals = site.tx_decimals;

@@ -22,7 +22,7 @@ using rf::max_decimals;
 using rf::number_room;
 using rf::write_fixed;
 
-enum class Format { text, csv, json };
+enum class Format { text, csv, json, jsonl };
 
 // Writes the hits, already in report order, as `format`, handing the text
 // to put in pieces.  Numbers get `decimals` decimals: products of numbers

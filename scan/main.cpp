@@ -6,6 +6,7 @@
 #endif
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,7 @@ void keep_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // the table's "·" and "−" in a UTF-8 locale only
     scan::Options opt;
     try {
         opt = scan::parse_args(std::vector<std::string>(argv + 1, argv + argc));
@@ -113,15 +115,9 @@ int main(int argc, char** argv) {
                          opt.file.empty() ? "<stdin>" : opt.file.c_str());
             return 2;
         }
-        int decimals = site.tx_decimals;
-        if (opt.victim) {
-            site.rx = {scan::Station{"victim", *opt.victim, opt.width, 0}};
-            decimals = std::max(decimals, opt.victim_decimals);
-        } else {
-            decimals = std::max(decimals, site.rx_decimals);
-        }
+        if (opt.victim) site.rx = {scan::Station{"victim", *opt.victim, opt.width, 0, opt.victim_decimals}};
         auto hits = scan::find_grouped(site, opt.orders, pool);
-        scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);
+        scan::write_report(site, hits, opt.format, opt.decimals, opt.orders, pool, write_out);
 #if !defined(__SANITIZE_ADDRESS__)
         // All is written (straight to the descriptor): leave without
         // handing back, piece by piece, memory that the exit frees at once.

@@ -82,6 +82,21 @@ void TableWidths::merge(const TableWidths& o) {
     formula = std::max(formula, o.formula);
     freq = std::max(freq, o.freq);
     offset = std::max(offset, o.offset);
+    for (std::size_t d = 0; d < freq_most.size(); ++d) {
+        freq_most[d] = std::max(freq_most[d], o.freq_most[d]);
+        offset_most[d] = std::max(offset_most[d], o.offset_most[d]);
+        offset_least[d] = std::min(offset_least[d], o.offset_least[d]);
+    }
+}
+
+void TableWidths::settle() {
+    // A number's width grows with its size at the same decimals, and a
+    // negative one's by its sign.
+    for (int d = 0; d < static_cast<int>(freq_most.size()); ++d) {
+        if (freq_most[d] >= 0) freq = std::max(freq, fixed_width(freq_most[d], d));
+        if (offset_most[d] >= offset_least[d])
+            offset = std::max({offset, fixed_width(offset_most[d], d), fixed_width(offset_least[d], d)});
+    }
 }
 
 LineWriter::Names LineWriter::names_of(const std::vector<Station>& list, bool utf8) {
@@ -127,7 +142,7 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;
 }
 
-Terms LineWriter::terms(const Hit& h) const {
+Terms LineWriter::terms(const Hit& h, double product) const {
     // Each term's place as one number (9 - |k|, name's rank, slot), sorted
     // with min and max.
     auto key = [&](int i) {
@@ -139,7 +154,7 @@ Terms LineWriter::terms(const Hit& h) const {
     const std::uint32_t mid = std::max(lo, c);
     b = std::min(mid, hi);
     c = std::max(mid, hi);
-    const int sign = product_of(site_, h) < 0 ? -1 : 1;
+    const int sign = product < 0 ? -1 : 1;
     Terms t;
     t.n = h.terms;
     const std::uint32_t slots[3] = {a & 3, b & 3, c & 3};
@@ -193,11 +208,13 @@ std::string LineWriter::formula(const Hit& h) const {
 }
 
 void LineWriter::fit(TableWidths& w, const Hit& h) const {
+    const double product = product_of(site_, h);
     const int pd = product_decimals(h), od = std::max(pd, rx_decimals_[h.rx]);
     w.rx = std::max(w.rx, rx_.width[h.rx]);
-    w.formula = std::max(w.formula, formula_width(terms(h)));
-    w.freq = std::max(w.freq, fixed_width(product_of(site_, h), pd));
-    w.offset = std::max(w.offset, fixed_width(h.offset, od));
+    w.formula = std::max(w.formula, formula_width(terms(h, product)));
+    w.freq_most[pd] = std::max(w.freq_most[pd], std::abs(product));
+    w.offset_most[od] = std::max(w.offset_most[od], h.offset);
+    w.offset_least[od] = std::min(w.offset_least[od], h.offset);
 }
 
 std::string LineWriter::head() const {
@@ -220,7 +237,7 @@ std::string LineWriter::head() const {
 
 char* LineWriter::write(char* at, const Hit& h, bool first) const {
     const double product = product_of(site_, h);
-    const Terms t = terms(h);
+    const Terms t = terms(h, product);
     const int pd = product_decimals(h), rd = rx_decimals_[h.rx], od = std::max(pd, rd);
     switch (format_) {
         case Format::text: {

@@ -3,11 +3,13 @@
 // their inputs need, and the names in each format's form made once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rf/format.h"
 #include "rf/products.h"
 #include "scan/report.h"
 #include "scan/search.h"
@@ -23,10 +25,19 @@ struct Terms {
 };
 
 // The widths of the table's columns, in characters: at least their heads',
-// widened to fit each hit shown.
+// widened to fit each hit shown.  The numbers' widths are settled from the
+// largest of them at each number of decimals, kept apart until then.
 struct TableWidths {
+    using Extremes = std::array<double, rf::max_decimals + 1>;  // by the decimals written
+    static constexpr Extremes filled(double v) {
+        Extremes e{};
+        for (double& x : e) x = v;
+        return e;
+    }
     std::size_t rx = 8, formula = 7, freq = 4, offset = 6;
+    Extremes freq_most = filled(-1), offset_most = filled(-1e308), offset_least = filled(1e308);  // none yet
     void merge(const TableWidths& other);
+    void settle();  // freq and offset widened to the numbers seen
 };
 
 // Writes the hits of one site in one format.  Made once for a run and read
@@ -38,14 +49,17 @@ public:
     // are ASCII whatever it says).
     LineWriter(const Site& site, Format format, std::optional<int> decimals, bool utf8);
 
-    Terms terms(const Hit& h) const;
+    Terms terms(const Hit& h) const { return terms(h, product_of(site_, h)); }
     // The formula: "2*A - B", or "2·A − B" in a UTF-8 table.
     std::string formula(const Hit& h) const;
 
     // Widens w to fit h's line in the table; set_widths fixes the widths
-    // that the table's head and lines are written with.
+    // that the table's head and lines are written with (settling them).
     void fit(TableWidths& w, const Hit& h) const;
-    void set_widths(const TableWidths& w) { widths_ = w; }
+    void set_widths(const TableWidths& w) {
+        widths_ = w;
+        widths_.settle();
+    }
     const TableWidths& widths() const { return widths_; }
 
     // What comes before the first line: the table's head, the CSV header,
@@ -68,6 +82,7 @@ private:
         std::size_t longest = 0;         // bytes of the longest form
     };
     static Names names_of(const std::vector<Station>& list, bool utf8);
+    Terms terms(const Hit& h, double product) const;
     char* put_formula(char* at, const Terms& t, bool ascii) const;
     std::size_t formula_width(const Terms& t) const;
     int product_decimals(const Hit& h) const;

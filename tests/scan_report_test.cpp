@@ -125,8 +125,12 @@ TEST(ScanReport, FormulaIsTheSameWhateverTheRowOrder) {
     EXPECT_EQ(want.count({"lead", "-2*B + A"}), 1u);                     // −2·10 + 100: the sum positive
     for (const Hit& h : reference) {
         const std::string ascii = formula(s, h), utf8 = formula(s, h, true);
-        if (ascii == "2*F1 - F2") EXPECT_EQ(utf8, "2\u00B7F1 \u2212 F2");
-        if (ascii == "-2*B + A") EXPECT_EQ(utf8, "\u22122\u00B7B + A");
+        if (ascii == "2*F1 - F2") {
+            EXPECT_EQ(utf8, "2\u00B7F1 \u2212 F2");
+        }
+        if (ascii == "-2*B + A") {
+            EXPECT_EQ(utf8, "\u22122\u00B7B + A");
+        }
     }
     const scan::LineWriter lw(s, Format::text, std::nullopt, false);
     for (const Hit& h : reference) {

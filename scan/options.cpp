@@ -15,8 +15,9 @@ const char* const usage_line =
     "[--top N] [--max-offset X] [--decimals N] [FILE]";
 
 const char* const help_text =
-    "Usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl]\n"
-    "                     [--summary] [--top N] [--max-offset X] [--decimals N] [FILE]\n"
+    "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
+    "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
+    "         [--decimals N] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"

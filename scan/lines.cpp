@@ -208,6 +208,7 @@ std::string LineWriter::formula(const Hit& h) const {
 }
 
 void LineWriter::fit(TableWidths& w, const Hit& h) const {
+    if (format_ != Format::text) return;  // only the table aligns its columns
     const double product = product_of(site_, h);
     const int pd = product_decimals(h), od = std::max(pd, rx_decimals_[h.rx]);
     w.rx = std::max(w.rx, rx_.width[h.rx]);

@@ -53,7 +53,8 @@ public:
     // The formula: "2*A - B", or "2·A − B" in a UTF-8 table.
     std::string formula(const Hit& h) const;
 
-    // Widens w to fit h's line in the table; set_widths fixes the widths
+    // Widens w to fit h's line in the table (and leaves it in any other
+    // format); set_widths fixes the widths
     // that the table's head and lines are written with (settling them).
     void fit(TableWidths& w, const Hit& h) const;
     void set_widths(const TableWidths& w) {

@@ -43,7 +43,7 @@ void parse_command_line(CLI::App& app, const std::vector<std::string>& args) {
         if (a.rfind("--", 0) != 0 || eq == std::string::npos) continue;
         const std::string name = a.substr(0, eq);
         const CLI::Option* o = app.get_option_no_throw(name);
-        if (!o) throw UsageError(shown_value(name) + ": no such option");
+        if (!o) throw UsageError(shown_value(name == "--" ? a : name) + ": no such option");
         if (o->get_expected_max() == 0) throw UsageError(name + ": takes no value");
         if (eq + 1 == a.size()) throw UsageError(name + ": needs a value");
     }

@@ -42,6 +42,7 @@ TEST(Cli, ParseErrors) {
         {{"--flag=true"}, "--flag: takes no value"},
         {{"--value"}, "--value: needs a value"},
         {{"--valu", "1"}, "--valu: no such option"},
+        {{"--=1"}, "--=1: no such option"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of(c.args), c.message) << c.args.front();
     EXPECT_TRUE(rf::asks_for({"--value", "1", "-h"}, {"--help", "-h"}));

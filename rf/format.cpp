@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <langinfo.h>
+
 namespace rf {
 
 namespace {
@@ -29,6 +31,20 @@ std::size_t display_width(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s) n += !utf8_tail(c);
     return n;
+}
+
+std::string cut_text(std::string_view s, std::size_t most, std::string_view mark) {
+    if (display_width(s) <= most) return std::string(s);
+    const std::size_t keep = most - std::min(most, display_width(mark));
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < s.size(); ++end)
+        if (!utf8_tail(static_cast<unsigned char>(s[end])) && chars++ == keep) break;
+    return std::string(s.substr(0, end)).append(mark);
+}
+
+bool utf8_locale() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 char* write_fixed(char* out, double v, int decimals) {

@@ -32,4 +32,12 @@ bool utf8_tail(unsigned char c);
 // Characters (UTF-8 code points) that a text takes up.
 std::size_t display_width(std::string_view s);
 
+// s whole when it takes up at most `most` characters, or else its first
+// characters and `mark` in `most` characters.
+std::string cut_text(std::string_view s, std::size_t most, std::string_view mark = "\xE2\x80\xA6");
+
+// Whether the locale's character type (LC_CTYPE, as set) is UTF-8: then
+// the table may write "·" and "−".
+bool utf8_locale();
+
 }  // namespace rf

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <span>
+#include <unordered_map>
 #include <utility>
+
+#include "rf/format.h"
 
 #include "toolkit/console/console.h"
 
@@ -29,14 +32,23 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// A field as a message shows it: cut past 60 characters.
+std::string quoted(std::string_view s) { return "'" + cut_text(s, 60) + "'"; }
+
+// A number as the file writes it, with a decimal point: a file separated by
+// semicolons writes decimal commas.
+std::string with_point(std::string_view field, char separator) {
+    std::string text(field);
+    if (separator == ';') std::replace(text.begin(), text.end(), ',', '.');
+    return text;
+}
 
 // A bandwidth or frequency field: a finite number of at least 0.
-double read_value(std::string_view field, const char* what, bool& given,
+double read_value(std::string_view field, const char* what, bool& given, char separator,
                   const std::string& file, int line) {
     given = !field.empty();
     if (!given) return 0;
-    auto v = whole_number(field);
+    auto v = whole_number(with_point(field, separator));
     if (!v) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is not a number");
     if (!std::isfinite(*v)) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is out of range");
     if (*v < 0) throw InputError(file, line, "negative " + std::string(what) + " " + quoted(field));
@@ -54,23 +66,55 @@ std::vector<std::string_view> split_list(std::string_view field) {
     }
 }
 
+// Where each known column stands in a line (-1: not in the file), how many
+// fields the header has, and what separates them.
 struct Columns {
     int name = -1, freq = -1, role = -1, bandwidth = -1, if_freq = -1, injection = -1;
     // The figures of the levels.
     int power = -1, gain = -1, x = -1, y = -1, z = -1, lat = -1, lon = -1, height = -1, threshold = -1,
         iip2 = -1, iip3 = -1, tal = -1, isolator = -1;
     std::size_t count = 0;
+    char separator = ',';
 };
 
-int* level_column(Columns& c, const std::string& key) {
-    const std::pair<const char*, int*> table[] = {
-        {"power", &c.power}, {"gain", &c.gain},         {"x", &c.x},       {"y", &c.y},
-        {"z", &c.z},         {"lat", &c.lat},           {"lon", &c.lon},   {"height", &c.height},
-        {"threshold", &c.threshold}, {"iip2", &c.iip2}, {"iip3", &c.iip3}, {"tal", &c.tal},
-        {"isolator", &c.isolator}};
-    for (auto [name, slot] : table)
-        if (key == name) return slot;
-    return nullptr;
+// The columns read: a new one is a member above and a row here.
+struct KnownColumn {
+    const char* key;  // as the header writes it, in any case
+    int Columns::*index;
+    bool needed;
+};
+constexpr KnownColumn known_columns[] = {
+    {"name", &Columns::name, true},
+    {"freq", &Columns::freq, true},
+    {"role", &Columns::role, true},
+    {"bandwidth", &Columns::bandwidth, false},
+    {"if", &Columns::if_freq, false},
+    {"injection", &Columns::injection, false},
+    {"power", &Columns::power, false},
+    {"gain", &Columns::gain, false},
+    {"x", &Columns::x, false},
+    {"y", &Columns::y, false},
+    {"z", &Columns::z, false},
+    {"lat", &Columns::lat, false},
+    {"lon", &Columns::lon, false},
+    {"height", &Columns::height, false},
+    {"threshold", &Columns::threshold, false},
+    {"iip2", &Columns::iip2, false},
+    {"iip3", &Columns::iip3, false},
+    {"tal", &Columns::tal, false},
+    {"isolator", &Columns::isolator, false},
+};
+
+// Semicolons when the header has more of them than commas, outside quotes:
+// what a spreadsheet writes where the decimal mark is a comma.
+char separator_of(std::string_view header) {
+    std::size_t commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (char c : header) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted) commas += c == ',', semicolons += c == ';';
+    }
+    return semicolons > commas ? ';' : ',';
 }
 
 // The level figures of one line.  Empty fields are "not given"; a figure
@@ -81,7 +125,7 @@ void read_level_fields(Station& s, const std::vector<std::string>& f, const Colu
     auto figure = [&](int column, const char* key, Sign sign) -> std::optional<double> {
         if (column < 0 || f[column].empty()) return std::nullopt;
         const std::string& field = f[column];
-        auto v = whole_number(field);
+        auto v = whole_number(with_point(field, c.separator));
         if (!v) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is not a number");
         if (!std::isfinite(*v)) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is out of range");
         if (sign == not_negative && *v < 0) throw InputError(file, line, "negative " + std::string(key) + " " + quoted(field));
@@ -146,29 +190,26 @@ void check_one_frame(const Site& site, const std::string& file) {
 }
 
 Columns read_header(std::string_view line, const std::string& file, int at) {
+    Columns c;
+    c.separator = separator_of(line);
     std::vector<std::string> fields;
     try {
-        fields = split_csv_line(line);
+        fields = split_csv_line(line, c.separator);
     } catch (const std::invalid_argument& e) {
         throw InputError(file, at, e.what());
     }
-    Columns c;
     c.count = fields.size();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::string key = lower(fields[i]);
-        int* slot = key == "name" ? &c.name
-                    : key == "freq" ? &c.freq
-                    : key == "role" ? &c.role
-                    : key == "bandwidth" ? &c.bandwidth
-                    : key == "if" ? &c.if_freq
-                    : key == "injection" ? &c.injection
-                                         : level_column(c, key);
-        if (!slot) continue;  // other columns are the user's notes
-        if (*slot >= 0) throw InputError(file, at, "column " + quoted(key) + " appears twice");
-        *slot = static_cast<int>(i);
+        const std::string key = lower(fields[i]);
+        const auto known = std::find_if(std::begin(known_columns), std::end(known_columns),
+                                        [&](const KnownColumn& k) { return key == k.key; });
+        if (known == std::end(known_columns)) continue;  // other columns are the user's notes
+        int& slot = c.*(known->index);
+        if (slot >= 0) throw InputError(file, at, "column " + quoted(key) + " appears twice");
+        slot = static_cast<int>(i);
     }
-    for (auto [index, key] : {std::pair{c.name, "name"}, {c.freq, "freq"}, {c.role, "role"}})
-        if (index < 0) throw InputError(file, at, "the header has no column " + quoted(key));
+    for (const KnownColumn& k : known_columns)
+        if (k.needed && c.*(k.index) < 0) throw InputError(file, at, "the header has no column " + quoted(k.key));
     return c;
 }
 
@@ -184,6 +225,27 @@ std::optional<double> whole_number(std::string_view field) {
     double v = con::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return std::nullopt;
     return v;
+}
+
+int decimals_of_value(double value) {
+    const double noise = 1e-9 * std::max(1.0, std::abs(value));
+    double scale = 1;
+    for (int d = 0; d < max_decimals; ++d, scale *= 10)
+        if (std::abs(std::round(value * scale) / scale - value) <= noise) return d;
+    return max_decimals;
+}
+
+int decimals_needed(std::string_view text, double value) {
+    const int written = decimals_of(text);
+    // The decimals of the same text without the zeros that end its digits.
+    std::string digits(trim(text));
+    const std::size_t e = digits.find_first_of("eE");
+    std::string mantissa = digits.substr(0, e), exponent = e == std::string::npos ? "" : digits.substr(e);
+    if (mantissa.find('.') != std::string::npos)
+        while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+    const int significant = decimals_of(mantissa + exponent);
+    const int needed = decimals_of_value(value);
+    return significant > needed ? needed : written;
 }
 
 int decimals_of(std::string_view number) {
@@ -252,7 +314,7 @@ std::vector<Conversion> read_conversions(std::string_view if_field, std::string_
     return stages;
 }
 
-std::vector<std::string> split_csv_line(std::string_view line) {
+std::vector<std::string> split_csv_line(std::string_view line, char separator) {
     std::vector<std::string> fields;
     std::size_t i = 0;
     for (;;) {
@@ -274,9 +336,9 @@ std::vector<std::string> split_csv_line(std::string_view line) {
                 field += line[i++];
             }
             while (i < line.size() && (blank(line[i]) || line[i] == '\r')) ++i;
-            if (i < line.size() && line[i] != ',') throw std::invalid_argument("text after a closing quote");
+            if (i < line.size() && line[i] != separator) throw std::invalid_argument("text after a closing quote");
         } else {
-            std::size_t end = line.find(',', i);
+            std::size_t end = line.find(separator, i);
             if (end == std::string_view::npos) end = line.size();
             std::string_view raw = trim(line.substr(i, end - i));
             if (raw.find('"') != std::string_view::npos)
@@ -286,7 +348,7 @@ std::vector<std::string> split_csv_line(std::string_view line) {
         }
         fields.push_back(std::move(field));
         if (i >= line.size()) return fields;
-        ++i;  // the comma
+        ++i;  // the separator
     }
 }
 
@@ -294,6 +356,9 @@ Site read_site(std::string_view text, const std::string& file) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
     Site site;
     std::optional<Columns> cols;
+    // The line of each name so far, by role: a name stands for one station
+    // in every result.
+    std::unordered_map<std::string, int> tx_lines, rx_lines;
     int line_no = 0, stations = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
@@ -308,7 +373,7 @@ Site read_site(std::string_view text, const std::string& file) {
         }
         std::vector<std::string> f;
         try {
-            f = split_csv_line(line);
+            f = split_csv_line(line, cols->separator);
         } catch (const std::invalid_argument& e) {
             throw InputError(file, line_no, e.what());
         }
@@ -322,9 +387,10 @@ Site read_site(std::string_view text, const std::string& file) {
         s.name = f[cols->name];
         if (s.name.empty()) throw InputError(file, line_no, "no name");
         bool given = false;
-        s.freq = read_value(f[cols->freq], "frequency", given, file, line_no);
+        s.freq = read_value(f[cols->freq], "frequency", given, cols->separator, file, line_no);
         if (!given) throw InputError(file, line_no, "no frequency");
-        if (cols->bandwidth >= 0) s.bandwidth = read_value(f[cols->bandwidth], "bandwidth", given, file, line_no);
+        if (cols->bandwidth >= 0)
+            s.bandwidth = read_value(f[cols->bandwidth], "bandwidth", given, cols->separator, file, line_no);
         std::string role = lower(f[cols->role]);
         if (role.empty()) throw InputError(file, line_no, "no role (tx, rx or txrx)");
         const bool is_tx = role == "tx" || role == "txrx", is_rx = role == "rx" || role == "txrx";
@@ -337,18 +403,23 @@ Site read_site(std::string_view text, const std::string& file) {
                                                 " on a transmitter (only rx and txrx rows have one)");
         read_level_fields(s, f, *cols, is_tx, is_rx, file, line_no);
         try {
-            s.conversions = read_conversions(if_field, injection, s.freq, site.if_decimals);
+            s.conversions = read_conversions(with_point(if_field, cols->separator), injection, s.freq, site.if_decimals);
         } catch (const std::invalid_argument& e) {
             throw InputError(file, line_no, e.what());
         }
+        s.decimals = decimals_needed(with_point(f[cols->freq], cols->separator), s.freq);
         for (bool tx_side : {true, false}) {
             if (!(tx_side ? is_tx : is_rx)) continue;
             auto& list = tx_side ? site.tx : site.rx;
             if (list.size() == max_stations)
                 throw InputError(file, line_no, "more than " + std::to_string(max_stations) +
                                                     (tx_side ? " transmitters" : " receivers"));
+            const auto [first, fresh] = (tx_side ? tx_lines : rx_lines).emplace(s.name, line_no);
+            if (!fresh)
+                throw InputError(file, line_no, std::string(tx_side ? "transmitter " : "receiver ") + quoted(s.name) +
+                                                    " is named on line " + std::to_string(first->second) + " already");
             int& decimals = tx_side ? site.tx_decimals : site.rx_decimals;
-            decimals = std::max(decimals, decimals_of(f[cols->freq]));
+            decimals = std::max(decimals, s.decimals);
             if (is_tx && is_rx && tx_side)
                 list.push_back(s);
             else

@@ -1,7 +1,8 @@
 // The site: its transmitters and receivers, read from a CSV file with a
 // header line (columns name, freq, role and optionally bandwidth, for
 // receivers if and injection, and the figures that the levels are worked
-// out from).
+// out from), its fields separated by commas, or by semicolons with decimal
+// commas.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,7 @@ struct Station {
     std::optional<double> iip2{}, iip3{};  // receiver: input intercept points, dBm
     std::optional<double> tal{};        // transmitter: third-order turn-around loss, dB
     std::optional<double> isolator{};   // transmitter: reverse isolation before the output stage, dB
+    int decimals = -1;  // that its frequency is written with; -1: as few as its value needs
 };
 
 // The transmitter and the receiver of one txrx station.
@@ -62,7 +64,7 @@ constexpr std::size_t max_conversions = 4;
 
 struct Site {
     std::vector<Station> tx, rx;
-    int tx_decimals = 0;  // most decimals written in any transmitter frequency
+    int tx_decimals = 0;  // most decimals that any transmitter frequency needs
     int rx_decimals = 0;  // the same for the receivers
     int if_decimals = 0;  // the same for the receivers' IFs
 };
@@ -99,9 +101,18 @@ int decimals_of(std::string_view number);
 std::vector<Conversion> read_conversions(std::string_view if_field, std::string_view injection_field,
                                          double freq, int& decimals);
 
-// The fields of one CSV line: separated by commas, blanks around a field
-// dropped, a field in double quotes taken as it is (with "" for a quote).
-// Throws std::invalid_argument for an unterminated or misplaced quote.
-std::vector<std::string> split_csv_line(std::string_view line);
+// The decimals that a number written as `text` needs: those written, less
+// any that only add noise past 1e-9 of it (98.90000000000000001 needs 1,
+// as 98.9 does, and 98.90 keeps its 2).
+int decimals_needed(std::string_view text, double value);
+
+// The fewest decimals that show `value` within 1e-9 of it (at most 12).
+int decimals_of_value(double value);
+
+// The fields of one CSV line: separated by commas (or `separator`), blanks
+// around a field dropped, a field in double quotes taken as it is (with ""
+// for a quote).  Throws std::invalid_argument for an unterminated or
+// misplaced quote.
+std::vector<std::string> split_csv_line(std::string_view line, char separator = ',');
 
 }  // namespace rf

@@ -27,9 +27,9 @@ AM2,1240,tx
 am monitor,1440,rx
 CSV
 cat >"$tmp/want.txt" <<'TXT'
-receiver     product      order    freq  offset
-am monitor   2·AM1 − AM2      3  1440.0     0.0
-studio link  2·F1 − F2        3   101.3     0.0
+receiver     product      order   freq  offset
+am monitor   2·AM1 − AM2      3   1440       0
+studio link  2·F1 − F2        3  101.3     0.0
 
 hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
 transmitters by the hits they take part in:
@@ -38,21 +38,58 @@ transmitters by the hits they take part in:
   AM1  1
   AM2  1
 TXT
+# The table's "·" and "−" in a UTF-8 locale, "*" and "-" in any other.
+export LC_ALL=C.UTF-8
 "$bin" "$tmp/site.csv" >"$tmp/got.txt" || fail "exit status $?"
 diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 "$bin" <"$tmp/site.csv" | cmp -s - "$tmp/want.txt" || fail "standard input reads differently"
+[ "$(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 3p)" = "studio link  2*F1 - F2        3  101.3     0.0" ] ||
+  fail "the table outside UTF-8: $(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 3p)"
 
 [ "$("$bin" --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2      3  101.3     0.0" ] ||
   fail "--victim"
-[ "$("$bin" --csv --orders 3 "$tmp/site.csv" | sed -n 3p)" = "studio link,2·F1 − F2,3,101.3,0.0" ] || fail "--csv"
-[ "$("$bin" --json "$tmp/site.csv" | wc -l)" -eq 2 ] || fail "--json lines"
-"$bin" --json "$tmp/site.csv" | grep -qF '{"rx":"studio link","rx_freq":101.3,"order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","k":2},{"tx":"F2","k":-1}]}' ||
-  fail "--json object"
+[ "$("$bin" --decimals 3 --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2      3  101.300   0.000" ] ||
+  fail "--decimals: $("$bin" --decimals 3 --victim 101.3 "$tmp/site.csv" | sed -n 2p)"
 
-# No hits: nothing, and success.
+# CSV and JSON in ASCII whatever the locale, each term's transmitter named.
+"$bin" --csv --orders 3 "$tmp/site.csv" >"$tmp/got.csv"
+cat >"$tmp/want.csv" <<'CSV'
+receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3
+am monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,
+studio link,101.3,2*F1 - F2,3,101.3,0.0,F1,2,F2,-1,,
+CSV
+diff -u "$tmp/want.csv" "$tmp/got.csv" || fail "--csv"
+"$bin" --jsonl "$tmp/site.csv" >"$tmp/got.jsonl"
+cat >"$tmp/want.jsonl" <<'JSON'
+{"rx":"am monitor","rx_freq":1440,"product":"2*AM1 - AM2","order":3,"freq":1440,"offset":0,"terms":[{"tx":"AM1","freq":1340,"k":2},{"tx":"AM2","freq":1240,"k":-1}]}
+{"rx":"studio link","rx_freq":101.3,"product":"2*F1 - F2","order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","freq":98.9,"k":2},{"tx":"F2","freq":96.5,"k":-1}]}
+JSON
+diff -u "$tmp/want.jsonl" "$tmp/got.jsonl" || fail "--jsonl"
+"$bin" --json "$tmp/site.csv" >"$tmp/got.json"
+{
+  printf '{"hits": [\n'
+  sed '$!s/$/,/' "$tmp/want.jsonl"
+  printf '],\n"summary": {"hits": 2, "by_order": {"2": 0, "3": 2, "5": 0}}}\n'
+} >"$tmp/want.json"
+diff -u "$tmp/want.json" "$tmp/got.json" || fail "--json"
+if command -v python3 >/dev/null 2>&1; then
+  python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert len(d["hits"]) == d["summary"]["hits"] == 2' \
+    "$tmp/got.json" || fail "--json is not one JSON document"
+fi
+
+# A spreadsheet's file in a decimal-comma locale: semicolons, decimal commas.
+printf 'name;freq;role;bandwidth\nF1;98,9;tx;0\nF2;96,5;tx;0\nstudio link;101,3;rx;0\n' >"$tmp/semi.csv"
+[ "$("$bin" "$tmp/semi.csv" | sed -n 2p)" = "studio link  2·F1 − F2      3  101.3     0.0" ] || fail "semicolons"
+
+# No hits: said so in the table, with the orders searched; CSV its header,
+# JSON its empty list; success.
 printf 'name,freq,role\nA,100,tx\nB,200,tx\nR,5000,rx\n' >"$tmp/none.csv"
-[ -z "$("$bin" "$tmp/none.csv")" ] || fail "output without hits"
-[ "$("$bin" --csv "$tmp/none.csv")" = "receiver,product,order,freq,offset" ] || fail "CSV without hits"
+[ "$("$bin" --orders 3,5 "$tmp/none.csv")" = "no hits (orders searched: 3, 5)" ] || fail "table without hits"
+[ "$("$bin" --csv "$tmp/none.csv")" = "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3" ] ||
+  fail "CSV without hits"
+[ "$("$bin" --json --orders 3 "$tmp/none.csv" | tr -d '\n')" = '{"hits": [],"summary": {"hits": 0, "by_order": {"3": 0}}}' ] ||
+  fail "JSON without hits"
+[ -z "$("$bin" --jsonl "$tmp/none.csv")" ] || fail "JSON lines without hits"
 
 # A bad line: its place on standard error, nothing on standard output, status 2.
 printf 'name,freq,role\nA,100,tx\nB,-3,tx\n' >"$tmp/bad.csv"
@@ -72,13 +109,40 @@ set -e
 [ $status -eq 2 ] || fail "directory: status $status"
 [ "$(cat "$tmp/err")" = "straymix-scan: $tmp: Is a directory" ] || fail "directory: $(cat "$tmp/err")"
 
-# A bad argument: one line of usage, status 2.
+# A bad argument: what is wrong with which option, the usage line, status 2.
+for args in "--orders 11|--orders: 11 is not an order from 2 to 9" "--csv --csv|--csv: given more than once" \
+            "--top 0|--top: 0 is less than 1" "--jsonl --json|--json: one output format only, and --jsonl is given"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$bin" ${args%%|*} "$tmp/site.csv" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  set -e
+  [ $status -eq 2 ] || fail "${args%%|*}: status $status"
+  [ ! -s "$tmp/out" ] || fail "${args%%|*}: output"
+  [ "$(sed -n 1p "$tmp/err")" = "straymix-scan: ${args#*|}" ] && [ "$(wc -l <"$tmp/err")" -eq 2 ] &&
+    sed -n 2p "$tmp/err" | grep -q '^usage: straymix-scan' || fail "${args%%|*}: $(cat "$tmp/err")"
+done
+"$bin" -h | grep -q '^Usage: straymix-scan' || fail "-h"
+
+# Nothing to look for: one line, status 2.
+printf 'name,freq,role\nA,100,tx\nB,200,tx\n' >"$tmp/notx.csv"
 set +e
-"$bin" --orders 11 "$tmp/site.csv" >"$tmp/out" 2>"$tmp/err"
+"$bin" "$tmp/notx.csv" >"$tmp/out" 2>"$tmp/err"
 status=$?
 set -e
-[ $status -eq 2 ] || fail "bad argument: status $status"
-[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^usage: straymix-scan' "$tmp/err" || fail "bad argument: $(cat "$tmp/err")"
+[ $status -eq 2 ] || fail "no receivers: status $status"
+[ "$(cat "$tmp/err")" = "straymix-scan: $tmp/notx.csv: no receivers (role rx) and no --victim: nothing to look for" ] ||
+  fail "no receivers: $(cat "$tmp/err")"
+
+# A name twice in one role: its place, status 2.
+printf 'name,freq,role\nA,100,tx\nB,200,tx\nA,300,tx\nA,250,rx\n' >"$tmp/twice.csv"
+set +e
+"$bin" "$tmp/twice.csv" >"$tmp/out" 2>"$tmp/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "a name twice: status $status"
+[ "$(cat "$tmp/err")" = "$tmp/twice.csv:4: transmitter 'A' is named on line 2 already" ] ||
+  fail "a name twice: $(cat "$tmp/err")"
 # An endless input under a memory limit: a message and status 1, not a
 # crash.  (Not for a build with AddressSanitizer, which needs more address
 # space than any such limit leaves.)

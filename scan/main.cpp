@@ -6,6 +6,7 @@
 #endif
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,11 +69,12 @@ void keep_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");  // the table's "·" and "−" in a UTF-8 locale only
     scan::Options opt;
     try {
         opt = scan::parse_args(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const scan::UsageError&) {
-        std::fprintf(stderr, "%s\n", scan::usage_line);
+    } catch (const scan::UsageError& e) {
+        std::fprintf(stderr, "straymix-scan: %s\n%s\n", e.what(), scan::usage_line);
         return 2;
     }
     if (opt.help) {
@@ -108,15 +110,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", e.what());
             return 2;
         }
-        int decimals = site.tx_decimals;
+        if (site.rx.empty() && !opt.victim) {
+            std::fprintf(stderr, "straymix-scan: %s: no receivers (role rx) and no --victim: nothing to look for\n",
+                         opt.file.empty() ? "<stdin>" : opt.file.c_str());
+            return 2;
+        }
         if (opt.victim) {
-            site.rx = {scan::Station{"victim", *opt.victim, opt.width, 0}};
-            decimals = std::max(decimals, opt.victim_decimals);
-        } else {
-            decimals = std::max(decimals, site.rx_decimals);
+            scan::Station victim{"victim", *opt.victim, opt.width, 0};
+            victim.decimals = opt.victim_decimals;
+            site.rx = {victim};
         }
         auto hits = scan::find_grouped(site, opt.orders, pool);
-        scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);
+        scan::write_report(site, hits, opt.format, opt.decimals, opt.orders, pool, write_out);
 #if !defined(__SANITIZE_ADDRESS__)
         // All is written (straight to the descriptor): leave without
         // handing back, piece by piece, memory that the exit frees at once.

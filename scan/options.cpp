@@ -1,28 +1,40 @@
 // Command-line parsing and the help text.
 #include "scan/options.h"
 
-#include <cmath>
+#include <CLI/CLI.hpp>
 
+#include <limits>
+
+#include "rf/format.h"
 #include "rf/site.h"
 
 namespace scan {
 
 const char* const usage_line =
-    "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json] [FILE]";
+    "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
+    "[--top N] [--max-offset X] [--decimals N] [FILE]";
 
 const char* const help_text =
-    "Usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json] [FILE]\n"
+    "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
+    "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
+    "         [--decimals N] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
     "name, freq, role (tx, rx or txrx) and optionally bandwidth, if and injection,\n"
-    "all in one unit.\n"
-    "  --orders LIST  orders to look for, such as 3,5,7 (2 to 9; default 2,3,5)\n"
-    "  --victim F     look for products at F instead of at the file's receivers\n"
-    "  --width W      the bandwidth of F (default 0)\n"
-    "  --csv          rows as CSV, with a header line\n"
-    "  --json         one JSON object per hit and line\n"
-    "  --help, --version\n"
+    "all in one unit; a file whose header is separated by semicolons takes decimal\n"
+    "commas.\n"
+    "  --orders LIST   orders to look for, such as 3,5,7 (2 to 9; default 2,3,5)\n"
+    "  --victim F      look for products at F instead of at the file's receivers\n"
+    "  --width W       the bandwidth of F (default 0)\n"
+    "  --csv           rows as CSV, with a header line\n"
+    "  --json          one JSON document: {\"hits\": [...], \"summary\": {...}}\n"
+    "  --jsonl         one JSON object per hit and line\n"
+    "  --summary       the summary alone, no hits\n"
+    "  --top N         at most N hits for each receiver, the most serious first\n"
+    "  --max-offset X  only the hits within X of their receiver\n"
+    "  --decimals N    N decimals for every number (0 to 12)\n"
+    "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
 
@@ -36,73 +48,72 @@ Orders parse_orders(const std::string& list) {
         std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         while (!item.empty() && item.front() == ' ') item.erase(item.begin());
         while (!item.empty() && item.back() == ' ') item.pop_back();
-        if (item.size() != 1 || item[0] < '2' || item[0] > '9') throw UsageError("bad order " + item);
+        if (item.size() != 1 || item[0] < '2' || item[0] > '9')
+            throw UsageError("--orders: " + (item.empty() ? std::string("an empty item") : rf::shown_value(item)) +
+                             " is not an order from 2 to 9");
         o.mask |= 1u << (item[0] - '0');
         if (comma == std::string::npos) return o;
         start = comma + 1;
     }
 }
 
-double parse_value(const std::string& text) {
-    auto v = whole_number(text);
-    if (!v || !std::isfinite(*v) || *v < 0) throw UsageError("bad value " + text);
-    return *v + 0.0;
-}
-
 }  // namespace
 
 Options parse_args(const std::vector<std::string>& args) {
     Options o;
-    for (const auto& a : args) {
-        if (a == "--help") o.help = true;
-        if (a == "--version") o.version = true;
+    if (rf::asks_for(args, {"--help", "-h"})) {
+        o.help = true;
+        return o;
     }
-    if (o.help || o.version) return o;
-    bool width_given = false, format_given = false, file_given = false, only_files = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string a = args[i], value;
-        bool has_value = false;
-        if (!only_files && a.rfind("--", 0) == 0 && a.size() > 2) {
-            if (auto eq = a.find('='); eq != std::string::npos) {
-                value = a.substr(eq + 1);
-                a = a.substr(0, eq);
-                has_value = true;
-            }
-        }
-        auto take_value = [&] {
-            if (has_value) return value;
-            if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
-        };
-        auto no_value = [&] {
-            if (has_value) throw UsageError(a + " takes no value");
-        };
-        if (only_files || a == "-" || a.empty() || a[0] != '-') {
-            if (file_given) throw UsageError("more than one file");
-            file_given = true;
-            o.file = a == "-" ? "" : a;
-        } else if (a == "--") {
-            no_value();
-            only_files = true;
-        } else if (a == "--orders") {
-            o.orders = parse_orders(take_value());
-        } else if (a == "--victim") {
-            std::string v = take_value();
-            o.victim = parse_value(v);
-            o.victim_decimals = decimals_of(v);
-        } else if (a == "--width") {
-            o.width = parse_value(take_value());
-            width_given = true;
-        } else if (a == "--csv" || a == "--json") {
-            no_value();
-            if (format_given) throw UsageError("one output format only");
-            format_given = true;
-            o.format = a == "--csv" ? Format::csv : Format::json;
-        } else {
-            throw UsageError("unknown option " + a);
-        }
+    if (rf::asks_for(args, {"--version"})) {
+        o.version = true;
+        return o;
     }
-    if (width_given && !o.victim) throw UsageError("--width without --victim");
+    CLI::App app("straymix-scan", "straymix-scan");
+    app.set_help_flag();
+    std::string orders, victim, width, top, max_offset, decimals, file;
+    bool csv = false, json = false, jsonl = false;  // read in their order below
+    app.add_option("--orders", orders);
+    app.add_option("--victim", victim);
+    app.add_option("--width", width);
+    app.add_flag("--csv", csv);
+    app.add_flag("--json", json);
+    app.add_flag("--jsonl", jsonl);
+    app.add_flag("--summary", o.summary);
+    app.add_option("--top", top);
+    app.add_option("--max-offset", max_offset);
+    app.add_option("--decimals", decimals);
+    app.add_option("FILE", file);
+    rf::parse_command_line(app, args);
+
+    const auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
+    if (given("--orders")) o.orders = parse_orders(orders);
+    if (given("--victim")) {
+        o.victim = rf::number_value("--victim", victim);
+        o.victim_decimals = rf::decimals_needed(victim, *o.victim);
+    }
+    if (given("--width")) {
+        if (!o.victim) throw UsageError("--width: only with --victim");
+        o.width = rf::number_value("--width", width);
+    }
+    // The second format named on the line is the one in the way.
+    std::string format_given;
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        const Format format = a == "--csv" ? Format::csv : a == "--json" ? Format::json : Format::jsonl;
+        if (a != "--csv" && a != "--json" && a != "--jsonl") continue;
+        if (!format_given.empty()) throw UsageError(a + ": one output format only, and " + format_given + " is given");
+        format_given = a;
+        o.format = format;
+    }
+    if (given("--top"))
+        o.top = static_cast<std::size_t>(rf::whole_value("--top", top, 1, std::numeric_limits<long long>::max()));
+    if (given("--max-offset")) o.max_offset = rf::number_value("--max-offset", max_offset);
+    if (given("--decimals")) o.decimals = static_cast<int>(rf::whole_value("--decimals", decimals, 0, rf::max_decimals));
+    if (given("FILE")) {
+        if (file.empty()) throw UsageError("FILE: an empty name");
+        o.file = file == "-" ? "" : file;
+    }
     return o;
 }
 

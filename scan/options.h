@@ -1,11 +1,13 @@
 // The command line of straymix-scan.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "rf/cli.h"
 #include "scan/report.h"
 #include "scan/search.h"
 
@@ -19,12 +21,15 @@ struct Options {
     Format format = Format::text;
     std::string file;              // empty for standard input
     bool help = false, version = false;
+    bool summary = false;              // --summary: the summary alone
+    std::size_t top = 0;               // --top: hits for each receiver at most; 0: all
+    std::optional<double> max_offset;  // --max-offset: |offset| at most
+    std::optional<int> decimals;       // --decimals: for every number, instead of what its inputs need
 };
 
-// Anything on the command line that cannot be used.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// Anything on the command line that cannot be used: what() is
+// "--option: what is wrong".
+using rf::UsageError;
 
 // The arguments after the program's name.
 Options parse_args(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 #include "scan/report.h"
 
 #include "rf/format.h"
+#include "scan/lines.h"
 
 #include <algorithm>
 #include <array>
@@ -20,9 +21,6 @@ constexpr std::array<std::uint64_t, max_decimals + 1> pow10_u = {
     1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull};
 
-
-const char* const middle_dot = "\xC2\xB7";  // ·
-const char* const minus_sign = "\xE2\x88\x92";  // −
 
 // A growing text written through a raw pointer: room() makes sure that
 // `need` more bytes fit, done() trims the buffer to what was written.
@@ -50,102 +48,26 @@ struct Writer {
     void done() { s.resize(at - s.data()); }
 };
 
-// Per-name texts made once: as they are, as JSON strings, their width.
+// The names as the summary shows them, and their widths.
 struct Names {
-    std::vector<std::string> plain, json, csv;
+    std::vector<std::string> plain;
     std::vector<std::size_t> width;
-    std::vector<bool> needs_quotes;  // in a CSV field
-    std::size_t longest = 0;
     explicit Names(const std::vector<Station>& list) {
         for (const auto& s : list) {
             plain.push_back(s.name);
-            json.push_back(json_string(s.name));
-            csv.push_back(csv_field(s.name));
-            needs_quotes.push_back(csv.back() != s.name);
             width.push_back(display_width(s.name));
-            longest = std::max(longest, json.back().size());
         }
     }
 };
-
-struct Shown {
-    int n = 0;
-    int tx[3];
-    int k[3];
-};
-
-Shown shown(const Hit& h, double product) {
-    // Positive terms first, then input order: each term's place as one
-    // number (negative?, transmitter, slot), sorted with min and max.
-    const int sign = product < 0 ? -1 : 1;
-    auto key = [&](int i) {
-        return (std::uint32_t(sign * h.k[i] < 0) << 20 | std::uint32_t(h.tx[i]) << 2) | std::uint32_t(i);
-    };
-    std::uint32_t a = key(0), b = key(1), c = h.terms == 3 ? key(2) : ~0u;
-    const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
-    a = std::min(lo, c);
-    const std::uint32_t mid = std::max(lo, c);
-    b = std::min(mid, hi);
-    c = std::max(mid, hi);
-    Shown s;
-    s.n = h.terms;
-    const std::uint32_t slots[3] = {a & 3, b & 3, c & 3};
-    for (int i = 0; i < s.n; ++i) s.tx[i] = h.tx[slots[i]], s.k[i] = sign * h.k[slots[i]];
-    return s;
-}
-
-std::size_t formula_width(const Hit& h, const Names& tx) {
-    std::size_t w = 3 * (h.terms - 1);
-    for (int i = 0; i < h.terms; ++i) w += tx.width[h.tx[i]] + (std::abs(h.k[i]) > 1 ? 2 : 0);
-    return w;
-}
-
-void put_formula(Writer& w, const Shown& s, const Names& tx) {
-    for (int i = 0; i < s.n; ++i) {
-        if (i > 0) {
-            w.put(' ');
-            w.put(s.k[i] < 0 ? std::string_view(minus_sign) : std::string_view("+"));
-            w.put(' ');
-        }
-        const int k = std::abs(s.k[i]);
-        if (k > 1) {
-            w.put(static_cast<char>('0' + k));
-            w.put(middle_dot);
-        }
-        w.put(tx.plain[s.tx[i]]);
-    }
-}
-
-void put_number(Writer& w, double v, int decimals) { w.at = write_fixed(w.at, v, decimals); }
-
-void put_right(Writer& w, double v, int decimals, std::size_t width) {
-    char buf[number_room];
-    std::size_t n = write_fixed(buf, v, decimals) - buf;
-    if (n < width) w.spaces(width - n);
-    w.put(std::string_view(buf, n));
-}
-
-void put_int_right(Writer& w, long long v, std::size_t width) {
-    char buf[24];
-    std::size_t n = std::to_chars(buf, buf + sizeof buf, v).ptr - buf;
-    if (n < width) w.spaces(width - n);
-    w.put(std::string_view(buf, n));
-}
-
-std::size_t fixed_width(double v, int decimals) {
-    char buf[number_room];
-    return write_fixed(buf, v, decimals) - buf;
-}
 
 // What the table and the summary need to know of all hits.
 struct Survey {
-    std::size_t rx_width = 0, formula_width = 0;
-    double freq_max = 0, offset_max = 0, offset_min = 0;
+    TableWidths widths;
     std::array<std::size_t, 10> per_order{};
     std::vector<std::size_t> per_tx;
 };
 
-Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, const Names& tx, const Names& rx,
+Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, const LineWriter& lines,
               Pool& pool) {
     // Stretches of at most 65,536 hits, a few for each thread.
     std::vector<std::span<const Hit>> stretches;
@@ -159,11 +81,7 @@ Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, 
         s.per_tx.assign(site.tx.size(), 0);
         for (std::size_t k = stretches.size() * p / parts; k < stretches.size() * (p + 1) / parts; ++k) {
             for (const Hit& h : stretches[k]) {
-                s.rx_width = std::max(s.rx_width, rx.width[h.rx]);
-                s.formula_width = std::max(s.formula_width, formula_width(h, tx));
-                s.freq_max = std::max(s.freq_max, std::abs(product_of(site, h)));
-                s.offset_max = std::max(s.offset_max, h.offset);
-                s.offset_min = std::min(s.offset_min, h.offset);
+                lines.fit(s.widths, h);
                 ++s.per_order[h.order];
                 for (int t = 0; t < h.terms; ++t) ++s.per_tx[h.tx[t]];
             }
@@ -172,11 +90,7 @@ Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, 
     Survey all;
     all.per_tx.assign(site.tx.size(), 0);
     for (const Survey& s : part) {
-        all.rx_width = std::max(all.rx_width, s.rx_width);
-        all.formula_width = std::max(all.formula_width, s.formula_width);
-        all.freq_max = std::max(all.freq_max, s.freq_max);
-        all.offset_max = std::max(all.offset_max, s.offset_max);
-        all.offset_min = std::min(all.offset_min, s.offset_min);
+        all.widths.merge(s.widths);
         for (int o = 0; o < 10; ++o) all.per_order[o] += s.per_order[o];
         for (std::size_t t = 0; t < s.per_tx.size(); ++t) all.per_tx[t] += s.per_tx[t];
     }
@@ -210,25 +124,6 @@ std::string summary(const Site& site, const Survey& s, Orders orders, std::size_
 }
 
 }  // namespace
-
-
-
-std::vector<std::pair<int, int>> shown_terms(const Site& site, const Hit& h) {
-    Shown s = shown(h, product_of(site, h));
-    std::vector<std::pair<int, int>> out;
-    for (int i = 0; i < s.n; ++i) out.emplace_back(s.tx[i], s.k[i]);
-    return out;
-}
-
-std::string formula(const Site& site, const Hit& h) {
-    Names tx(site.tx);
-    Text out;
-    Writer w(out);
-    w.room(formula_width(h, tx) * 4 + 64);
-    put_formula(w, shown(h, product_of(site, h)), tx);
-    w.done();
-    return std::string(out.data(), out.size());
-}
 
 
 
@@ -274,28 +169,24 @@ struct ByIndex {
 // which they put in order themselves, and larger groups (in order already)
 // cut into pieces of piece_hits.
 template <class Source>
-void write_hits(const Site& site, const Source& source, Format format, int decimals, Orders orders, Pool& pool,
-                const std::function<void(std::string_view)>& put) {
-    if (format == Format::csv) put("receiver,product,order,freq,offset\n");
-    if (source.size() == 0) return;
-    const std::vector<std::size_t>* rx_start = source.groups();
-    decimals = std::clamp(decimals, 0, max_decimals);
-    const Names tx(site.tx), rx(site.rx);
-    const Survey s = survey(site, source.lists(), tx, rx, pool);
-    const std::size_t rx_w = std::max<std::size_t>(s.rx_width, 8);
-    const std::size_t f_w = std::max<std::size_t>(s.formula_width, 7);
-    const std::size_t freq_w = std::max<std::size_t>(fixed_width(s.freq_max, decimals), 4);
-    const std::size_t off_w = std::max({fixed_width(s.offset_max, decimals), fixed_width(s.offset_min, decimals),
-                                        std::size_t{6}});
-    // The longest line any hit can give, in bytes.
-    const std::size_t line_max = 2 * rx.longest + 2 * (3 * tx.longest + 30) + rx_w + f_w + 3 * number_room + 200;
-
-    if (format == Format::text) {
-        std::string head = "receiver" + std::string(rx_w - 8 + 2, ' ') + "product" + std::string(f_w - 7 + 2, ' ') +
-                           "order" + std::string(freq_w - 4 + 2, ' ') + "freq" + std::string(off_w - 6 + 2, ' ') +
-                           "offset\n";
-        put(head);
+void write_hits(const Site& site, const Source& source, Format format, std::optional<int> decimals, Orders orders,
+                Pool& pool, const std::function<void(std::string_view)>& put) {
+    LineWriter lines(site, format, decimals, rf::utf8_locale());
+    if (source.size() == 0) {
+        // Nothing hits: said so, in each format's way.
+        const std::size_t none[10] = {};
+        if (format == Format::text) put(no_hits_line(orders));
+        if (format == Format::csv) put(lines.head());
+        if (format == Format::json) put(lines.head() + json_close(json_counts(0, none, orders)));
+        return;
     }
+    const std::vector<std::size_t>* rx_start = source.groups();
+    const Survey s = survey(site, source.lists(), lines, pool);
+    lines.set_widths(s.widths);
+    const TableWidths& widths = lines.widths();
+    // The longest line any hit can give, in bytes.
+    const std::size_t line_max = lines.line_max();
+    put(lines.head());
     const std::size_t piece_hits = piece_hits_for(source.size(), pool);
     // The first pieces are small, so that the writing starts at once, and
     // each of the next twice as large up to piece_hits.
@@ -319,67 +210,15 @@ void write_hits(const Site& site, const Source& source, Format format, int decim
     }
     if (cuts.back() != source.size()) cuts.push_back(source.size());
     // About the bytes of a line, so that a piece's text is allocated once.
-    const std::size_t line_guess = rx.longest + 3 * tx.longest + freq_w + off_w + 40 +
-                                   (format == Format::json ? 3 * tx.longest + 120 : 0);
+    const std::size_t line_guess = lines.line_guess() + widths.freq + widths.offset;
     auto make = [&](std::size_t piece, Text& text) {
         text.reserve((cuts[piece + 1] - cuts[piece]) * line_guess + line_max);
         Writer w(text);
+        bool first = piece == 0;  // the output's first line
         auto line = [&](const Hit& h) {
             w.room(line_max);
-            const double product = product_of(site, h);
-            const Shown terms = shown(h, product);
-            if (format == Format::json) {
-                w.put("{\"rx\":");
-                w.put(rx.json[h.rx]);
-                w.put(",\"rx_freq\":");
-                put_number(w, site.rx[h.rx].freq, decimals);
-                w.put(",\"order\":");
-                w.put(static_cast<char>('0' + h.order));
-                w.put(",\"freq\":");
-                put_number(w, std::abs(product), decimals);
-                w.put(",\"offset\":");
-                put_number(w, h.offset, decimals);
-                w.put(",\"terms\":[");
-                for (int t = 0; t < terms.n; ++t) {
-                    w.put(t ? ",{\"tx\":" : "{\"tx\":");
-                    w.put(tx.json[terms.tx[t]]);
-                    w.put(",\"k\":");
-                    w.at = std::to_chars(w.at, w.at + 4, terms.k[t]).ptr;
-                    w.put('}');
-                }
-                w.put("]}\n");
-            } else if (format == Format::csv) {
-                w.put(rx.csv[h.rx]);
-                w.put(',');
-                char* start = w.at;
-                put_formula(w, terms, tx);
-                bool quote = false;
-                for (int t = 0; t < terms.n; ++t) quote = quote || tx.needs_quotes[terms.tx[t]];
-                if (quote) {
-                    const std::string q = csv_field(std::string_view(start, w.at - start));
-                    w.at = start;
-                    w.room(q.size() + line_max);
-                    w.put(q);
-                }
-                w.put(',');
-                w.put(static_cast<char>('0' + h.order));
-                w.put(',');
-                put_number(w, std::abs(product), decimals);
-                w.put(',');
-                put_number(w, h.offset, decimals);
-                w.put('\n');
-            } else {
-                w.put(rx.plain[h.rx]);
-                w.spaces(rx_w - rx.width[h.rx] + 2);
-                put_formula(w, terms, tx);
-                w.spaces(f_w - formula_width(h, tx) + 2);
-                put_int_right(w, h.order, 5);
-                w.spaces(2);
-                put_right(w, std::abs(product), decimals, freq_w);
-                w.spaces(2);
-                put_right(w, h.offset, decimals, off_w);
-                w.put('\n');
-            }
+            w.at = lines.write(w.at, h, first);
+            first = false;
         };
         const std::size_t begin = cuts[piece], end = cuts[piece + 1];
         if (!rx_start) {
@@ -404,18 +243,19 @@ void write_hits(const Site& site, const Source& source, Format format, int decim
     };
     const std::size_t pieces = cuts.size() - 1;
     ordered_output(pieces, pool, make, put);
-    if (format == Format::text) put(summary(site, s, orders, source.size(), tx));
+    if (format == Format::text) put(summary(site, s, orders, source.size(), Names(site.tx)));
+    if (format == Format::json) put(json_close(json_counts(source.size(), s.per_order.data(), orders)));
 }
 
 }  // namespace
 
-void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
-                  Pool& pool, const std::function<void(std::string_view)>& put) {
+void write_report(const Site& site, std::span<const Hit> hits, Format format, std::optional<int> decimals,
+                  Orders orders, Pool& pool, const std::function<void(std::string_view)>& put) {
     write_hits(site, InOrder{hits}, format, decimals, orders, pool, put);
 }
 
-void write_report(const Site& site, Grouped& grouped, Format format, int decimals, Orders orders, Pool& pool,
-                  const std::function<void(std::string_view)>& put) {
+void write_report(const Site& site, Grouped& grouped, Format format, std::optional<int> decimals, Orders orders,
+                  Pool& pool, const std::function<void(std::string_view)>& put) {
     // Receivers of more hits than a piece holds are put in order first,
     // their index entries permuted, and written in several pieces.
     const auto& start = grouped.rx_start;

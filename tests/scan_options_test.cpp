@@ -16,6 +16,10 @@ TEST(ScanOptions, Defaults) {
     EXPECT_FALSE(o.victim);
     EXPECT_EQ(o.format, scan::Format::text);
     EXPECT_EQ(o.file, "");
+    EXPECT_FALSE(o.summary);
+    EXPECT_EQ(o.top, 0u);
+    EXPECT_FALSE(o.max_offset);
+    EXPECT_FALSE(o.decimals);
 }
 
 TEST(ScanOptions, GoodArguments) {
@@ -36,23 +40,89 @@ TEST(ScanOptions, GoodArguments) {
     EXPECT_EQ(o.width, 0.2);
     EXPECT_EQ(o.file, "--odd-name.csv");
 
-    EXPECT_TRUE(parse_args({"--csv", "--help"}).help);
+    // Spreadsheet noise in the victim's frequency asks for no more decimals.
+    EXPECT_EQ(parse_args({"--victim", "98.90000000000000001"}).victim_decimals, 1);
+
+    o = parse_args({"site.csv", "--summary", "--top", "10", "--max-offset=0.05", "--decimals", "0", "--jsonl"});
+    EXPECT_TRUE(o.summary);
+    EXPECT_EQ(o.top, 10u);
+    ASSERT_TRUE(o.max_offset);
+    EXPECT_EQ(*o.max_offset, 0.05);
+    ASSERT_TRUE(o.decimals);
+    EXPECT_EQ(*o.decimals, 0);
+    EXPECT_EQ(o.format, scan::Format::jsonl);
+    EXPECT_EQ(o.file, "site.csv");
+
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_TRUE(parse_args({"--csv", help}).help);
+        EXPECT_TRUE(parse_args({"--no-such", help}).help);  // help whatever else is there
+        EXPECT_TRUE(parse_args({"--orders", "3", "--orders", "5", help}).help);
+    }
     EXPECT_TRUE(parse_args({"--version"}).version);
-    EXPECT_TRUE(parse_args({"--no-such", "--help"}).help);  // help whatever else is there
+    EXPECT_FALSE(parse_args({"--", "-h"}).help);  // a file of that name
 }
 
+// Each error names its option and what is wrong with it.
 TEST(ScanOptions, BadArguments) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--orders", "1"},          {"--orders", "10"},      {"--orders", "3,,5"}, {"--orders", ""},
-        {"--orders", "three"},      {"--orders"},            {"--victim"},         {"--victim", "-1"},
-        {"--victim", "101,3"},      {"--victim", "abc"},     {"--width", "0.2"},   {"--victim", "1", "--width", "-2"},
-        {"--csv", "--json"},        {"--csv=yes"},           {"--fast"},           {"-x"},
-        {"a.csv", "b.csv"},
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
     };
-    for (const auto& args : cases) {
+    const Case cases[] = {
+        {{"--orders", "1"}, "--orders: 1 is not an order from 2 to 9"},
+        {{"--orders", "10"}, "--orders: 10 is not an order from 2 to 9"},
+        {{"--orders", "3,,5"}, "--orders: an empty item is not an order from 2 to 9"},
+        {{"--orders", ""}, "--orders: an empty item is not an order from 2 to 9"},
+        {{"--orders=3,5,"}, "--orders: an empty item is not an order from 2 to 9"},
+        {{"--orders", "three"}, "--orders: three is not an order from 2 to 9"},
+        {{"--orders"}, "--orders: needs a value"},
+        {{"--orders="}, "--orders: needs a value"},
+        {{"--orders", "3", "--orders", "5"}, "--orders: given more than once"},
+        {{"--victim"}, "--victim: needs a value"},
+        {{"--victim", "-1"}, "--victim: -1 is negative"},
+        {{"--victim", "101,3"}, "--victim: 101,3 is not a number"},
+        {{"--victim", "abc"}, "--victim: abc is not a number"},
+        {{"--victim", "1e999"}, "--victim: 1e999 is out of range"},
+        {{"--victim", "--csv"}, "--victim: --csv is not a number"},
+        {{"--victim", "1", "--victim", "2"}, "--victim: given more than once"},
+        {{"--width", "0.2"}, "--width: only with --victim"},
+        {{"--victim", "1", "--width", "-2"}, "--width: -2 is negative"},
+        {{"--csv", "--json"}, "--json: one output format only, and --csv is given"},
+        {{"--jsonl", "--csv"}, "--csv: one output format only, and --jsonl is given"},
+        {{"--csv", "--csv"}, "--csv: given more than once"},
+        {{"--summary", "--summary"}, "--summary: given more than once"},
+        {{"--csv=yes"}, "--csv: takes no value"},
+        {{"--summary=no"}, "--summary: takes no value"},
+        {{"--top", "0"}, "--top: 0 is less than 1"},
+        {{"--top", "2.5"}, "--top: 2.5 is not a whole number"},
+        {{"--top", "-3"}, "--top: -3 is less than 1"},
+        {{"--top", "1e3"}, "--top: 1e3 is not a whole number"},
+        {{"--top", "99999999999999999999"}, "--top: 99999999999999999999 is out of range"},
+        {{"--top", "ten"}, "--top: ten is not a whole number"},
+        {{"--max-offset", "wide"}, "--max-offset: wide is not a number"},
+        {{"--max-offset", "-0.1"}, "--max-offset: -0.1 is negative"},
+        {{"--decimals", "13"}, "--decimals: 13 is not from 0 to 12"},
+        {{"--decimals", "-1"}, "--decimals: -1 is not from 0 to 12"},
+        {{"--decimals", "2.0"}, "--decimals: 2.0 is not a whole number"},
+        {{"--fast"}, "--fast: no such option"},
+        {{"--fast=1"}, "--fast: no such option"},
+        {{"-x"}, "-x: no such option"},
+        {{"a.csv", "b.csv"}, "b.csv: more than one FILE"},
+        {{"--", "a.csv", "b.csv"}, "b.csv: more than one FILE"},
+        {{""}, "FILE: an empty name"},
+        {{"--orders", std::string(70, '7')},
+         "--orders: 77777777777777777777777777777777777777777777777777777777777\xE2\x80\xA6 is not an order from 2 to 9"},
+    };
+    for (const Case& c : cases) {
         std::string shown;
-        for (const auto& a : args) shown += a + " ";
-        EXPECT_THROW(parse_args(args), scan::UsageError) << shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        try {
+            parse_args(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const scan::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 

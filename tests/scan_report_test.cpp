@@ -13,7 +13,12 @@
 #include <variant>
 #include <vector>
 
+#include <clocale>
+#include <optional>
+#include <set>
+
 #include "rf/pool.h"
+#include "scan/lines.h"
 #include "scan/report.h"
 #include "scan/search.h"
 #include "rf/site.h"
@@ -71,12 +76,28 @@ scan::HitList hits_of(const Site& s) {
     return scan::find_hits(s, {}, pool);
 }
 
-std::string report(const Site& s, const scan::HitList& hits, Format f, int decimals = 1) {
+std::string report(const Site& s, const scan::HitList& hits, Format f, std::optional<int> decimals = 1,
+                   scan::Orders orders = {}) {
     scan::Pool pool(3);
     std::string out;
-    scan::write_report(s, hits, f, decimals, {}, pool, [&](std::string_view t) { out += t; });
+    scan::write_report(s, hits, f, decimals, orders, pool, [&](std::string_view t) { out += t; });
     return out;
 }
+
+// The formula as the table writes it, with the names whole.
+std::string formula(const Site& s, const Hit& h, bool utf8 = false) {
+    return scan::LineWriter(s, Format::text, std::nullopt, utf8).formula(h);
+}
+
+// The C library's character type set for a test, and put back after it.
+struct CtypeLocale {
+    std::string saved;
+    bool ok;
+    explicit CtypeLocale(const char* name) : saved(std::setlocale(LC_CTYPE, nullptr)) {
+        ok = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CtypeLocale() { std::setlocale(LC_CTYPE, saved.c_str()); }
+};
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -87,20 +108,54 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-TEST(ScanReport, FormulaShowsThePositiveSum) {
-    Site s = fm_site();
-    s.rx = {{"victim", 101.3, 0, 0}, {"low", 94.1, 0, 0}};
-    const auto hits = hits_of(s);
-    std::map<std::string, std::string> by_rx;
-    for (const Hit& h : hits)
-        if (h.order == 3 && h.terms == 2) by_rx[s.rx[h.rx].name] = scan::formula(s, h);
-    EXPECT_EQ(by_rx["victim"], "2\u00B7F1 \u2212 F2");  // 2·98.9 − 96.5
-    EXPECT_EQ(by_rx["low"], "2\u00B7F2 \u2212 F1");     // 2·96.5 − 98.9
-    for (const Hit& h : hits) {
+// A formula is written one way whatever the order of the rows: terms by
+// decreasing |coefficient|, ties by name, the signs turned so that the sum
+// is positive.
+TEST(ScanReport, FormulaIsTheSameWhateverTheRowOrder) {
+    Site s;
+    s.tx = {{"F1", 98.9, 0, 0}, {"F2", 96.5, 0, 0}, {"F3", 104.1, 0, 0}, {"B", 10, 0, 0}, {"A", 100, 0, 0}};
+    s.rx = {{"victim", 101.3, 0, 0}, {"low", 94.1, 0, 0}, {"three", 106.5, 0, 0}, {"lead", 80, 0, 0}};
+    const auto reference = hits_of(s);
+    std::map<std::pair<std::string, std::string>, int> want;  // (receiver, formula) → order
+    for (const Hit& h : reference) want[{s.rx[h.rx].name, formula(s, h)}] = h.order;
+    EXPECT_EQ(want.count({"victim", "2*F1 - F2"}), 1u);                  // 2·98.9 − 96.5
+    EXPECT_EQ(want.count({"low", "2*F2 - F1"}), 1u);                     // 2·96.5 − 98.9
+    EXPECT_EQ(want.count({"three", "F1 - F2 + F3"}), 1u);                // equal |k|: by name
+    EXPECT_EQ(want.count({"low", "-B + F3"}), 1u);                       // by name, whatever the sign
+    EXPECT_EQ(want.count({"lead", "-2*B + A"}), 1u);                     // −2·10 + 100: the sum positive
+    for (const Hit& h : reference) {
+        const std::string ascii = formula(s, h), utf8 = formula(s, h, true);
+        if (ascii == "2*F1 - F2") {
+            EXPECT_EQ(utf8, "2\u00B7F1 \u2212 F2");
+        }
+        if (ascii == "-2*B + A") {
+            EXPECT_EQ(utf8, "\u22122\u00B7B + A");
+        }
+    }
+    const scan::LineWriter lw(s, Format::text, std::nullopt, false);
+    for (const Hit& h : reference) {
+        const auto t = lw.terms(h);
         double sum = 0;
-        for (auto [tx, k] : scan::shown_terms(s, h)) sum += k * s.tx[tx].freq;
-        EXPECT_GE(sum, -1e-9);
-        EXPECT_GT(scan::shown_terms(s, h).front().second, 0);
+        for (int i = 0; i < t.n; ++i) {
+            sum += t.k[i] * s.tx[t.tx[i]].freq;
+            if (i > 0) {
+                const int a = std::abs(t.k[i - 1]), b = std::abs(t.k[i]);
+                EXPECT_TRUE(a > b || (a == b && s.tx[t.tx[i - 1]].name < s.tx[t.tx[i]].name)) << formula(s, h);
+            }
+        }
+        EXPECT_GT(sum, 0) << formula(s, h);
+    }
+    // The same lines from the rows in every other order.
+    std::vector<int> perm(s.tx.size());
+    for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = static_cast<int>(i);
+    int tried = 0;
+    while (std::next_permutation(perm.begin(), perm.end())) {
+        if (++tried % 7 != 0) continue;  // a spread of the 120
+        Site p = s;
+        for (std::size_t i = 0; i < perm.size(); ++i) p.tx[i] = s.tx[perm[i]];
+        std::map<std::pair<std::string, std::string>, int> got;
+        for (const Hit& h : hits_of(p)) got[{p.rx[h.rx].name, formula(p, h)}] = h.order;
+        EXPECT_EQ(got, want) << "permutation " << tried;
     }
 }
 
@@ -145,7 +200,7 @@ TEST(ScanReport, TextTableReadsBack) {
         const auto at = cells(row);
         ASSERT_EQ(col.size(), 5u) << row;
         EXPECT_EQ(col[0], s.rx[h.rx].name);
-        EXPECT_EQ(col[1], scan::formula(s, h));
+        EXPECT_EQ(col[1], formula(s, h));
         EXPECT_EQ(std::stoi(col[2]), h.order);
         EXPECT_NEAR(std::stod(col[3]), std::abs(scan::product_of(s, h)), 0.05);
         EXPECT_NEAR(std::stod(col[4]), h.offset, 0.05);
@@ -182,16 +237,41 @@ TEST(ScanReport, CsvReadsBack) {
     const auto hits = hits_of(s);
     const auto text = lines(report(s, hits, Format::csv));
     ASSERT_EQ(text.size(), hits.size() + 1);
-    EXPECT_EQ(text[0], "receiver,product,order,freq,offset");
+    EXPECT_EQ(text[0], "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3");
+    std::set<int> terms_seen;
     for (std::size_t i = 0; i < hits.size(); ++i) {
+        const Hit& h = hits[i];
         const auto f = rf::split_csv_line(text[i + 1]);
-        ASSERT_EQ(f.size(), 5u) << text[i + 1];
-        EXPECT_EQ(f[0], s.rx[hits[i].rx].name);
-        EXPECT_EQ(f[1], scan::formula(s, hits[i]));
-        EXPECT_EQ(std::stoi(f[2]), hits[i].order);
-        EXPECT_NEAR(std::stod(f[3]), std::abs(scan::product_of(s, hits[i])), 0.05);
-        EXPECT_NEAR(std::stod(f[4]), hits[i].offset, 0.05);
+        ASSERT_EQ(f.size(), 12u) << text[i + 1];
+        EXPECT_EQ(f[0], s.rx[h.rx].name);
+        EXPECT_DOUBLE_EQ(std::stod(f[1]), s.rx[h.rx].freq);
+        EXPECT_EQ(std::stoi(f[3]), h.order);
+        EXPECT_NEAR(std::stod(f[4]), std::abs(scan::product_of(s, h)), 0.05);
+        EXPECT_NEAR(std::stod(f[5]), h.offset, 0.05);
+        // The formula in ASCII, and each term a pair of columns that give the product.
+        std::string formula;
+        double sum = 0;
+        int n = 0;
+        for (int t = 0; t < 3; ++t) {
+            const std::string& name = f[6 + 2 * t];
+            if (name.empty()) {
+                EXPECT_EQ(f[7 + 2 * t], "");
+                continue;
+            }
+            ++n;
+            const int k = std::stoi(f[7 + 2 * t]);
+            const auto tx = std::find_if(s.tx.begin(), s.tx.end(), [&](auto& st) { return st.name == name; });
+            ASSERT_NE(tx, s.tx.end()) << name;
+            sum += k * tx->freq;
+            formula += (t == 0 ? (k < 0 ? "-" : "") : (k < 0 ? " - " : " + ")) +
+                       (std::abs(k) > 1 ? std::to_string(std::abs(k)) + "*" : "") + name;
+        }
+        EXPECT_EQ(n, h.terms);
+        terms_seen.insert(n);
+        EXPECT_EQ(f[2], formula);
+        EXPECT_NEAR(sum, std::abs(scan::product_of(s, h)), 1e-9);
     }
+    EXPECT_EQ(terms_seen, (std::set<int>{2, 3}));
 }
 
 // Just enough of JSON to read the lines back: objects, arrays, strings with
@@ -238,11 +318,21 @@ struct JsonReader {
         ++i;
         return out;
     }
+    void blanks() {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n')) ++i;
+    }
     Json value() {
+        blanks();
+        Json j = bare_value();
+        blanks();
+        return j;
+    }
+    Json bare_value() {
         if (s.at(i) == '"') return {string()};
         if (s[i] == '[') {
             ++i;
             std::vector<Json> a;
+            blanks();
             while (s.at(i) != ']') {
                 a.push_back(value());
                 if (s.at(i) == ',') ++i;
@@ -253,7 +343,9 @@ struct JsonReader {
         if (s[i] == '{') {
             ++i;
             std::map<std::string, Json> o;
+            blanks();
             while (s.at(i) != '}') {
+                blanks();
                 std::string k = string();
                 expect(':');
                 if (o.count(k)) throw std::runtime_error("key twice: " + k);
@@ -281,7 +373,42 @@ Json parse_json(std::string_view line) {
     return j;
 }
 
-TEST(ScanReport, JsonLinesReadBack) {
+// One hit's object, checked against the hit: its keys, its names as JSON
+// gives them back (`shown`), and its terms adding up to the product.
+void check_hit_object(const Json& j, const Site& s, const Hit& h, const std::vector<std::string>& shown) {
+    const auto& o = std::get<3>(j.v);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : o) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"freq", "offset", "order", "product", "rx", "rx_freq", "terms"}));
+    EXPECT_EQ(std::get<1>(j["rx"].v), s.rx[h.rx].name);
+    EXPECT_DOUBLE_EQ(std::get<0>(j["rx_freq"].v), s.rx[h.rx].freq);
+    EXPECT_EQ(std::get<0>(j["order"].v), h.order);
+    // The product is |Σ k·freq(tx)|, and the offset the product less the receiver.
+    double sum = 0;
+    int order = 0;
+    std::string formula;
+    for (const Json& t : std::get<2>(j["terms"].v)) {
+        const std::string name = std::get<1>(t["tx"].v);
+        const double k = std::get<0>(t["k"].v);
+        EXPECT_EQ(k, std::round(k));
+        EXPECT_NE(k, 0);
+        const std::size_t tx = std::find(shown.begin(), shown.end(), name) - shown.begin();
+        ASSERT_LT(tx, s.tx.size()) << name;
+        EXPECT_DOUBLE_EQ(std::get<0>(t["freq"].v), s.tx[tx].freq);
+        sum += k * s.tx[tx].freq;
+        order += static_cast<int>(std::abs(k));
+        formula += (formula.empty() ? (k < 0 ? "-" : "") : (k < 0 ? " - " : " + ")) +
+                   (std::abs(k) > 1 ? std::to_string(int(std::abs(k))) + "*" : "") + name;
+    }
+    EXPECT_EQ(order, h.order);
+    EXPECT_EQ(std::get<1>(j["product"].v), formula);
+    EXPECT_NEAR(std::get<0>(j["freq"].v), std::abs(sum), 0.05);
+    EXPECT_NEAR(std::get<0>(j["offset"].v), std::get<0>(j["freq"].v) - s.rx[h.rx].freq, 0.051);
+}
+
+// --jsonl: one object a line; --json: one document holding the same
+// objects and a summary of their counts.
+TEST(ScanReport, JsonReadsBack) {
     Site s = fm_site();
     s.tx[1].name = "quote\" back\\slash tab\t \xC3\xA9t\xC3\xA9 bad\xFF";
     s.rx[1].name = "ctl\x01";
@@ -290,46 +417,128 @@ TEST(ScanReport, JsonLinesReadBack) {
     for (const auto& t : s.tx) shown.push_back(t.name);
     shown[1] = "quote\" back\\slash tab\t \xC3\xA9t\xC3\xA9 bad\xEF\xBF\xBD";
     const auto hits = hits_of(s);
-    const auto text = lines(report(s, hits, Format::json));
+    const auto text = lines(report(s, hits, Format::jsonl));
     ASSERT_EQ(text.size(), hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
-        const Hit& h = hits[i];
         Json j;
         ASSERT_NO_THROW(j = parse_json(text[i])) << text[i];
-        const auto& o = std::get<3>(j.v);
-        std::vector<std::string> keys;
-        for (const auto& [k, v] : o) keys.push_back(k);
-        EXPECT_EQ(keys, (std::vector<std::string>{"freq", "offset", "order", "rx", "rx_freq", "terms"}));
-        EXPECT_EQ(std::get<1>(j["rx"].v), s.rx[h.rx].name);
-        EXPECT_DOUBLE_EQ(std::get<0>(j["rx_freq"].v), s.rx[h.rx].freq);
-        EXPECT_EQ(std::get<0>(j["order"].v), h.order);
-        // The product is |Σ k·freq(tx)|, and the offset the product less the receiver.
-        double sum = 0;
-        int order = 0;
-        for (const Json& t : std::get<2>(j["terms"].v)) {
-            const std::string name = std::get<1>(t["tx"].v);
-            const double k = std::get<0>(t["k"].v);
-            EXPECT_EQ(k, std::round(k));
-            EXPECT_NE(k, 0);
-            const std::size_t tx = std::find(shown.begin(), shown.end(), name) - shown.begin();
-            ASSERT_LT(tx, s.tx.size()) << name;
-            sum += k * s.tx[tx].freq;
-            order += static_cast<int>(std::abs(k));
-        }
-        EXPECT_EQ(order, h.order);
-        EXPECT_NEAR(std::get<0>(j["freq"].v), std::abs(sum), 0.05);
-        EXPECT_NEAR(std::get<0>(j["offset"].v), std::get<0>(j["freq"].v) - s.rx[h.rx].freq, 0.051);
+        check_hit_object(j, s, hits[i], shown);
     }
+
+    const std::string doc = report(s, hits, Format::json);
+    Json j;
+    ASSERT_NO_THROW(j = parse_json(doc.substr(0, doc.size() - 1))) << doc;
+    EXPECT_EQ(doc.back(), '\n');
+    const auto& list = std::get<2>(j["hits"].v);
+    ASSERT_EQ(list.size(), hits.size());
+    std::map<int, double> per_order;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        check_hit_object(list[i], s, hits[i], shown);
+        ++per_order[hits[i].order];
+    }
+    // Each hit is a line of its own, as in --jsonl.
+    const auto doc_lines = lines(doc);
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        EXPECT_EQ(doc_lines[i + 1], text[i] + (i + 1 < hits.size() ? "," : "")) << i;
+    const Json& summary = j["summary"];
+    EXPECT_EQ(std::get<0>(summary["hits"].v), double(hits.size()));
+    const auto& by_order = std::get<3>(summary["by_order"].v);
+    EXPECT_EQ(by_order.size(), 3u);  // the wanted orders, also those without hits
+    for (const char* p : {"2", "3", "5"}) EXPECT_EQ(std::get<0>(by_order.at(p).v), per_order[std::stoi(p)]) << p;
 }
 
+// Nothing hits: the table says so with the orders searched, CSV keeps its
+// header and the JSON document its empty list.
 TEST(ScanReport, NoHits) {
     Site s = fm_site();
     s.rx = {{"far", 5000, 0, 0}};
     const auto hits = hits_of(s);
     ASSERT_TRUE(hits.empty());
-    EXPECT_EQ(report(s, hits, Format::text), "");
-    EXPECT_EQ(report(s, hits, Format::csv), "receiver,product,order,freq,offset\n");
-    EXPECT_EQ(report(s, hits, Format::json), "");
+    scan::Orders orders{1u << 3 | 1u << 7};
+    EXPECT_EQ(report(s, hits, Format::text, 1, orders), "no hits (orders searched: 3, 7)\n");
+    EXPECT_EQ(report(s, hits, Format::text), "no hits (orders searched: 2, 3, 5)\n");
+    EXPECT_EQ(report(s, hits, Format::csv), "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3\n");
+    EXPECT_EQ(report(s, hits, Format::jsonl), "");
+    const std::string doc = report(s, hits, Format::json, 1, orders);
+    EXPECT_EQ(doc, "{\"hits\": [\n],\n\"summary\": {\"hits\": 0, \"by_order\": {\"3\": 0, \"7\": 0}}}\n");
+    EXPECT_NO_THROW(parse_json(doc.substr(0, doc.size() - 1)));
+}
+
+// Each number gets the decimals that its inputs need: a product those of
+// its transmitters, an offset those and the receiver's; noise in one input
+// widens nothing; --decimals sets them all.
+TEST(ScanReport, DecimalsEachNumberNeeds) {
+    const Site s = rf::read_site(
+        "name,freq,role\n"
+        "F1,98.90000000000000001,tx\n"
+        "F2,96.5,tx\n"
+        "AM1,1340,tx\n"
+        "AM2,1240,tx\n"
+        "link,101.30,rx\n"
+        "monitor,1440,rx\n",
+        "site.csv");
+    const auto hits = hits_of(s);
+    struct Case {
+        std::optional<int> decimals;
+        std::vector<std::string> csv;
+    };
+    const Case cases[] = {
+        {std::nullopt,
+         {"link,101.30,2*F1 - F2,3,101.3,0.00,F1,2,F2,-1,,", "monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,"}},
+        {3, {"link,101.300,2*F1 - F2,3,101.300,0.000,F1,2,F2,-1,,",
+             "monitor,1440.000,2*AM1 - AM2,3,1440.000,0.000,AM1,2,AM2,-1,,"}},
+        {0, {"link,101,2*F1 - F2,3,101,0,F1,2,F2,-1,,", "monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimals ? *c.decimals : -1);
+        auto text = lines(report(s, hits, Format::csv, c.decimals, scan::Orders{1u << 3}));
+        text.erase(text.begin());
+        EXPECT_EQ(text, c.csv);
+    }
+    // In the table each column keeps to the right, whatever the decimals.
+    const auto table = lines(report(s, hits, Format::text, std::nullopt, scan::Orders{1u << 3}));
+    EXPECT_EQ(table[0], "receiver  product      order   freq  offset");
+    EXPECT_EQ(table[1], "link      2*F1 - F2        3  101.3    0.00");
+    EXPECT_EQ(table[2], "monitor   2*AM1 - AM2      3   1440       0");
+    const auto jsonl = lines(report(s, hits, Format::jsonl, std::nullopt, scan::Orders{1u << 3}));
+    EXPECT_EQ(jsonl[0],
+              "{\"rx\":\"link\",\"rx_freq\":101.30,\"product\":\"2*F1 - F2\",\"order\":3,\"freq\":101.3,"
+              "\"offset\":0.00,\"terms\":[{\"tx\":\"F1\",\"freq\":98.9,\"k\":2},{\"tx\":\"F2\",\"freq\":96.5,\"k\":-1}]}");
+}
+
+// "·" and "−" in the table only, and only in a UTF-8 locale; the machine
+// formats are ASCII in any.  Names are whole in CSV and JSON, and cut in
+// the table past 40 characters.
+TEST(ScanReport, SymbolsAndNamesByFormatAndLocale) {
+    Site s = fm_site();
+    const std::string long_name = "Transmitter of a very long name, on the north mast";
+    s.tx[0].name = long_name;
+    const auto hits = hits_of(s);
+    ASSERT_FALSE(hits.empty());
+    const std::string cut_ascii = long_name.substr(0, 37) + "...";
+    const std::string cut_utf8 = long_name.substr(0, 39) + "\u2026";
+    for (const char* name : {"C", "C.UTF-8"}) {
+        CtypeLocale locale(name);
+        if (!locale.ok) {
+            GTEST_LOG_(INFO) << "no locale " << name;
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const bool utf8 = std::string(name) != "C";
+        EXPECT_EQ(rf::utf8_locale(), utf8);
+        const std::string table = report(s, hits, Format::text);
+        EXPECT_EQ(table.find("\u00B7") != std::string::npos, utf8);
+        EXPECT_EQ(table.find("\u2212") != std::string::npos, utf8);
+        EXPECT_EQ(table.find("*") != std::string::npos, !utf8);
+        EXPECT_EQ(table.find(long_name), table.rfind(long_name)) << "once at most: in the summary";
+        EXPECT_NE(table.find(utf8 ? cut_utf8 : cut_ascii), std::string::npos);
+        for (Format f : {Format::csv, Format::json, Format::jsonl}) {
+            const std::string text = report(s, hits, f);
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                << int(f);
+            EXPECT_NE(text.find(long_name), std::string::npos) << int(f);
+        }
+    }
 }
 
 // Pieces made on many threads come out in order: a report of many hits is
@@ -359,7 +568,7 @@ TEST(ScanReport, GroupedHitsGiveTheSameReport) {
     const auto sorted = hits_of(s);
     std::mt19937 rng(3);
     for (unsigned threads : {1u, 6u})
-        for (Format f : {Format::text, Format::csv, Format::json}) {
+        for (Format f : {Format::text, Format::csv, Format::json, Format::jsonl}) {
             scan::Pool pool(threads);
             auto grouped = scan::find_grouped(s, {}, pool, 64);
             ASSERT_EQ(grouped.size(), sorted.size());

@@ -85,11 +85,70 @@ TEST(ScanSite, DecimalsWritten) {
     for (const Case& c : cases) EXPECT_EQ(rf::decimals_of(c.text), c.decimals) << c.text;
 }
 
+// Decimals that only add noise past 1e-9 of the value are not needed;
+// zeros written on purpose are.
+TEST(ScanSite, DecimalsNeeded) {
+    struct Case {
+        const char* text;
+        int decimals;
+    };
+    const Case cases[] = {{"98.90000000000000001", 1}, {"98.9", 1},        {"98.90", 2},     {"101.300", 3},
+                          {"98.8999999999", 1},        {"146.9400000001", 2}, {"0.0125", 4},  {"1340", 0},
+                          {"1.0125e2", 2},             {"1.01250000000001e2", 2}, {"2.4000001", 7}, {"0.000001", 6}};
+    for (const Case& c : cases) {
+        const double v = *rf::whole_number(c.text);
+        EXPECT_EQ(rf::decimals_needed(c.text, v), c.decimals) << c.text;
+    }
+    EXPECT_EQ(rf::decimals_of_value(98.9), 1);
+    EXPECT_EQ(rf::decimals_of_value(0.1 + 0.2), 1);
+    EXPECT_EQ(rf::decimals_of_value(1e-13), 0);
+
+    // A station's decimals, and the site's most, are those its text needs.
+    const auto s = read_site("name,freq,role\nA,98.90000000000000001,tx\nB,96.50,tx\nR,101.3,rx\n", "s.csv");
+    EXPECT_EQ(s.tx[0].decimals, 1);
+    EXPECT_EQ(s.tx[1].decimals, 2);
+    EXPECT_EQ(s.tx_decimals, 2);
+    EXPECT_EQ(s.rx_decimals, 1);
+}
+
+// A header separated by semicolons, as a spreadsheet writes it where the
+// decimal mark is a comma: then the numbers take decimal commas.
+TEST(ScanSite, SemicolonsAndDecimalCommas) {
+    const auto s = read_site(
+        "name;freq;role;bandwidth;\"notes, misc\"\n"
+        "\"FM; main\";98,9;tx;0,2;a, b\n"
+        "F2;96.5;tx;0,2\n"
+        "link;101,30;rx\n",
+        "semi.csv");
+    ASSERT_EQ(s.tx.size(), 2u);
+    ASSERT_EQ(s.rx.size(), 1u);
+    EXPECT_EQ(s.tx[0].name, "FM; main");
+    EXPECT_EQ(s.tx[0].freq, 98.9);
+    EXPECT_EQ(s.tx[0].bandwidth, 0.2);
+    EXPECT_EQ(s.tx[1].freq, 96.5);
+    EXPECT_EQ(s.rx[0].freq, 101.3);
+    EXPECT_EQ(s.rx[0].decimals, 2);
+    // A comma file keeps its commas as separators, and a decimal comma is no number there.
+    EXPECT_THROW(read_site("name,freq,role\nA,\"98,9\",tx\n", "c.csv"), rf::InputError);
+    try {
+        read_site("name;freq;role\nA;1.234,5;tx\n", "semi.csv");
+        ADD_FAILURE() << "read without complaint";
+    } catch (const rf::InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "semi.csv:2: frequency '1.234,5' is not a number");
+    }
+    EXPECT_EQ(rf::split_csv_line("a;\"b;c\";d,e", ';'), (std::vector<std::string>{"a", "b;c", "d,e"}));
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    while (n-- > 0) out += s;
+    return out;
+}
+
 // Each bad line stops the reading with "file:line: what is wrong".
 TEST(ScanSite, BadLines) {
     struct Case {
-        const char* text;
-        const char* message;
+        std::string text, message;
     };
     const std::string head = "name,freq,role,bandwidth\nA,100,tx,0\n";
     const Case cases[] = {
@@ -109,6 +168,12 @@ TEST(ScanSite, BadLines) {
         {"\"B,100,tx", "s.csv:3: unterminated quoted field"},
         {"\"B\"x,100,tx", "s.csv:3: text after a closing quote"},
         {"B\"C,100,tx", "s.csv:3: a quote inside an unquoted field"},
+        {"A,101,tx", "s.csv:3: transmitter 'A' is named on line 2 already"},
+        {"C,300,rx", "s.csv:4: receiver 'C' is named on line 3 already"},
+        {"B,100," + std::string(70, 'x'),
+         "s.csv:3: unknown role '" + std::string(59, 'x') + "\xE2\x80\xA6' (tx, rx or txrx)"},
+        {"B,100," + std::string(20, 'x') + repeat("\xC3\xA9", 50),
+         "s.csv:3: unknown role '" + std::string(20, 'x') + repeat("\xC3\xA9", 39) + "\xE2\x80\xA6' (tx, rx or txrx)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -117,7 +182,7 @@ TEST(ScanSite, BadLines) {
             ADD_FAILURE() << "read without complaint";
         } catch (const rf::InputError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.line, 3);
+            EXPECT_EQ(c.message.rfind("s.csv:" + std::to_string(e.line) + ":", 0), 0u);
         }
     }
 }

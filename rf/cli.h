@@ -1,0 +1,44 @@
+// The command lines of the programs: CLI11 parses them, and every error
+// comes out in one form, "--option: what is wrong", for the caller to print
+// before its usage line.
+#pragma once
+
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace rf {
+
+// Anything on the command line that cannot be used; what() names the option
+// (or the argument) and what is wrong with it.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Whether one of `names` (such as "--help", "-h") stands among the arguments
+// before a "--": asked before parsing, so that it wins over any error.
+bool asks_for(const std::vector<std::string>& args, std::initializer_list<std::string_view> names);
+
+// Parses the arguments after the program's name into `app`, whose options
+// take one value each or none (flags).  Throws UsageError for an unknown
+// option, a missing value, a value given to a flag, an option given twice
+// and an argument too many.
+void parse_command_line(CLI::App& app, const std::vector<std::string>& args);
+
+// An option's value as a finite number of at least 0, read with a decimal
+// point whatever the locale: "--width: abc is not a number".
+double number_value(std::string_view option, std::string_view text);
+
+// An option's value as a whole number from `low` to `high`.
+long long whole_value(std::string_view option, std::string_view text, long long low, long long high);
+
+// A value as an error message shows it: cut with "…" past 60 characters.
+std::string shown_value(std::string_view text);
+
+}  // namespace rf

@@ -1,0 +1,351 @@
+// The hits' lines: written through a raw pointer into room made beforehand,
+// the names' forms made once, so that tens of millions of lines cost little
+// more than their bytes.
+#include "scan/lines.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+
+#include "rf/format.h"
+
+namespace scan {
+
+namespace {
+
+const std::string_view middle_dot = "\xC2\xB7";    // ·
+const std::string_view minus_sign = "\xE2\x88\x92";  // −
+
+// Names longer than this are cut in the table (whole in CSV and JSON).
+constexpr std::size_t table_name_most = 40;
+
+char* put(char* at, std::string_view t) {
+    std::memcpy(at, t.data(), t.size());
+    return at + t.size();
+}
+
+char* spaces(char* at, std::size_t n) {
+    std::memset(at, ' ', n);
+    return at + n;
+}
+
+char* put_int(char* at, int v) { return std::to_chars(at, at + 12, v).ptr; }
+
+char* put_right(char* at, double v, int decimals, std::size_t width) {
+    char buf[rf::number_room];
+    const std::size_t n = rf::write_fixed(buf, v, decimals) - buf;
+    if (n < width) at = spaces(at, width - n);
+    return put(at, std::string_view(buf, n));
+}
+
+// The characters that write_fixed(v, decimals) writes, without writing them.
+std::size_t fixed_width(double v, int decimals) {
+    static constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    decimals = std::clamp(decimals, 0, rf::max_decimals);
+    const double scaled = std::abs(v) * pow10[decimals];
+    if (scaled >= 9e15) {
+        char buf[rf::number_room];
+        return rf::write_fixed(buf, v, decimals) - buf;
+    }
+    auto u = static_cast<std::uint64_t>(scaled);
+    if (scaled - double(u) >= 0.5) ++u;  // half away from zero, as write_fixed rounds
+    std::size_t digits = 1;
+    for (std::uint64_t x = u; x >= 10; x /= 10) ++digits;
+    digits = std::max<std::size_t>(digits, decimals + 1);
+    return digits + (decimals > 0) + (v < 0 && u != 0);
+}
+
+// The JSON string's text between its quotes.
+std::string json_inner(std::string_view s) {
+    std::string j = rf::json_string(s);
+    return j.substr(1, j.size() - 2);
+}
+
+// The text of a CSV field in quotes, before the quotes are put around it.
+std::string csv_inner(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TableWidths::merge(const TableWidths& o) {
+    rx = std::max(rx, o.rx);
+    formula = std::max(formula, o.formula);
+    freq = std::max(freq, o.freq);
+    offset = std::max(offset, o.offset);
+    for (std::size_t d = 0; d < freq_most.size(); ++d) {
+        freq_most[d] = std::max(freq_most[d], o.freq_most[d]);
+        offset_most[d] = std::max(offset_most[d], o.offset_most[d]);
+        offset_least[d] = std::min(offset_least[d], o.offset_least[d]);
+    }
+}
+
+void TableWidths::settle() {
+    // A number's width grows with its size at the same decimals, and a
+    // negative one's by its sign.
+    for (int d = 0; d < static_cast<int>(freq_most.size()); ++d) {
+        if (freq_most[d] >= 0) freq = std::max(freq, fixed_width(freq_most[d], d));
+        if (offset_most[d] >= offset_least[d])
+            offset = std::max({offset, fixed_width(offset_most[d], d), fixed_width(offset_least[d], d)});
+    }
+}
+
+LineWriter::Names LineWriter::names_of(const std::vector<Station>& list, bool utf8) {
+    Names n;
+    for (const auto& s : list) {
+        n.table.push_back(rf::cut_text(s.name, table_name_most, utf8 ? "\xE2\x80\xA6" : "..."));
+        const std::string csv = rf::csv_field(s.name);
+        n.needs_quotes.push_back(csv != s.name);
+        n.csv.push_back(csv_inner(s.name));
+        n.json.push_back(json_inner(s.name));
+        n.width.push_back(rf::display_width(n.table.back()));
+        n.longest = std::max({n.longest, n.table.back().size(), n.csv.back().size(), n.json.back().size()});
+    }
+    return n;
+}
+
+LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decimals, bool utf8)
+    : site_(site),
+      format_(format),
+      decimals_(decimals),
+      utf8_(utf8 && format == Format::text),
+      tx_(names_of(site.tx, utf8_)),
+      rx_(names_of(site.rx, utf8_)) {
+    std::vector<std::uint32_t> order(site.tx.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return site.tx[a].name < site.tx[b].name; });
+    tx_rank_.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) tx_rank_[order[i]] = static_cast<std::uint32_t>(i);
+    auto decimals_of = [&](const Station& s) {
+        if (decimals) return std::clamp(*decimals, 0, rf::max_decimals);
+        return std::min(s.decimals >= 0 ? s.decimals : rf::decimals_of_value(s.freq), rf::max_decimals);
+    };
+    for (const auto& s : site.tx) tx_decimals_.push_back(decimals_of(s));
+    for (const auto& s : site.rx) rx_decimals_.push_back(decimals_of(s));
+    std::size_t plain_tx = 0, plain_rx = 0;
+    for (const auto& s : site.tx) plain_tx = std::max(plain_tx, s.name.size());
+    for (const auto& s : site.rx) plain_rx = std::max(plain_rx, s.name.size());
+    // Each name in each of its places, a quote or sign around each, and
+    // every number at its longest.
+    line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 8 * rf::number_room + 256;
+    line_guess_ = plain_rx + 3 * plain_tx + 60;
+    if (format == Format::csv) line_guess_ += 3 * plain_tx + 40;
+    if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;
+}
+
+Terms LineWriter::terms(const Hit& h, double product) const {
+    // Each term's place as one number (9 - |k|, name's rank, slot), sorted
+    // with min and max.
+    auto key = [&](int i) {
+        return std::uint32_t(9 - std::abs(h.k[i])) << 20 | tx_rank_[h.tx[i]] << 2 | std::uint32_t(i);
+    };
+    std::uint32_t a = key(0), b = key(1), c = h.terms == 3 ? key(2) : ~0u;
+    const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
+    a = std::min(lo, c);
+    const std::uint32_t mid = std::max(lo, c);
+    b = std::min(mid, hi);
+    c = std::max(mid, hi);
+    const int sign = product < 0 ? -1 : 1;
+    Terms t;
+    t.n = h.terms;
+    const std::uint32_t slots[3] = {a & 3, b & 3, c & 3};
+    for (int i = 0; i < t.n; ++i) t.tx[i] = h.tx[slots[i]], t.k[i] = sign * h.k[slots[i]];
+    return t;
+}
+
+char* LineWriter::put_formula(char* at, const Terms& t, bool ascii) const {
+    const auto& names = format_ == Format::text ? tx_.table : format_ == Format::csv ? tx_.csv : tx_.json;
+    for (int i = 0; i < t.n; ++i) {
+        if (i > 0) {
+            *at++ = ' ';
+            at = t.k[i] > 0 ? put(at, "+") : ascii ? put(at, "-") : put(at, minus_sign);
+            *at++ = ' ';
+        } else if (t.k[i] < 0) {
+            at = ascii ? put(at, "-") : put(at, minus_sign);
+        }
+        const int k = std::abs(t.k[i]);
+        if (k > 1) {
+            *at++ = static_cast<char>('0' + k);
+            at = ascii ? put(at, "*") : put(at, middle_dot);
+        }
+        at = put(at, names[t.tx[i]]);
+    }
+    return at;
+}
+
+std::size_t LineWriter::formula_width(const Terms& t) const {
+    std::size_t w = 3 * (t.n - 1) + (t.k[0] < 0);
+    for (int i = 0; i < t.n; ++i) w += tx_.width[t.tx[i]] + (std::abs(t.k[i]) > 1 ? 2 : 0);
+    return w;
+}
+
+int LineWriter::product_decimals(const Hit& h) const {
+    int d = std::max(tx_decimals_[h.tx[0]], tx_decimals_[h.tx[1]]);
+    return h.terms == 3 ? std::max(d, tx_decimals_[h.tx[2]]) : d;
+}
+
+std::string LineWriter::formula(const Hit& h) const {
+    // The names whole, as CSV and JSON show them.
+    const Terms t = terms(h);
+    std::string out;
+    for (int i = 0; i < t.n; ++i) {
+        if (i > 0) out += t.k[i] > 0 ? " + " : utf8_ ? " \xE2\x88\x92 " : " - ";
+        else if (t.k[i] < 0) out += utf8_ ? minus_sign : "-";
+        const int k = std::abs(t.k[i]);
+        if (k > 1) out += std::to_string(k) + (utf8_ ? "\xC2\xB7" : "*");
+        out += site_.tx[t.tx[i]].name;
+    }
+    return out;
+}
+
+void LineWriter::fit(TableWidths& w, const Hit& h) const {
+    if (format_ != Format::text) return;  // only the table aligns its columns
+    const double product = product_of(site_, h);
+    const int pd = product_decimals(h), od = std::max(pd, rx_decimals_[h.rx]);
+    w.rx = std::max(w.rx, rx_.width[h.rx]);
+    w.formula = std::max(w.formula, formula_width(terms(h, product)));
+    w.freq_most[pd] = std::max(w.freq_most[pd], std::abs(product));
+    w.offset_most[od] = std::max(w.offset_most[od], h.offset);
+    w.offset_least[od] = std::min(w.offset_least[od], h.offset);
+}
+
+std::string LineWriter::head() const {
+    switch (format_) {
+        case Format::text: {
+            const TableWidths& w = widths_;
+            return "receiver" + std::string(w.rx - 8 + 2, ' ') + "product" + std::string(w.formula - 7 + 2, ' ') +
+                   "order" + std::string(w.freq - 4 + 2, ' ') + "freq" + std::string(w.offset - 6 + 2, ' ') +
+                   "offset\n";
+        }
+        case Format::csv:
+            return "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3\n";
+        case Format::json:
+            return "{\"hits\": [";
+        case Format::jsonl:
+            break;
+    }
+    return {};
+}
+
+char* LineWriter::write(char* at, const Hit& h, bool first) const {
+    const double product = product_of(site_, h);
+    const Terms t = terms(h, product);
+    const int pd = product_decimals(h), rd = rx_decimals_[h.rx], od = std::max(pd, rd);
+    switch (format_) {
+        case Format::text: {
+            const TableWidths& w = widths_;
+            at = put(at, rx_.table[h.rx]);
+            at = spaces(at, w.rx - rx_.width[h.rx] + 2);
+            at = put_formula(at, t, !utf8_);
+            at = spaces(at, w.formula - formula_width(t) + 2 + 4);
+            *at++ = static_cast<char>('0' + h.order);
+            at = spaces(at, 2);
+            at = put_right(at, std::abs(product), pd, w.freq);
+            at = spaces(at, 2);
+            at = put_right(at, h.offset, od, w.offset);
+            *at++ = '\n';
+            return at;
+        }
+        case Format::csv: {
+            auto name = [&](const Names& n, int i) {
+                if (n.needs_quotes[i]) *at++ = '"';
+                at = put(at, n.csv[i]);
+                if (n.needs_quotes[i]) *at++ = '"';
+            };
+            name(rx_, h.rx);
+            *at++ = ',';
+            at = rf::write_fixed(at, site_.rx[h.rx].freq, rd);
+            *at++ = ',';
+            bool quote = false;
+            for (int i = 0; i < t.n; ++i) quote = quote || tx_.needs_quotes[t.tx[i]];
+            if (quote) *at++ = '"';
+            at = put_formula(at, t, true);
+            if (quote) *at++ = '"';
+            *at++ = ',';
+            *at++ = static_cast<char>('0' + h.order);
+            *at++ = ',';
+            at = rf::write_fixed(at, std::abs(product), pd);
+            *at++ = ',';
+            at = rf::write_fixed(at, h.offset, od);
+            for (int i = 0; i < 3; ++i) {
+                *at++ = ',';
+                if (i >= t.n) {
+                    *at++ = ',';
+                    continue;
+                }
+                name(tx_, t.tx[i]);
+                *at++ = ',';
+                at = put_int(at, t.k[i]);
+            }
+            *at++ = '\n';
+            return at;
+        }
+        case Format::json:
+        case Format::jsonl: {
+            if (format_ == Format::json) at = first ? put(at, "\n") : put(at, ",\n");
+            at = put(at, "{\"rx\":\"");
+            at = put(at, rx_.json[h.rx]);
+            at = put(at, "\",\"rx_freq\":");
+            at = rf::write_fixed(at, site_.rx[h.rx].freq, rd);
+            at = put(at, ",\"product\":\"");
+            at = put_formula(at, t, true);
+            at = put(at, "\",\"order\":");
+            *at++ = static_cast<char>('0' + h.order);
+            at = put(at, ",\"freq\":");
+            at = rf::write_fixed(at, std::abs(product), pd);
+            at = put(at, ",\"offset\":");
+            at = rf::write_fixed(at, h.offset, od);
+            at = put(at, ",\"terms\":[");
+            for (int i = 0; i < t.n; ++i) {
+                at = put(at, i ? ",{\"tx\":\"" : "{\"tx\":\"");
+                at = put(at, tx_.json[t.tx[i]]);
+                at = put(at, "\",\"freq\":");
+                at = rf::write_fixed(at, site_.tx[t.tx[i]].freq, tx_decimals_[t.tx[i]]);
+                at = put(at, ",\"k\":");
+                at = put_int(at, t.k[i]);
+                *at++ = '}';
+            }
+            at = put(at, "]}");
+            if (format_ == Format::jsonl) *at++ = '\n';
+            return at;
+        }
+    }
+    return at;
+}
+
+std::string json_close(const std::string& summary) { return "\n],\n\"summary\": " + summary + "}\n"; }
+
+std::string json_summary_only(const std::string& summary) { return "{\"summary\": " + summary + "}\n"; }
+
+std::string json_counts(std::size_t total, const std::size_t* per_order, Orders orders) {
+    std::string out = "{\"hits\": " + std::to_string(total) + ", \"by_order\": {";
+    const char* sep = "";
+    for (int p = 2; p <= 9; ++p) {
+        if (!orders.has(p)) continue;
+        out += sep + ("\"" + std::to_string(p) + "\": ") + std::to_string(per_order[p]);
+        sep = ", ";
+    }
+    return out + "}}";
+}
+
+std::string no_hits_line(Orders orders) {
+    std::string out = "no hits (orders searched: ";
+    const char* sep = "";
+    for (int p = 2; p <= 9; ++p) {
+        if (!orders.has(p)) continue;
+        out += sep + std::to_string(p);
+        sep = ", ";
+    }
+    return out + ")\n";
+}
+
+}  // namespace scan

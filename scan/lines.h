@@ -1,0 +1,115 @@
+// The line of each hit in every output format: its formula written one way
+// whatever the order of the input rows, its numbers with the decimals that
+// their inputs need, and the names in each format's form made once.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rf/format.h"
+#include "rf/products.h"
+#include "scan/report.h"
+#include "scan/search.h"
+
+namespace scan {
+
+// A hit's terms as written: by decreasing |coefficient|, ties by name, the
+// signs turned so that the sum is positive.  tx indexes Site::tx.
+struct Terms {
+    int n = 0;
+    int tx[3] = {0, 0, 0};
+    int k[3] = {0, 0, 0};
+};
+
+// The widths of the table's columns, in characters: at least their heads',
+// widened to fit each hit shown.  The numbers' widths are settled from the
+// largest of them at each number of decimals, kept apart until then.
+struct TableWidths {
+    using Extremes = std::array<double, rf::max_decimals + 1>;  // by the decimals written
+    static constexpr Extremes filled(double v) {
+        Extremes e{};
+        for (double& x : e) x = v;
+        return e;
+    }
+    std::size_t rx = 8, formula = 7, freq = 4, offset = 6;
+    Extremes freq_most = filled(-1), offset_most = filled(-1e308), offset_least = filled(1e308);  // none yet
+    void merge(const TableWidths& other);
+    void settle();  // freq and offset widened to the numbers seen
+};
+
+// Writes the hits of one site in one format.  Made once for a run and read
+// by many threads at once.
+class LineWriter {
+public:
+    // decimals: for every number; none gives each number the decimals of
+    // its inputs.  utf8: the table may write "·" and "−" (machine formats
+    // are ASCII whatever it says).
+    LineWriter(const Site& site, Format format, std::optional<int> decimals, bool utf8);
+
+    Terms terms(const Hit& h) const { return terms(h, product_of(site_, h)); }
+    // The formula: "2*A - B", or "2·A − B" in a UTF-8 table.
+    std::string formula(const Hit& h) const;
+
+    // Widens w to fit h's line in the table (and leaves it in any other
+    // format); set_widths fixes the widths
+    // that the table's head and lines are written with (settling them).
+    void fit(TableWidths& w, const Hit& h) const;
+    void set_widths(const TableWidths& w) {
+        widths_ = w;
+        widths_.settle();
+    }
+    const TableWidths& widths() const { return widths_; }
+
+    // What comes before the first line: the table's head, the CSV header,
+    // the opening of the JSON document; nothing for JSON lines.
+    std::string head() const;
+    // The bytes that one line takes at most, and about as many as a line
+    // takes, for a buffer's room.
+    std::size_t line_max() const { return line_max_ + widths_.rx + widths_.formula + widths_.freq + widths_.offset; }
+    std::size_t line_guess() const { return line_guess_; }
+    // Writes h's line at `at`, which has room for line_max() bytes, and
+    // returns its end.  first: h is the output's first hit (JSON writes a
+    // comma before every other).
+    char* write(char* at, const Hit& h, bool first) const;
+
+private:
+    struct Names {
+        std::vector<std::string> table, csv, json;
+        std::vector<std::size_t> width;  // of the table's form
+        std::vector<bool> needs_quotes;  // in a CSV field
+        std::size_t longest = 0;         // bytes of the longest form
+    };
+    static Names names_of(const std::vector<Station>& list, bool utf8);
+    Terms terms(const Hit& h, double product) const;
+    char* put_formula(char* at, const Terms& t, bool ascii) const;
+    std::size_t formula_width(const Terms& t) const;
+    int product_decimals(const Hit& h) const;
+
+    const Site& site_;
+    Format format_;
+    std::optional<int> decimals_;
+    bool utf8_;
+    Names tx_, rx_;
+    std::vector<std::uint32_t> tx_rank_;  // by name, then place
+    std::vector<int> tx_decimals_, rx_decimals_;
+    TableWidths widths_;
+    std::size_t line_max_ = 0, line_guess_ = 0;
+};
+
+// The JSON document around the hits: `{"hits": [` (LineWriter::head),
+// the lines, then json_close with the summary's object; with the summary
+// alone, json_summary_only.
+std::string json_close(const std::string& summary);
+std::string json_summary_only(const std::string& summary);
+
+// The least of a summary in JSON: `{"hits": N, "by_order": {"2": n, ...}}`
+// with each wanted order.  per_order[p] counts the hits of order p.
+std::string json_counts(std::size_t total, const std::size_t* per_order, Orders orders);
+
+// The text report's last line when nothing hits, with the orders searched.
+std::string no_hits_line(Orders orders);
+
+}  // namespace scan

@@ -1,0 +1,82 @@
+// The command-line helpers that every program shares: CLI11's errors in
+// the form "--option: what is wrong", and the readers of number options.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rf/cli.h"
+
+namespace {
+
+// A program of one option and one flag, without a positional argument.
+std::string error_of(const std::vector<std::string>& args) {
+    CLI::App app("t", "t");
+    app.set_help_flag();
+    std::string value;
+    bool flag = false;
+    app.add_option("--value", value);
+    app.add_flag("--flag", flag);
+    try {
+        rf::parse_command_line(app, args);
+    } catch (const rf::UsageError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(Cli, ParseErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--value", "1", "--flag"}, ""},
+        {{"--value=1"}, ""},
+        {{"extra"}, "extra: not expected"},
+        {{"--value", "1", "--value=2"}, "--value: given more than once"},
+        {{"--flag", "--flag"}, "--flag: given more than once"},
+        {{"--flag=true"}, "--flag: takes no value"},
+        {{"--value"}, "--value: needs a value"},
+        {{"--valu", "1"}, "--valu: no such option"},
+        {{"--=1"}, "--=1: no such option"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(c.args), c.message) << c.args.front();
+    EXPECT_TRUE(rf::asks_for({"--value", "1", "-h"}, {"--help", "-h"}));
+    EXPECT_FALSE(rf::asks_for({"--", "-h"}, {"--help", "-h"}));
+}
+
+TEST(Cli, NumberValues) {
+    EXPECT_EQ(rf::number_value("--w", " 0.25 "), 0.25);
+    EXPECT_EQ(rf::whole_value("--n", "12", 0, 12), 12);
+    constexpr long long any = std::numeric_limits<long long>::max();
+    struct Case {
+        const char* text;
+        long long low, high;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 0, 9, "--n: an empty value is not a whole number"},
+        {"0x10", 0, 99, "--n: 0x10 is not a whole number"},
+        {"13", 0, 12, "--n: 13 is not from 0 to 12"},
+        {"0", 1, any, "--n: 0 is less than 1"},
+        {"1e30", 1, any, "--n: 1e30 is not a whole number"},
+        {"100000000000000000000", 1, any, "--n: 100000000000000000000 is out of range"},
+    };
+    for (const Case& c : cases) {
+        try {
+            rf::whole_value("--n", c.text, c.low, c.high);
+            ADD_FAILURE() << c.text;
+        } catch (const rf::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    EXPECT_THROW(rf::number_value("--w", "nan"), rf::UsageError);
+    EXPECT_EQ(rf::shown_value(std::string(61, 'a')), std::string(59, 'a') + "\xE2\x80\xA6");
+    EXPECT_EQ(rf::shown_value(std::string(60, 'a')), std::string(60, 'a'));
+}
+
+}  // namespace

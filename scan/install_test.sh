@@ -49,6 +49,20 @@ diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 "$bin" --json "$tmp/site.csv" | grep -qF '{"rx":"studio link","rx_freq":101.3,"order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","k":2},{"tx":"F2","k":-1}]}' ||
   fail "--json object"
 
+# --summary: the counts alone, no hit lines; as one JSON document with --json.
+cat >"$tmp/want-summary.txt" <<'TXT'
+hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
+receivers by hits:
+  am monitor   1440.0  1
+  studio link   101.3  1
+fix list (each transmitter taken away with those above it):
+  F1     98.9  1 fewer  1 left
+  AM1  1340.0  1 fewer  0 left
+TXT
+"$bin" --summary "$tmp/site.csv" | diff -u "$tmp/want-summary.txt" - || fail "--summary"
+"$bin" --summary --json "$tmp/site.csv" | grep -qF '{"summary":{"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"am monitor",' ||
+  fail "--summary --json"
+
 # No hits: nothing, and success.
 printf 'name,freq,role\nA,100,tx\nB,200,tx\nR,5000,rx\n' >"$tmp/none.csv"
 [ -z "$("$bin" "$tmp/none.csv")" ] || fail "output without hits"

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/count.h"
 #include "scan/options.h"
 #include "rf/pool.h"
 #include "scan/report.h"
@@ -69,8 +71,15 @@ void keep_memory() {
 
 int main(int argc, char** argv) {
     scan::Options opt;
+    // --summary: the counts alone, no hit lines (taken out before the rest is parsed).
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto summary_at = std::find(args.begin(), args.end(), "--summary");
+    const bool summary_only = summary_at != args.end() && std::find(args.begin(), summary_at, "--") == summary_at;
+    if (summary_only) args.erase(summary_at);
     try {
-        opt = scan::parse_args(std::vector<std::string>(argv + 1, argv + argc));
+        if (summary_only && std::find(args.begin(), args.end(), "--summary") != args.end())
+            throw scan::UsageError("--summary given twice");
+        opt = scan::parse_args(args);
     } catch (const scan::UsageError&) {
         std::fprintf(stderr, "%s\n", scan::usage_line);
         return 2;
@@ -114,6 +123,13 @@ int main(int argc, char** argv) {
             decimals = std::max(decimals, opt.victim_decimals);
         } else {
             decimals = std::max(decimals, site.rx_decimals);
+        }
+        if (summary_only) {
+            const scan::Summary summary = scan::count_summary(site, opt.orders, pool);
+            write_out(opt.format == scan::Format::json
+                          ? "{\"summary\":" + scan::summary_json(site, summary, opt.orders, decimals) + "}\n"
+                          : scan::summary_text(site, summary, opt.orders, decimals));
+            return 0;
         }
         auto hits = scan::find_grouped(site, opt.orders, pool);
         scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);

@@ -1,7 +1,8 @@
 // The exact count of straymix-scan's summary at scale, against counting the
 // listed hits one by one (the search's own list) as the baseline.
 //   scan_count site N R SEED        a dense land-mobile site as CSV on stdout
-//   scan_count count FILE [ORDERS]  the summary's count: time, peak RSS, figures
+//   scan_count count FILE [ORDERS [FIX]]  the summary's count (a fix list of
+//                                   FIX lines, 10 by default): time, peak RSS, figures
 //   scan_count list FILE [ORDERS]   the hits listed by the search, then counted
 // ORDERS as digits, e.g. 235 (the default) or 3.
 #include <sys/resource.h>
@@ -48,19 +49,20 @@ int make_site(long n, long r, unsigned long seed) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "site" && argc == 5) return make_site(std::atol(argv[2]), std::atol(argv[3]), std::strtoul(argv[4], nullptr, 10));
-    if ((mode != "count" && mode != "list") || argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: scan_count site N R SEED | count FILE [ORDERS] | list FILE [ORDERS]\n");
+    if ((mode != "count" && mode != "list") || argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: scan_count site N R SEED | count FILE [ORDERS [FIX]] | list FILE [ORDERS]\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const rf::Site site = rf::read_site(text, argv[2]);
-    const rf::Orders orders = argc == 4 ? orders_from(argv[3]) : rf::Orders{};
+    const rf::Orders orders = argc >= 4 ? orders_from(argv[3]) : rf::Orders{};
+    const std::size_t fix = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 10;
     rf::Pool pool;
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t hits = 0;
     if (mode == "count") {
-        const scan::Summary s = scan::count_summary(site, orders, pool);
+        const scan::Summary s = scan::count_summary(site, orders, pool, fix);
         const double counted = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         hits = s.hits;
         std::printf("%zu x %zu, count: %llu hits (", site.tx.size(), site.rx.size(), static_cast<unsigned long long>(hits));

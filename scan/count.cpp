@@ -470,21 +470,10 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
     return shared;
 }
 
-}  // namespace
 
-Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines) {
-    if (site.tx.size() > rf::max_stations || site.rx.size() > rf::max_stations)
-        throw std::length_error("too many stations to count");
-    const Counter c(site, orders, pool);
-    const std::size_t nt = site.tx.size(), nr = site.rx.size();
-    Tally tally(nt, nr, pool.size());
-    const int classes = int(c.class_bw.size());
-    const std::vector<bool> none(nt, false);
-    for (int m = 0; m < classes; ++m) {
-        count_set(c, up_to_class(c, m, none), c.class_bw[m], +1, tally);
-        if (m > 0) count_set(c, up_to_class(c, m - 1, none), c.class_bw[m], -1, tally);
-    }
-
+// The figures of a tally: each receiver's leads by order, divided by the
+// terms of each hit.
+Summary figures_of(const Tally& tally, std::size_t nt, std::size_t nr) {
     Summary s;
     s.rx_by_order.assign(nr, {});
     s.by_rx.assign(nr, 0);
@@ -500,6 +489,86 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
         }
     s.by_tx.assign(nt, 0);
     for (std::size_t t = 0; t < nt; ++t) s.by_tx[t] = std::uint64_t(tally.part[t]);
+    return s;
+}
+
+// A hit as the listing counts it: who takes part.
+struct Taker {
+    std::uint16_t tx[3];
+    std::uint8_t terms;
+    bool live;
+};
+
+// The summary from the search's own list of the hits, for sites whose
+// many distinct bandwidths make the sorted sums dear but whose hits are few.
+Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines) {
+    const std::size_t nt = site.tx.size(), nr = site.rx.size();
+    Summary s;
+    s.rx_by_order.assign(nr, {});
+    s.by_rx.assign(nr, 0);
+    s.by_tx.assign(nt, 0);
+    std::vector<Taker> takers;
+    {
+        const Grouped g = find_grouped(site, orders, pool);
+        takers.reserve(g.size());
+        for (std::size_t k = 0; k < g.size(); ++k) {
+            const Hit& h = g.hit(k);
+            double bw = 0;
+            for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site.tx[h.tx[i]].bandwidth);
+            const auto& r = site.rx[h.rx];
+            if (is_dc(product_of(site, h), r.freq, r.bandwidth, bw, h.order)) continue;
+            ++s.hits;
+            ++s.by_order[h.order];
+            ++s.rx_by_order[h.rx][h.order];
+            ++s.by_rx[h.rx];
+            for (int i = 0; i < h.terms; ++i) ++s.by_tx[h.tx[i]];
+            takers.push_back({{h.tx[0], h.tx[1], h.tx[2]}, h.terms, true});
+        }
+    }
+    std::vector<std::uint64_t> part = s.by_tx;
+    std::vector<bool> gone(nt, false);
+    std::uint64_t remaining = s.hits;
+    while (s.fix.size() < fix_lines && remaining > 0) {
+        std::uint32_t best = 0;
+        for (std::uint32_t t = 1; t < nt; ++t)
+            if (!gone[t] && (gone[best] || part[t] > part[best])) best = t;
+        if (gone[best] || part[best] == 0) break;
+        gone[best] = true;
+        remaining -= part[best];
+        s.fix.push_back({best, part[best], remaining, true});
+        for (Taker& h : takers) {
+            if (!h.live || std::find(h.tx, h.tx + h.terms, best) == h.tx + h.terms) continue;
+            h.live = false;
+            for (int i = 0; i < h.terms; ++i) --part[h.tx[i]];
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines, CountMethod method) {
+    if (site.tx.size() > rf::max_stations || site.rx.size() > rf::max_stations)
+        throw std::length_error("too many stations to count");
+    const Counter c(site, orders, pool);
+    const std::size_t nt = site.tx.size(), nr = site.rx.size();
+    const int classes = int(c.class_bw.size());
+    const std::vector<bool> none(nt, false);
+    // Each distinct bandwidth costs two counts of the sorted sums: with many
+    // of them, the hits are listed instead if they are few enough (as the
+    // widest windows on every product tell).
+    if (method == CountMethod::by_list) return from_list(site, orders, pool, fix_lines);
+    if (method == CountMethod::best && classes > 3) {
+        Tally bound(nt, nr, pool.size());
+        count_set(c, up_to_class(c, classes - 1, none), c.class_bw.back(), +1, bound);
+        if (figures_of(bound, nt, nr).hits <= listed_at_most) return from_list(site, orders, pool, fix_lines);
+    }
+    Tally tally(nt, nr, pool.size());
+    for (int m = 0; m < classes; ++m) {
+        count_set(c, up_to_class(c, m, none), c.class_bw[m], +1, tally);
+        if (m > 0) count_set(c, up_to_class(c, m - 1, none), c.class_bw[m], -1, tally);
+    }
+    Summary s = figures_of(tally, nt, nr);
 
     // The fix list, greedily: the transmitter in the most hits goes; the
     // shares of the others lose the hits they had with it.

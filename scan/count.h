@@ -43,11 +43,19 @@ struct Summary {
     std::vector<FixLine> fix;
 };
 
+// How the hits are counted: from sorted sums, at a cost that grows with the
+// pair sums and with the number of distinct transmitter bandwidths, not with
+// the hits; or from the search's list of them, which holds every hit for a
+// moment.  `best` lists them when the site has more than three distinct
+// bandwidths and at most listed_at_most hits (an upper bound tells).  The
+// figures are the same; the tests try each.
+enum class CountMethod { best, by_sums, by_list };
+constexpr std::uint64_t listed_at_most = std::uint64_t{1} << 24;
+
 // Counts every hit of the wanted orders, and makes a fix list of up to
 // fix_lines lines (fewer when no transmitter left takes part in a hit).
-// The work grows with the pair sums and the number of distinct transmitter
-// bandwidths, not with the hits.
-Summary count_summary(const rf::Site& site, rf::Orders orders, rf::Pool& pool, std::size_t fix_lines = 10);
+Summary count_summary(const rf::Site& site, rf::Orders orders, rf::Pool& pool, std::size_t fix_lines = 10,
+                      CountMethod method = CountMethod::best);
 
 // The receivers with hits, the most first (ties in report order).
 std::vector<std::uint32_t> ranked_receivers(const rf::Site& site, const Summary& s);

@@ -37,9 +37,10 @@ std::vector<Hit> listed(const Site& site, scan::Orders orders, scan::Form form) 
     return out;
 }
 
-scan::Summary counted(const Site& site, scan::Orders orders, unsigned threads = 3, std::size_t fix = 10) {
+scan::Summary counted(const Site& site, scan::Orders orders, unsigned threads = 3, std::size_t fix = 10,
+                      scan::CountMethod method = scan::CountMethod::by_sums) {
     scan::Pool pool(threads);
-    return scan::count_summary(site, orders, pool, fix);
+    return scan::count_summary(site, orders, pool, fix, method);
 }
 
 // The figures of a summary, made from a list of hits one by one.
@@ -145,6 +146,9 @@ TEST(ScanCount, EqualsTheListedHitsOnRandomSites) {
         const scan::Form form = seed % 2 ? scan::Form::by_rank : scan::Form::by_coefficient;
         const Figures want = figures_of(site, listed(site, orders, form));
         ASSERT_EQ(figures_of(counted(site, orders, 1 + seed % 4)), want);
+        if (seed % 8 == 0) {
+            ASSERT_EQ(figures_of(counted(site, orders, 2, 10, scan::CountMethod::best)), want);
+        }
     }
 }
 
@@ -209,14 +213,17 @@ TEST(ScanCount, FixListMatchesAGreedyRemovalOfTheListedHits) {
                                         << " rx, orders mask " << orders.mask);
         const std::size_t lines = seed % 3 == 0 ? 3 : 10;
         const auto want = greedy(site, listed(site, orders, scan::Form::by_rank), lines);
-        const auto got = counted(site, orders, 2, lines).fix;
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t k = 0; k < got.size(); ++k) {
-            SCOPED_TRACE(k);
-            EXPECT_EQ(got[k].tx, want[k].tx);
-            EXPECT_EQ(got[k].removed, want[k].removed);
-            EXPECT_EQ(got[k].remaining, want[k].remaining);
-            EXPECT_TRUE(got[k].exact);
+        for (auto method : {scan::CountMethod::by_sums, scan::CountMethod::by_list}) {
+            SCOPED_TRACE(int(method));
+            const auto got = counted(site, orders, 2, lines, method).fix;
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(got[k].tx, want[k].tx);
+                EXPECT_EQ(got[k].removed, want[k].removed);
+                EXPECT_EQ(got[k].remaining, want[k].remaining);
+                EXPECT_TRUE(got[k].exact);
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
 // The exact count of straymix-scan's summary at scale, against counting the
 // listed hits one by one (the search's own list) as the baseline.
-//   scan_count site N R SEED        a dense land-mobile site as CSV on stdout
+//   scan_count site N R SEED [mixed]  a dense land-mobile site as CSV on stdout
 //   scan_count count FILE [ORDERS [FIX]]  the summary's count (a fix list of
 //                                   FIX lines, 10 by default): time, peak RSS, figures
 //   scan_count list FILE [ORDERS]   the hits listed by the search, then counted
@@ -35,12 +35,20 @@ rf::Orders orders_from(const char* digits) {
 
 // Transmitters and receivers at random over 400-500 MHz on the 12.5 kHz
 // raster, every one 12.5 kHz wide: the UHF land-mobile band of a busy site.
-int make_site(long n, long r, unsigned long seed) {
+// `mixed`: one in three 25 kHz wide (older wideband channels).
+int make_site(long n, long r, unsigned long seed, bool mixed) {
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<long> channel(0, 8000);
+    auto width = [&] { return mixed && rng() % 3 == 0 ? "0.025" : "0.0125"; };
     std::printf("name,freq,role,bandwidth\n");
-    for (long i = 0; i < n; ++i) std::printf("TX%05ld,%.4f,tx,0.0125\n", i, 400 + 0.0125 * double(channel(rng)));
-    for (long i = 0; i < r; ++i) std::printf("RX%05ld,%.4f,rx,0.0125\n", i, 400 + 0.0125 * double(channel(rng)));
+    for (long i = 0; i < n; ++i) {
+        const double f = 400 + 0.0125 * double(channel(rng));
+        std::printf("TX%05ld,%.4f,tx,%s\n", i, f, width());
+    }
+    for (long i = 0; i < r; ++i) {
+        const double f = 400 + 0.0125 * double(channel(rng));
+        std::printf("RX%05ld,%.4f,rx,%s\n", i, f, width());
+    }
     return 0;
 }
 
@@ -48,9 +56,10 @@ int make_site(long n, long r, unsigned long seed) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "site" && argc == 5) return make_site(std::atol(argv[2]), std::atol(argv[3]), std::strtoul(argv[4], nullptr, 10));
+    if (mode == "site" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "mixed")))
+        return make_site(std::atol(argv[2]), std::atol(argv[3]), std::strtoul(argv[4], nullptr, 10), argc == 6);
     if ((mode != "count" && mode != "list") || argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: scan_count site N R SEED | count FILE [ORDERS [FIX]] | list FILE [ORDERS]\n");
+        std::fprintf(stderr, "usage: scan_count site N R SEED [mixed] | count FILE [ORDERS [FIX]] | list FILE [ORDERS]\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);

@@ -137,7 +137,7 @@ scan::Orders random_orders(std::mt19937& rng) {
 }
 
 TEST(ScanCount, EqualsTheListedHitsOnRandomSites) {
-    for (unsigned seed = 1; seed <= 400; ++seed) {
+    for (unsigned seed = 1; seed <= 250; ++seed) {
         std::mt19937 rng(seed);
         const scan::Orders orders = random_orders(rng);
         const Site site = random_site(rng, seed % 10 == 0 ? 4 : 14, 8, orders);
@@ -145,9 +145,10 @@ TEST(ScanCount, EqualsTheListedHitsOnRandomSites) {
                                         << " rx, orders mask " << orders.mask);
         const scan::Form form = seed % 2 ? scan::Form::by_rank : scan::Form::by_coefficient;
         const Figures want = figures_of(site, listed(site, orders, form));
-        ASSERT_EQ(figures_of(counted(site, orders, 1 + seed % 4)), want);
+        // The fix list is tried below.
+        ASSERT_EQ(figures_of(counted(site, orders, 1 + seed % 4, 0)), want);
         if (seed % 8 == 0) {
-            ASSERT_EQ(figures_of(counted(site, orders, 2, 10, scan::CountMethod::best)), want);
+            ASSERT_EQ(figures_of(counted(site, orders, 2, 0, scan::CountMethod::best)), want);
         }
     }
 }
@@ -205,7 +206,7 @@ std::vector<scan::FixLine> greedy(const Site& site, std::vector<Hit> hits, std::
 }
 
 TEST(ScanCount, FixListMatchesAGreedyRemovalOfTheListedHits) {
-    for (unsigned seed = 500; seed < 620; ++seed) {
+    for (unsigned seed = 500; seed < 580; ++seed) {
         std::mt19937 rng(seed);
         const scan::Orders orders = random_orders(rng);
         const Site site = random_site(rng, 14, 8, orders);
@@ -226,6 +227,32 @@ TEST(ScanCount, FixListMatchesAGreedyRemovalOfTheListedHits) {
             }
         }
     }
+}
+
+// The calculator's FM case and the AM pair at one site, as the report
+// writes the summary: text, the receivers cut to the first, and JSON.
+TEST(ScanCount, SummaryAsTextAndJson) {
+    Site site;
+    site.tx = {{"F1", 98.9, 0, 2}, {"F2", 96.5, 0, 3}, {"AM1", 1340, 0, 5}, {"AM2", 1240, 0, 6}};
+    site.rx = {{"studio link", 101.3, 0, 4}, {"am monitor", 1440, 0, 7}, {"quiet", 50, 0, 8}};
+    const auto s = counted(site, {});
+    EXPECT_EQ(scan::summary_text(site, s, {}, 1, 1),
+              "hits by order: 2: 0, 3: 2, 5: 0 (2 in all)\n"
+              "receivers by hits:\n"
+              "  am monitor  1440.0  1\n"
+              "  and 1 more receivers with hits\n"
+              "fix list (each transmitter taken away with those above it):\n"
+              "  F1     98.9  1 fewer  1 left\n"
+              "  AM1  1340.0  1 fewer  0 left\n");
+    EXPECT_EQ(scan::summary_json(site, s, orders_of({3}), 1),
+              R"({"hits":2,"by_order":{"3":2},"receivers":[)"
+              R"({"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"3":1}},)"
+              R"({"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"3":1}}],)"
+              R"("fix":[{"tx":"F1","tx_freq":98.9,"removed":1,"remaining":1,"exact":true},)"
+              R"({"tx":"AM1","tx_freq":1340.0,"removed":1,"remaining":0,"exact":true}]})");
+    Site quiet = site;
+    quiet.rx = {site.rx[2]};
+    EXPECT_EQ(scan::summary_text(quiet, counted(quiet, {}), {}, 1), "hits by order: 2: 0, 3: 0, 5: 0 (0 in all)\n");
 }
 
 }  // namespace

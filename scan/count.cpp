@@ -108,6 +108,19 @@ Sorted sort_entries(BigVector<Entry>& e, Pool& pool) {
     return s;
 }
 
+// The distinct values of a sorted list, and where each begins in it: on a
+// channel raster the sums of pairs take a few thousand values, and their
+// searches stay in the cache.
+struct Distinct {
+    std::vector<double> v;
+    std::vector<std::size_t> start;  // one more than v: the end
+    explicit Distinct(const Sorted& s) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (i == 0 || s.v[i] != s.v[i - 1]) v.push_back(s.v[i]), start.push_back(i);
+        start.push_back(s.size());
+    }
+};
+
 // [first, last) of the values in [lo, hi].
 inline std::pair<std::size_t, std::size_t> between(const double* v, std::size_t n, double lo, double hi) {
     const std::size_t a = std::lower_bound(v, v + n, lo) - v;
@@ -328,6 +341,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
         });
         const Sorted list = sort_entries(e, c.pool);
         BigVector<Entry>().swap(e);
+        const Distinct distinct(list);
         std::vector<double> diag;
         for (auto i : set) diag.push_back(k1 * c.f[i] + k2 * c.f[i]);
         std::sort(diag.begin(), diag.end());
@@ -352,8 +366,8 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
                             lo = -hi, hi = -x;
                         }
                         const double ls = lo + d, hs = hi - d;
-                        const double* v = list.v.data();
-                        const auto [a, e_] = between(v, list.size(), lo - d, hi + d);
+                        const double* v = distinct.v.data();
+                        const auto [ua, ue] = between(v, distinct.v.size(), lo - d, hi + d);
                         auto edge = [&](std::size_t from, std::size_t to) {
                             for (std::size_t q = from; q < to; ++q) {
                                 const std::uint32_t i = list.id[q] >> 16, j = list.id[q] & 0xffffu;
@@ -363,11 +377,13 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
                                 if (c.hits(3, tx, co, r, bw, sh.order)) ++n;
                             }
                         };
+                        const std::size_t a = distinct.start[ua], e_ = distinct.start[ue];
                         if (!(ls <= hs)) return edge(a, e_);
-                        std::size_t b = a;
-                        while (b < e_ && v[b] < ls) ++b;
-                        std::size_t z = e_;
-                        while (z > b && v[z - 1] > hs) --z;
+                        std::size_t ub = ua;
+                        while (ub < ue && v[ub] < ls) ++ub;
+                        std::size_t uz = ue;
+                        while (uz > ub && v[uz - 1] > hs) --uz;
+                        const std::size_t b = distinct.start[ub], z = distinct.start[uz];
                         n += std::int64_t(z - b);
                         auto [da, db] = between(diag.data(), diag.size(), ls, hs);
                         n -= std::int64_t(db - da);

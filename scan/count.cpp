@@ -427,10 +427,71 @@ std::vector<std::uint32_t> up_to_class(const Counter& c, int m, const std::vecto
     return set;
 }
 
-// The hits that transmitters s and t take part in together, with the
-// transmitters `gone` away, for every t in `left` (which holds no s).
+// The ends of the receivers' windows for one order and bandwidth, each
+// sorted rising: lo, hi, and the ends of the negative side, -hi and -lo.
+// `wide` when every window is so much wider than delta that the merged
+// count below holds.
+struct Ends {
+    std::vector<double> lo, hi, neg_hi, neg_lo;
+    double slack = 0;  // the widest half window
+    bool wide = true;
+};
+
+Ends ends_of(const Counter& c, const std::vector<Window>& win, int order, double bw) {
+    Ends e;
+    const double d = c.delta(order);
+    for (std::size_t r = 0; r < win.size(); ++r) {
+        const Window& w = win[r];
+        e.slack = std::max(e.slack, rf::window_slack(c.rf[r], c.rbw[r], bw, order));
+        if (!(w.lo <= w.hi)) continue;
+        if (!(w.hi - w.lo > 8 * d)) e.wide = false;
+        e.lo.push_back(w.lo), e.hi.push_back(w.hi), e.neg_hi.push_back(-w.hi), e.neg_lo.push_back(-w.lo);
+    }
+    for (auto* v : {&e.lo, &e.hi, &e.neg_hi, &e.neg_lo}) std::sort(v->begin(), v->end());
+    return e;
+}
+
+// Over all receivers at once, the values of the sorted K within
+// [A(r) + e, B(r) + e] by more than d (`sure`), and whether any lies
+// within d of an end (then the receivers are taken one by one).  A and B
+// rise, and A(r) <= B(r) by more than 4d for each receiver.
+struct Merged {
+    std::int64_t sure = 0;
+    bool border = false;
+};
+Merged merged_count(const Sorted& K, const std::vector<double>& A, const std::vector<double>& B, double e, double d) {
+    const double* v = K.v.data();
+    const std::size_t n = K.size();
+    std::size_t band = 0, in = 0;
+    std::int64_t below_band = 0, below_sure = 0, upto_sure = 0, upto_band = 0;
+    for (double a : A) {
+        const double x = a + e;
+        while (band < n && v[band] < x - d) ++band;
+        while (in < n && v[in] < x + d) ++in;
+        below_band += std::int64_t(band), below_sure += std::int64_t(in);
+    }
+    in = 0, band = 0;
+    for (double b : B) {
+        const double x = b + e;
+        while (in < n && v[in] <= x - d) ++in;
+        while (band < n && v[band] <= x + d) ++band;
+        upto_sure += std::int64_t(in), upto_band += std::int64_t(band);
+    }
+    return {upto_sure - below_sure, below_band != below_sure || upto_band != upto_sure};
+}
+
+// The receivers whose sure interval of the merged count holds the value x.
+std::int64_t holding(const std::vector<double>& A, const std::vector<double>& B, double e, double d, double x) {
+    const auto a = std::partition_point(A.begin(), A.end(), [&](double y) { return y + e + d <= x; }) - A.begin();
+    const auto b = std::partition_point(B.begin(), B.end(), [&](double y) { return y + e - d < x; }) - B.begin();
+    return std::int64_t(a - b);
+}
+
+// The hits that transmitters s and t take part in together, for every t in
+// `left`: the transmitters still there but s.
 std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const std::vector<std::uint32_t>& left,
-                                      const std::vector<std::vector<std::vector<Window>>>& win) {
+                                      const std::vector<std::vector<std::vector<Window>>>& win,
+                                      const std::vector<std::vector<Ends>>& ends) {
     const int classes = int(c.class_bw.size());
     // m·f(j) of the transmitters left, by class.
     std::vector<std::vector<Sorted>> K(classes, std::vector<Sorted>(top_order + 1));
@@ -440,6 +501,8 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
             if (c.class_of[j] == m) of.push_back(j);
         for (int k = 1; k <= top_order - 2; ++k) K[m][k] = scaled(c, of, k);
     }
+    std::vector<double> rx_freq;  // in the order of rx_by_freq
+    for (auto r : c.rx_by_freq) rx_freq.push_back(c.rf[r]);
     std::vector<std::int64_t> shared(c.f.size(), 0);
     over_set(c.pool, left, [&](std::uint32_t t) {
         std::int64_t n = 0;
@@ -448,12 +511,15 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
             if (!c.orders.has(p)) continue;
             const double d = c.delta(p);
             for (int ks = 1; ks < p; ++ks) {
-                // Two tones: ks·f(s) ± (p - ks)·f(t).
+                // Two tones: ks·f(s) ± (p - ks)·f(t), at the receivers near it.
                 for (int kt : {p - ks, ks - p}) {
                     const std::uint32_t tx[2] = {s, t};
                     const int co[2] = {ks, kt};
-                    for (auto r : c.rx_by_freq)
-                        if (c.hits(2, tx, co, r, c.class_bw[ct], p)) ++n;
+                    const double at = std::abs(double(ks) * c.f[s] + double(kt) * c.f[t]);
+                    const double reach = ends[ct][p].slack * (1 + 1e-6) + d;
+                    const auto [from, to] = between(rx_freq.data(), rx_freq.size(), at - reach, at + reach);
+                    for (std::size_t k = from; k < to; ++k)
+                        if (c.hits(2, tx, co, c.rx_by_freq[k], c.class_bw[ct], p)) ++n;
                 }
                 // Three tones: ks·f(s) + kt·f(t) + b·f(j).
                 for (int at = 1; ks + at <= p - 1; ++at)
@@ -463,20 +529,37 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
                         for (int m = 0; m < classes; ++m) {
                             const int cw = std::max(ct, m);
                             const double w = c.class_bw[cw];
+                            const Ends& E = ends[cw][p];
                             // t is among the others only in its own class.
-                                const bool own = c.class_of[t] == m;
-                                const std::uint32_t except = own ? t : ~0u;
-                                const double except_v = own ? double(mb) * c.f[t] : std::numeric_limits<double>::quiet_NaN();
+                            const bool own = c.class_of[t] == m;
+                            const std::uint32_t except = own ? t : ~0u;
+                            const double except_v = own ? double(mb) * c.f[t] : std::numeric_limits<double>::quiet_NaN();
                             for (int b : {mb, -mb})
-                                for (auto r : c.rx_by_freq)
-                                    for_both_sides(win[cw][p][r], q, [&](double lo, double hi) {
+                                for (bool plus : {true, false}) {
+                                    // In terms of K = mb·f(j): within [A + e, B + e].
+                                    const bool direct = plus == (b > 0);
+                                    const double e = b > 0 ? -q : q;
+                                    if (E.wide) {
+                                        const Merged got = merged_count(K[m][mb], direct ? E.lo : E.neg_hi,
+                                                                        direct ? E.hi : E.neg_lo, e, d);
+                                        if (!got.border) {
+                                            n += got.sure;
+                                            if (own) n -= holding(direct ? E.lo : E.neg_hi, direct ? E.hi : E.neg_lo, e, d, except_v);
+                                            continue;
+                                        }
+                                    }
+                                    for (auto r : c.rx_by_freq) {
+                                        const Window& wr = win[cw][p][r];
+                                        if (!(wr.lo <= wr.hi)) continue;
+                                        const double lo = plus ? wr.lo - q : -wr.hi - q, hi = plus ? wr.hi - q : -wr.lo - q;
                                         n += count_single(K[m][mb], b > 0 ? 1 : -1, except, except_v, lo, hi, d,
                                                           [&](std::uint32_t j) {
                                                               const std::uint32_t tx[3] = {s, t, j};
                                                               const int co[3] = {ks, kt, b};
                                                               return c.hits(3, tx, co, r, w, p);
                                                           });
-                                    });
+                                    }
+                                }
                         }
                     }
             }
@@ -485,7 +568,6 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
     });
     return shared;
 }
-
 
 // The figures of a tally: each receiver's leads by order, divided by the
 // terms of each hit.
@@ -589,7 +671,13 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
     // The fix list, greedily: the transmitter in the most hits goes; the
     // shares of the others lose the hits they had with it.
     std::vector<std::vector<std::vector<Window>>> win;
-    for (double b : c.class_bw) win.push_back(windows_for(c, b));
+    std::vector<std::vector<Ends>> ends;
+    for (double b : c.class_bw) {
+        win.push_back(windows_for(c, b));
+        ends.emplace_back(top_order + 1);
+        for (int p = 2; p <= top_order; ++p)
+            if (orders.has(p)) ends.back()[p] = ends_of(c, win.back()[p], p, b);
+    }
     std::vector<std::int64_t> part = tally.part;
     std::vector<bool> gone(nt, false);
     std::uint64_t remaining = s.hits;
@@ -606,7 +694,7 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
         std::vector<std::uint32_t> left;
         for (std::uint32_t t = 0; t < nt; ++t)
             if (!gone[t]) left.push_back(t);
-        const auto shared = shared_with(c, best, left, win);
+        const auto shared = shared_with(c, best, left, win, ends);
         for (auto t : left) part[t] -= shared[t];
     }
     return s;

@@ -294,14 +294,18 @@ std::vector<PairList> pair_lists(Orders orders) {
 
 // The count for the transmitters in `set` with every window set for the
 // bandwidth bw, each figure added `sign` times.
-void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double bw, int sign, Tally& tally) {
+// With `leads`, only those of the set lead: their shares alone, for an
+// estimate.
+void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double bw, int sign, Tally& tally,
+               const std::vector<std::uint32_t>* leads = nullptr) {
     if (set.size() < 2 || c.rf.empty()) return;
+    const std::vector<std::uint32_t>& leading = leads ? *leads : set;
     const auto win = windows_for(c, bw);
     std::vector<Sorted> K(top_order + 1);
     for (int k = 1; k <= top_order - 1; ++k) K[k] = scaled(c, set, k);
 
     // Two tones: c·f(t) + b·f(j).
-    over_set(c.pool, set, [&](std::uint32_t t) {
+    over_set(c.pool, leading, [&](std::uint32_t t) {
         auto& rx = tally.rx[Pool::worker()];
         std::int64_t part = 0;
         for (int p = 2; p <= top_order; ++p) {
@@ -348,7 +352,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
         const Sorted& row = K[L.m2];  // the values m2·f(j)
         const Sorted& col = K[L.m1];  // the values m1·f(i)
 
-        over_set(c.pool, set, [&](std::uint32_t t) {
+        over_set(c.pool, leading, [&](std::uint32_t t) {
             auto& rx = tally.rx[Pool::worker()];
             std::int64_t part = 0;
             const double row_base = k1 * c.f[t];  // i = t: row_base + s·m2·f(j)
@@ -657,9 +661,16 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
     // widest windows on every product tell).
     if (method == CountMethod::by_list) return from_list(site, orders, pool, fix_lines);
     if (method == CountMethod::best && classes > 3) {
+        // Every window as wide as the widest transmitter's, and 256 of the
+        // transmitters leading, evenly spread: an estimate from above.
+        const auto all = up_to_class(c, classes - 1, none);
+        std::vector<std::uint32_t> sample;
+        const std::size_t take = std::min<std::size_t>(all.size(), 256);
+        for (std::size_t k = 0; k < take; ++k) sample.push_back(all[all.size() * k / take]);
         Tally bound(nt, nr, pool.size());
-        count_set(c, up_to_class(c, classes - 1, none), c.class_bw.back(), +1, bound);
-        if (figures_of(bound, nt, nr).hits <= listed_at_most) return from_list(site, orders, pool, fix_lines);
+        count_set(c, all, c.class_bw.back(), +1, bound, &sample);
+        const double estimate = double(figures_of(bound, nt, nr).hits) * double(all.size()) / double(take);
+        if (estimate <= double(listed_at_most)) return from_list(site, orders, pool, fix_lines);
     }
     Tally tally(nt, nr, pool.size());
     for (int m = 0; m < classes; ++m) {

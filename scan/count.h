@@ -47,7 +47,8 @@ struct Summary {
 // pair sums and with the number of distinct transmitter bandwidths, not with
 // the hits; or from the search's list of them, which holds every hit for a
 // moment.  `best` lists them when the site has more than three distinct
-// bandwidths and at most listed_at_most hits (an upper bound tells).  The
+// bandwidths and at most about listed_at_most hits (as an estimate from a
+// sample of the transmitters, with the widest windows, tells).  The
 // figures are the same; the tests try each.
 enum class CountMethod { best, by_sums, by_list };
 constexpr std::uint64_t listed_at_most = std::uint64_t{1} << 24;

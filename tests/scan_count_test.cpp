@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -170,23 +171,6 @@ TEST(ScanCount, LeavesOutDcTerms) {
     EXPECT_EQ(s.by_tx[2], 1u);
 }
 
-// A site too big to list by brute force in a test, but with thousands of
-// pair sums and many threads: the count still equals the listed hits.
-TEST(ScanCount, EqualsTheListedHitsOnADenseSite) {
-    std::mt19937 rng(7);
-    Site site;
-    for (int i = 0; i < 270; ++i)
-        site.tx.push_back({"T" + std::to_string(i), 400 + 0.0125 * std::uniform_int_distribution<int>(0, 8000)(rng),
-                           0.0125, i + 2});
-    for (int r = 0; r < 20; ++r)
-        site.rx.push_back({"R" + std::to_string(r), 400 + 0.0125 * std::uniform_int_distribution<int>(0, 8000)(rng),
-                           0.0125, r + 300});
-    const scan::Orders orders;
-    const Figures want = figures_of(site, listed(site, orders, scan::Form::best));
-    EXPECT_GT(want.hits, 10000u);
-    EXPECT_EQ(figures_of(counted(site, orders, 8, 0)), want);
-}
-
 // The fix list as an engineer would make it from the listed hits: take away
 // the transmitter in the most hits left (the first in input order of those
 // tied), and again.
@@ -203,6 +187,61 @@ std::vector<scan::FixLine> greedy(const Site& site, std::vector<Hit> hits, std::
         std::erase_if(hits, [&](const Hit& h) { return std::find(h.tx, h.tx + h.terms, best) != h.tx + h.terms; });
     }
     return out;
+}
+
+// Receivers put at the very end of a product's window, the 1e-9 allowance
+// included, and a few steps of rounding either side: there the count must
+// test each product as the search does, not trust the sorted sums' order.
+TEST(ScanCount, EqualsTheListedHitsAtTheLastBitOfTheWindow) {
+    Site site;
+    site.tx = {{"F1", 98.9, 0.2, 2}, {"F2", 96.5, 0, 3}, {"F3", 97.7, 0.0125, 4}, {"F4", 99.1, 0.2, 5}};
+    struct Product {
+        double p, bw;
+        int order;
+    };
+    const Product products[] = {{2 * 98.9 - 96.5, 0.2, 3}, {98.9 + 97.7 - 96.5, 0.2, 3}, {3 * 97.7 - 2 * 96.5, 0.0125, 5},
+                                {99.1 + 98.9 - 97.7, 0.2, 3}, {98.9 - 96.5, 0.2, 2}};
+    for (const Product& pr : products)
+        for (double rx_bw : {0.0, 0.1})
+            for (int side : {-1, 1}) {
+                // R with |P - R| = limit + 1e-9·(R + limit), solved for R.
+                const double limit = (rx_bw + pr.order * pr.bw) / 2;
+                double r = side > 0 ? (pr.p + limit + 1e-9 * limit) / (1 - 1e-9) : (pr.p - limit - 1e-9 * limit) / (1 + 1e-9);
+                for (int step = 0; step < 3; ++step) r = std::nextafter(r, -side * 1e300);
+                for (int k = 0; k < 7; ++k, r = std::nextafter(r, side * 1e300))
+                    site.rx.push_back({"R" + std::to_string(site.rx.size()), r, rx_bw, int(site.rx.size()) + 6});
+            }
+    const auto orders = orders_of({2, 3, 5});
+    for (scan::Form form : {scan::Form::by_rank, scan::Form::by_coefficient}) {
+        const auto hits = listed(site, orders, form);
+        const Figures want = figures_of(site, hits);
+        EXPECT_EQ(figures_of(counted(site, orders, 2, 0)), want) << "form " << int(form);
+    }
+    // Some of the receivers at the end see the product, some do not.
+    const auto s = counted(site, orders);
+    const auto in = std::count_if(s.by_rx.begin(), s.by_rx.end(), [](auto n) { return n > 0; });
+    EXPECT_GT(in, 0);
+    EXPECT_LT(std::size_t(in), site.rx.size());
+    const auto want = greedy(site, listed(site, orders, scan::Form::by_rank), 10);
+    ASSERT_EQ(s.fix.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(s.fix[k].remaining, want[k].remaining);
+}
+
+// A site too big to list by brute force in a test, but with thousands of
+// pair sums and many threads: the count still equals the listed hits.
+TEST(ScanCount, EqualsTheListedHitsOnADenseSite) {
+    std::mt19937 rng(7);
+    Site site;
+    for (int i = 0; i < 270; ++i)
+        site.tx.push_back({"T" + std::to_string(i), 400 + 0.0125 * std::uniform_int_distribution<int>(0, 8000)(rng),
+                           0.0125, i + 2});
+    for (int r = 0; r < 20; ++r)
+        site.rx.push_back({"R" + std::to_string(r), 400 + 0.0125 * std::uniform_int_distribution<int>(0, 8000)(rng),
+                           0.0125, r + 300});
+    const scan::Orders orders;
+    const Figures want = figures_of(site, listed(site, orders, scan::Form::best));
+    EXPECT_GT(want.hits, 10000u);
+    EXPECT_EQ(figures_of(counted(site, orders, 8, 0)), want);
 }
 
 TEST(ScanCount, FixListMatchesAGreedyRemovalOfTheListedHits) {

@@ -221,6 +221,7 @@ std::int64_t count_single(const Sorted& K, int sign, std::uint32_t except, doubl
         for (std::size_t i = a; i < b; ++i)
             if (K.id[i] != except && hit(K.id[i])) ++count;
     };
+    if (n == 0 || hi + d < v[0] || lo - d > v[n - 1]) return 0;
     const auto [a, e] = between(v, n, lo - d, hi + d);
     if (ls <= hs) {
         std::size_t b = a;
@@ -346,6 +347,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
         const Sorted list = sort_entries(e, c.pool);
         BigVector<Entry>().swap(e);
         const Distinct distinct(list);
+        const double v_least = distinct.v.empty() ? 0 : distinct.v.front(), v_most = distinct.v.empty() ? -1 : distinct.v.back();
         std::vector<double> diag;
         for (auto i : set) diag.push_back(k1 * c.f[i] + k2 * c.f[i]);
         std::sort(diag.begin(), diag.end());
@@ -371,7 +373,10 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
                         }
                         const double ls = lo + d, hs = hi - d;
                         const double* v = distinct.v.data();
+                        // Nothing of the list there: nothing to take off either.
+                        if (hi + d < v_least || lo - d > v_most) return;
                         const auto [ua, ue] = between(v, distinct.v.size(), lo - d, hi + d);
+                        if (ua == ue) return;
                         auto edge = [&](std::size_t from, std::size_t to) {
                             for (std::size_t q = from; q < to; ++q) {
                                 const std::uint32_t i = list.id[q] >> 16, j = list.id[q] & 0xffffu;

@@ -471,7 +471,9 @@ struct Merged {
 Merged merged_count(const Sorted& K, const std::vector<double>& A, const std::vector<double>& B, double e, double d) {
     const double* v = K.v.data();
     const std::size_t n = K.size();
-    std::size_t band = 0, in = 0;
+    if (n == 0 || A.empty() || v[n - 1] < A.front() + e - d || v[0] > B.back() + e + d) return {};
+    // The cursors start where the first receiver's ends are.
+    std::size_t band = std::lower_bound(v, v + n, A.front() + e - d) - v, in = band;
     std::int64_t below_band = 0, below_sure = 0, upto_sure = 0, upto_band = 0;
     for (double a : A) {
         const double x = a + e;
@@ -479,7 +481,7 @@ Merged merged_count(const Sorted& K, const std::vector<double>& A, const std::ve
         while (in < n && v[in] < x + d) ++in;
         below_band += std::int64_t(band), below_sure += std::int64_t(in);
     }
-    in = 0, band = 0;
+    in = band = std::upper_bound(v, v + n, B.front() + e - d) - v;
     for (double b : B) {
         const double x = b + e;
         while (in < n && v[in] <= x - d) ++in;

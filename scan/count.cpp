@@ -619,19 +619,40 @@ Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_l
     std::vector<Taker> takers;
     {
         const Grouped g = find_grouped(site, orders, pool);
-        takers.reserve(g.size());
-        for (std::size_t k = 0; k < g.size(); ++k) {
-            const Hit& h = g.hit(k);
-            double bw = 0;
-            for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site.tx[h.tx[i]].bandwidth);
-            const auto& r = site.rx[h.rx];
-            if (is_dc(product_of(site, h), r.freq, r.bandwidth, bw, h.order)) continue;
-            ++s.hits;
-            ++s.by_order[h.order];
-            ++s.rx_by_order[h.rx][h.order];
-            ++s.by_rx[h.rx];
-            for (int i = 0; i < h.terms; ++i) ++s.by_tx[h.tx[i]];
-            takers.push_back({{h.tx[0], h.tx[1], h.tx[2]}, h.terms, true});
+        // The blocks as the search left them, in pieces over the threads.
+        std::vector<std::size_t> first(g.blocks.size() + 1, 0);
+        for (std::size_t b = 0; b < g.blocks.size(); ++b) first[b + 1] = first[b] + g.blocks[b].size();
+        takers.resize(first.back());
+        const std::size_t pieces = std::min<std::size_t>(g.blocks.size(), 4 * std::size_t{pool.size()});
+        std::vector<Summary> part(pieces);
+        pool.run(pieces, [&](std::size_t q) {
+            Summary& t = part[q];
+            t.rx_by_order.assign(nr, {});
+            t.by_tx.assign(nt, 0);
+            for (std::size_t b = g.blocks.size() * q / pieces; b < g.blocks.size() * (q + 1) / pieces; ++b)
+                for (std::size_t k = 0; k < g.blocks[b].size(); ++k) {
+                    const Hit& h = g.blocks[b][k];
+                    double bw = 0;
+                    for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site.tx[h.tx[i]].bandwidth);
+                    const auto& r = site.rx[h.rx];
+                    const bool dc = is_dc(product_of(site, h), r.freq, r.bandwidth, bw, h.order);
+                    takers[first[b] + k] = {{h.tx[0], h.tx[1], h.tx[2]}, h.terms, !dc};
+                    if (dc) continue;
+                    ++t.hits;
+                    ++t.by_order[h.order];
+                    ++t.rx_by_order[h.rx][h.order];
+                    for (int i = 0; i < h.terms; ++i) ++t.by_tx[h.tx[i]];
+                }
+        });
+        for (const Summary& t : part) {
+            s.hits += t.hits;
+            for (int p = 2; p <= top_order; ++p) s.by_order[p] += t.by_order[p];
+            for (std::size_t r = 0; r < nr; ++r)
+                for (int p = 2; p <= top_order; ++p) {
+                    s.rx_by_order[r][p] += t.rx_by_order[r][p];
+                    s.by_rx[r] += t.rx_by_order[r][p];
+                }
+            for (std::size_t x = 0; x < nt; ++x) s.by_tx[x] += t.by_tx[x];
         }
     }
     std::vector<std::uint64_t> part = s.by_tx;
@@ -668,11 +689,11 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
     // widest windows on every product tell).
     if (method == CountMethod::by_list) return from_list(site, orders, pool, fix_lines);
     if (method == CountMethod::best && classes > 3) {
-        // Every window as wide as the widest transmitter's, and 256 of the
+        // Every window as wide as the widest transmitter's, and 64 of the
         // transmitters leading, evenly spread: an estimate from above.
         const auto all = up_to_class(c, classes - 1, none);
         std::vector<std::uint32_t> sample;
-        const std::size_t take = std::min<std::size_t>(all.size(), 256);
+        const std::size_t take = std::min<std::size_t>(all.size(), 64);
         for (std::size_t k = 0; k < take; ++k) sample.push_back(all[all.size() * k / take]);
         Tally bound(nt, nr, pool.size());
         count_set(c, all, c.class_bw.back(), +1, bound, &sample);

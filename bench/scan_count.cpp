@@ -63,8 +63,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "scan_count: cannot read %s\n", argv[2]);
+        return 2;
+    }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const rf::Site site = rf::read_site(text, argv[2]);
+    rf::Site site;
+    try {
+        site = rf::read_site(text, argv[2]);
+    } catch (const rf::InputError& e) {
+        std::fprintf(stderr, "scan_count: %s\n", e.what());
+        return 2;
+    }
     const rf::Orders orders = argc >= 4 ? orders_from(argv[3]) : rf::Orders{};
     const std::size_t fix = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 10;
     rf::Pool pool;

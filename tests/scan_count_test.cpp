@@ -189,6 +189,31 @@ std::vector<scan::FixLine> greedy(const Site& site, std::vector<Hit> hits, std::
     return out;
 }
 
+// A receiver whose window takes in every product but DC sees each exactly
+// once, at every order: 2(p - 1) products a pair and 4·C(p - 1, 2) a triple
+// at order p, repeated coefficients (2A + 2B - C, 3A - 3B + 2C, ...) and
+// all.  Frequencies 100·sqrt(prime): no product lands near 0.
+TEST(ScanCount, EveryProductOnceAtEveryOrder) {
+    Site site;
+    const int primes[] = {2, 3, 5, 7, 11, 13};
+    for (int k = 0; k < 6; ++k)
+        site.tx.push_back({"T" + std::to_string(k), 100 * std::sqrt(double(primes[k])), 0.01 * k, k + 2});
+    site.rx = {{"all", 0, 1e5, 9}};
+    const scan::Orders all{0x3fc};
+    const auto s = counted(site, all, 3, 3);
+    const std::uint64_t pairs = 15, triples = 20;
+    std::uint64_t total = 0, each = 0;  // each: the hits of one transmitter, in 5 pairs and 10 triples
+    for (int p = 2; p <= 9; ++p) {
+        const std::uint64_t two = 2 * (p - 1), three = 4 * ((p - 1) * (p - 2) / 2);
+        EXPECT_EQ(s.by_order[p], pairs * two + triples * three) << "order " << p;
+        total += pairs * two + triples * three;
+        each += 5 * two + 10 * three;
+    }
+    EXPECT_EQ(s.hits, total);
+    for (auto n : s.by_tx) EXPECT_EQ(n, each);
+    EXPECT_EQ(figures_of(s), figures_of(site, listed(site, all, scan::Form::best)));
+}
+
 // Receivers put at the very end of a product's window, the 1e-9 allowance
 // included, and a few steps of rounding either side: there the count must
 // test each product as the search does, not trust the sorted sums' order.

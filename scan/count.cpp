@@ -205,10 +205,11 @@ Sorted scaled(const Counter& c, const std::vector<std::uint32_t>& set, int k) {
 }
 
 // The number of j in `set` but not `except` whose value sign·K[j] lies in
-// [lo, hi]; near the ends, those for which hit(j) holds.
+// [lo, hi]; near the ends, or everywhere when `every`, those for which
+// hit(j) holds.
 template <class Hit>
 std::int64_t count_single(const Sorted& K, int sign, std::uint32_t except, double except_v, double lo, double hi,
-                          double d, const Hit& hit) {
+                          double d, bool every, const Hit& hit) {
     if (sign < 0) {
         const double t = lo;
         lo = -hi, hi = -t;
@@ -223,7 +224,7 @@ std::int64_t count_single(const Sorted& K, int sign, std::uint32_t except, doubl
     };
     if (n == 0 || hi + d < v[0] || lo - d > v[n - 1]) return 0;
     const auto [a, e] = between(v, n, lo - d, hi + d);
-    if (ls <= hs) {
+    if (ls <= hs && !every) {
         std::size_t b = a;
         while (b < e && v[b] < ls) ++b;
         std::size_t c = e;
@@ -239,12 +240,15 @@ std::int64_t count_single(const Sorted& K, int sign, std::uint32_t except, doubl
 }
 
 // The two signed intervals of a window for the lead's share s: P in
-// [lo, hi] or [-hi, -lo], less s.
+// [lo, hi] or [-hi, -lo], less s.  A window reaching down to within 4d of
+// frequency 0 (only DC is left out there) is one interval, [-hi, hi], its
+// values all tested one by one: the two sides' ends would meet.
 template <class F>
-inline void for_both_sides(const Window& w, double s, const F& f) {
+inline void for_both_sides(const Window& w, double s, double d, const F& f) {
     if (!(w.lo <= w.hi)) return;
-    f(w.lo - s, w.hi - s);
-    f(-w.hi - s, -w.lo - s);
+    if (w.lo < 4 * d) return f(-w.hi - s, w.hi - s, true);
+    f(w.lo - s, w.hi - s, false);
+    f(-w.hi - s, -w.lo - s, false);
 }
 
 // The chunks of a set that the workers take.
@@ -318,8 +322,8 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
                 for (int b : {m, -m}) {
                     for (auto r : c.rx_by_freq) {
                         std::int64_t n = 0;
-                        for_both_sides(win[p][r], lead, [&](double lo, double hi) {
-                            n += count_single(K[m], b > 0 ? 1 : -1, t, double(m) * c.f[t], lo, hi, d, [&](std::uint32_t j) {
+                        for_both_sides(win[p][r], lead, d, [&](double lo, double hi, bool every) {
+                            n += count_single(K[m], b > 0 ? 1 : -1, t, double(m) * c.f[t], lo, hi, d, every, [&](std::uint32_t j) {
                                 const std::uint32_t tx[2] = {t, j};
                                 const int co[2] = {k, b};
                                 return c.hits(2, tx, co, r, bw, p);
@@ -366,7 +370,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
                 const int alpha = sh.flip ? -L.m1 : L.m1, beta = sh.flip ? -L.s * L.m2 : L.s * L.m2;
                 for (auto r : c.rx_by_freq) {
                     std::int64_t n = 0;
-                    for_both_sides(win[sh.order][r], lead, [&](double lo, double hi) {
+                    for_both_sides(win[sh.order][r], lead, d, [&](double lo, double hi, bool every) {
                         if (sh.flip) {
                             const double x = lo;
                             lo = -hi, hi = -x;
@@ -387,7 +391,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
                             }
                         };
                         const std::size_t a = distinct.start[ua], e_ = distinct.start[ue];
-                        if (!(ls <= hs)) return edge(a, e_);
+                        if (!(ls <= hs) || every) return edge(a, e_);
                         std::size_t ub = ua;
                         while (ub < ue && v[ub] < ls) ++ub;
                         std::size_t uz = ue;
@@ -453,7 +457,7 @@ Ends ends_of(const Counter& c, const std::vector<Window>& win, int order, double
         const Window& w = win[r];
         e.slack = std::max(e.slack, rf::window_slack(c.rf[r], c.rbw[r], bw, order));
         if (!(w.lo <= w.hi)) continue;
-        if (!(w.hi - w.lo > 8 * d)) e.wide = false;
+        if (!(w.hi - w.lo > 8 * d) || w.lo < 4 * d) e.wide = false;
         e.lo.push_back(w.lo), e.hi.push_back(w.hi), e.neg_hi.push_back(-w.hi), e.neg_lo.push_back(-w.lo);
     }
     for (auto* v : {&e.lo, &e.hi, &e.neg_hi, &e.neg_lo}) std::sort(v->begin(), v->end());
@@ -562,8 +566,11 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
                                     for (auto r : c.rx_by_freq) {
                                         const Window& wr = win[cw][p][r];
                                         if (!(wr.lo <= wr.hi)) continue;
-                                        const double lo = plus ? wr.lo - q : -wr.hi - q, hi = plus ? wr.hi - q : -wr.lo - q;
-                                        n += count_single(K[m][mb], b > 0 ? 1 : -1, except, except_v, lo, hi, d,
+                                        const bool every = wr.lo < 4 * d;  // one interval, as for_both_sides
+                                        if (every && !plus) continue;
+                                        const double lo = every ? -wr.hi - q : plus ? wr.lo - q : -wr.hi - q;
+                                        const double hi = plus ? wr.hi - q : -wr.lo - q;
+                                        n += count_single(K[m][mb], b > 0 ? 1 : -1, except, except_v, lo, hi, d, every,
                                                           [&](std::uint32_t j) {
                                                               const std::uint32_t tx[3] = {s, t, j};
                                                               const int co[3] = {ks, kt, b};

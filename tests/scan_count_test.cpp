@@ -169,6 +169,14 @@ TEST(ScanCount, LeavesOutDcTerms) {
     EXPECT_EQ(s.by_order[2], 3u);
     EXPECT_EQ(s.by_tx[4], 4u);
     EXPECT_EQ(s.by_tx[2], 1u);
+
+    // F2 - F1 = 1e-10 is no DC term at a receiver at 0 whose allowance is
+    // 5e-12, and it is one product, though its two signs lie a hair apart.
+    Site hair;
+    hair.tx = {{"F1", 100.0, 0, 2}, {"F2", 100.0000000001, 0, 3}};
+    hair.rx = {{"zero", 0, 0.01, 4}};
+    EXPECT_EQ(counted(hair, orders_of({2})).hits, 1u);
+    EXPECT_EQ(figures_of(counted(hair, orders_of({2}))), figures_of(hair, listed(hair, orders_of({2}), scan::Form::best)));
 }
 
 // The fix list as an engineer would make it from the listed hits: take away

@@ -51,6 +51,20 @@ diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 [ "$("$bin" --decimals 3 --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2      3  101.300   0.000" ] ||
   fail "--decimals: $("$bin" --decimals 3 --victim 101.3 "$tmp/site.csv" | sed -n 2p)"
 
+# --summary: the counts alone, no hit lines; as one JSON document with --json.
+cat >"$tmp/want-summary.txt" <<'TXT'
+hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
+receivers by hits:
+  am monitor   1440.0  1
+  studio link   101.3  1
+fix list (each transmitter taken away with those above it):
+  F1     98.9  1 fewer  1 left
+  AM1  1340.0  1 fewer  0 left
+TXT
+"$bin" --summary "$tmp/site.csv" | diff -u "$tmp/want-summary.txt" - || fail "--summary"
+"$bin" --summary --json "$tmp/site.csv" | grep -qF '{"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"am monitor",' ||
+  fail "--summary --json"
+
 # CSV and JSON in ASCII whatever the locale, each term's transmitter named.
 "$bin" --csv --orders 3 "$tmp/site.csv" >"$tmp/got.csv"
 cat >"$tmp/want.csv" <<'CSV'

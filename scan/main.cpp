@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/count.h"
+#include "scan/lines.h"
 #include "scan/options.h"
 #include "rf/pool.h"
 #include "scan/report.h"
@@ -119,6 +122,15 @@ int main(int argc, char** argv) {
             scan::Station victim{"victim", *opt.victim, opt.width, 0};
             victim.decimals = opt.victim_decimals;
             site.rx = {victim};
+        }
+        if (opt.summary) {
+            // The counts alone, found without listing the hits.
+            const int decimals = opt.decimals.value_or(std::max(site.tx_decimals, site.rx_decimals));
+            const scan::Summary summary = scan::count_summary(site, opt.orders, pool);
+            write_out(opt.format == scan::Format::json || opt.format == scan::Format::jsonl
+                          ? scan::json_summary_only(scan::summary_json(site, summary, opt.orders, decimals))
+                          : scan::summary_text(site, summary, opt.orders, decimals));
+            return 0;
         }
         auto hits = scan::find_grouped(site, opt.orders, pool);
         scan::write_report(site, hits, opt.format, opt.decimals, opt.orders, pool, write_out);

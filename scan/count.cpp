@@ -1,0 +1,761 @@
+// The exact count of a site's hits, from sorted sums instead of a list.
+//
+// Each hit is counted once for each transmitter taking part, with that
+// transmitter as "the lead" t and its coefficient c made positive (a product
+// and its negative are one product):
+//
+//     two tones:    c·f(t) + b·f(j)             j ≠ t
+//     three tones:  c·f(t) + α·f(i) + β·f(j)    i, j, t distinct
+//
+// Given the receiver and c·f(t), the others must fall into an interval:
+// the number of j is found by binary search in the sorted b·f(j), the
+// number of {i, j} in the sorted sums α·f(i) + β·f(j) over all ordered
+// pairs, i = j and the pairs that include t taken off again (inclusion and
+// exclusion: one row, one column and the diagonal, each a sorted list of
+// its own).  When α = β each pair comes twice.  The sum over the leads is
+// then a transmitter's share of the hits (the terms' count of each hit),
+// and the hits are that sum over all transmitters, divided by 2 or 3.
+//
+// The window of a product is set by its widest transmitter.  With the
+// distinct bandwidths b1 < b2 < ...: the products of the transmitters of
+// bandwidth at most b(m), in windows for b(m), less those of the ones at
+// most b(m-1), in the same windows, are exactly the products whose widest
+// transmitter has b(m): the count is done once for each such set.
+//
+// Rounding: a value within delta (1e-12 of the magnitudes, far below the
+// 1e-9 allowance of the window rule) of an interval's end is not counted
+// by its place but tested as the search tests it, its product summed in
+// the same order.  Everything inside by more than delta is a hit, and
+// everything outside by more is not, so the count is that of the search.
+#include "scan/count.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "rf/big_alloc.h"
+#include "rf/format.h"
+#include "scan/search.h"
+
+namespace scan {
+
+namespace {
+
+using rf::BigVector;
+using rf::Orders;
+using rf::Pool;
+using rf::Site;
+
+constexpr int top_order = 9;
+
+// A receiver's hits for one order and transmitter bandwidth: |P| in [lo, hi].
+struct Window {
+    double lo = 1, hi = 0;  // empty unless lo <= hi
+};
+
+Window window_of(double rf, double rbw, double bw, int order) {
+    const double slack = rf::window_slack(rf, rbw, bw, order);
+    const double limit = (rbw + order * bw) / 2;
+    Window w;
+    w.lo = std::max(rf - slack, 1e-9 * (rf + limit));  // not within the DC allowance
+    w.hi = rf + slack;
+    if (!(w.lo > 0)) w = Window{};  // nothing but DC can hit it
+    return w;
+}
+
+// Values sorted, and what made each.
+struct Sorted {
+    BigVector<double> v;
+    BigVector<std::uint32_t> id;
+    std::size_t size() const { return v.size(); }
+};
+
+struct Entry {
+    double v;
+    std::uint32_t id;
+};
+
+// Sorts the entries on the pool: pieces sorted at once, then merged in rounds.
+Sorted sort_entries(BigVector<Entry>& e, Pool& pool) {
+    const std::size_t n = e.size();
+    auto less = [](const Entry& a, const Entry& b) { return a.v < b.v; };
+    std::size_t pieces = n < (1u << 16) ? 1 : std::min<std::size_t>(64, 4 * std::size_t{pool.size()});
+    std::vector<std::size_t> bound(pieces + 1);
+    for (std::size_t p = 0; p <= pieces; ++p) bound[p] = n * p / pieces;
+    pool.run(pieces, [&](std::size_t p) { std::sort(e.begin() + bound[p], e.begin() + bound[p + 1], less); });
+    BigVector<Entry> other;
+    if (pieces > 1) other.resize(n);
+    BigVector<Entry>*from = &e, *to = &other;
+    while (bound.size() > 2) {
+        std::vector<std::size_t> next;
+        const std::size_t runs = bound.size() - 1;
+        pool.run((runs + 1) / 2, [&](std::size_t k) {
+            const std::size_t a = bound[2 * k], m = bound[std::min(2 * k + 1, runs)], b = bound[std::min(2 * k + 2, runs)];
+            std::merge(from->begin() + a, from->begin() + m, from->begin() + m, from->begin() + b, to->begin() + a, less);
+        });
+        for (std::size_t k = 0; k < runs; k += 2) next.push_back(bound[k]);
+        next.push_back(n);
+        bound = std::move(next);
+        std::swap(from, to);
+    }
+    Sorted s;
+    s.v.resize(n);
+    s.id.resize(n);
+    for (std::size_t i = 0; i < n; ++i) s.v[i] = (*from)[i].v, s.id[i] = (*from)[i].id;
+    return s;
+}
+
+// The distinct values of a sorted list, and where each begins in it: on a
+// channel raster the sums of pairs take a few thousand values, and their
+// searches stay in the cache.
+struct Distinct {
+    std::vector<double> v;
+    std::vector<std::size_t> start;  // one more than v: the end
+    explicit Distinct(const Sorted& s) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (i == 0 || s.v[i] != s.v[i - 1]) v.push_back(s.v[i]), start.push_back(i);
+        start.push_back(s.size());
+    }
+};
+
+// [first, last) of the values in [lo, hi].
+inline std::pair<std::size_t, std::size_t> between(const double* v, std::size_t n, double lo, double hi) {
+    const std::size_t a = std::lower_bound(v, v + n, lo) - v;
+    const std::size_t b = std::upper_bound(v + a, v + n, hi) - v;
+    return {a, b};
+}
+
+// The site as the counter sees it.
+struct Counter {
+    const Site& site;
+    Orders orders;
+    Pool& pool;
+    std::vector<double> f, bw, rf, rbw;
+    std::vector<std::uint32_t> rx_by_freq;
+    std::vector<double> class_bw;   // the distinct bandwidths, rising
+    std::vector<int> class_of;      // by transmitter
+    double f_max = 0, rf_max = 0, rbw_max = 0, bw_max = 0;
+
+    explicit Counter(const Site& s, Orders o, Pool& p) : site(s), orders(o), pool(p) {
+        for (const auto& t : s.tx) f.push_back(t.freq), bw.push_back(t.bandwidth);
+        for (const auto& r : s.rx) rf.push_back(r.freq), rbw.push_back(r.bandwidth);
+        for (double x : f) f_max = std::max(f_max, std::abs(x));
+        for (double x : rf) rf_max = std::max(rf_max, std::abs(x));
+        for (double x : rbw) rbw_max = std::max(rbw_max, std::abs(x));
+        for (double x : bw) bw_max = std::max(bw_max, std::abs(x));
+        rx_by_freq.resize(rf.size());
+        for (std::uint32_t r = 0; r < rf.size(); ++r) rx_by_freq[r] = r;
+        std::stable_sort(rx_by_freq.begin(), rx_by_freq.end(), [&](auto a, auto b) { return rf[a] < rf[b]; });
+        class_bw = bw;
+        std::sort(class_bw.begin(), class_bw.end());
+        class_bw.erase(std::unique(class_bw.begin(), class_bw.end()), class_bw.end());
+        for (double b : bw) class_of.push_back(int(std::lower_bound(class_bw.begin(), class_bw.end(), b) - class_bw.begin()));
+    }
+
+    // How near an interval's end a value is tested one by one.
+    double delta(int order) const { return 1e-12 * (order * f_max + 2 * (rf_max + rbw_max + order * bw_max)); }
+
+    // Whether the product of the terms hits receiver r, as the search tests
+    // it: the terms in input order, the first coefficient positive.
+    bool hits(int n, const std::uint32_t* tx, const int* k, std::uint32_t r, double w, int order) const {
+        std::uint32_t term[3];
+        for (int i = 0; i < n; ++i) term[i] = tx[i] << 8 | static_cast<std::uint32_t>(k[i] + 128);
+        std::sort(term, term + n);
+        const int sign = int(term[0] & 0xff) - 128 < 0 ? -1 : 1;
+        double p = 0;
+        for (int i = 0; i < n; ++i) {
+            const double t = double(sign * (int(term[i] & 0xff) - 128)) * f[term[i] >> 8];
+            p = i == 0 ? t : p + t;
+        }
+        return rf::in_window(p, rf[r], rf::window_slack(rf[r], rbw[r], w, order)) &&
+               !is_dc(p, rf[r], rbw[r], w, order);
+    }
+};
+
+// What the counting adds up: each transmitter's share, and each receiver's
+// leads by order and number of terms (one worker's own table).
+struct Tally {
+    std::vector<std::int64_t> part;                 // by transmitter
+    std::vector<std::vector<std::int64_t>> rx;      // [worker][(r * 10 + order) * 2 + terms - 2]
+    Tally(std::size_t tx, std::size_t rx_count, unsigned workers)
+        : part(tx, 0), rx(workers, std::vector<std::int64_t>(rx_count * 20, 0)) {}
+};
+
+// The windows of every receiver for each order, for the bandwidth bw: [order][r].
+std::vector<std::vector<Window>> windows_for(const Counter& c, double bw) {
+    std::vector<std::vector<Window>> w(top_order + 1);
+    for (int p = 2; p <= top_order; ++p) {
+        if (!c.orders.has(p)) continue;
+        for (std::size_t r = 0; r < c.rf.size(); ++r) w[p].push_back(window_of(c.rf[r], c.rbw[r], bw, p));
+    }
+    return w;
+}
+
+// k·f(j) for the transmitters in `set`, sorted; id = j.
+Sorted scaled(const Counter& c, const std::vector<std::uint32_t>& set, int k) {
+    Sorted s;
+    std::vector<std::pair<double, std::uint32_t>> e;
+    for (auto j : set) e.emplace_back(double(k) * c.f[j], j);
+    std::sort(e.begin(), e.end());
+    for (auto [v, j] : e) s.v.push_back(v), s.id.push_back(j);
+    return s;
+}
+
+// The number of j in `set` but not `except` whose value sign·K[j] lies in
+// [lo, hi]; near the ends, or everywhere when `every`, those for which
+// hit(j) holds.
+template <class Hit>
+std::int64_t count_single(const Sorted& K, int sign, std::uint32_t except, double except_v, double lo, double hi,
+                          double d, bool every, const Hit& hit) {
+    if (sign < 0) {
+        const double t = lo;
+        lo = -hi, hi = -t;
+    }
+    const double* v = K.v.data();
+    const std::size_t n = K.size();
+    std::int64_t count = 0;
+    const double ls = lo + d, hs = hi - d;
+    auto edge = [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i)
+            if (K.id[i] != except && hit(K.id[i])) ++count;
+    };
+    if (n == 0 || hi + d < v[0] || lo - d > v[n - 1]) return 0;
+    const auto [a, e] = between(v, n, lo - d, hi + d);
+    if (ls <= hs && !every) {
+        std::size_t b = a;
+        while (b < e && v[b] < ls) ++b;
+        std::size_t c = e;
+        while (c > b && v[c - 1] > hs) --c;
+        count += std::int64_t(c - b);
+        if (except_v >= ls && except_v <= hs) --count;
+        edge(a, b);
+        edge(c, e);
+    } else {
+        edge(a, e);
+    }
+    return count;
+}
+
+// The two signed intervals of a window for the lead's share s: P in
+// [lo, hi] or [-hi, -lo], less s.  A window reaching down to within 4d of
+// frequency 0 (only DC is left out there) is one interval, [-hi, hi], its
+// values all tested one by one: the two sides' ends would meet.
+template <class F>
+inline void for_both_sides(const Window& w, double s, double d, const F& f) {
+    if (!(w.lo <= w.hi)) return;
+    if (w.lo < 4 * d) return f(-w.hi - s, w.hi - s, true);
+    f(w.lo - s, w.hi - s, false);
+    f(-w.hi - s, -w.lo - s, false);
+}
+
+// The chunks of a set that the workers take.
+template <class F>
+void over_set(Pool& pool, const std::vector<std::uint32_t>& set, const F& f) {
+    const std::size_t n = set.size();
+    const std::size_t tasks = std::min<std::size_t>(n, n < 64 ? 1 : 8 * std::size_t{pool.size()});
+    pool.run(tasks, [&](std::size_t k) {
+        for (std::size_t q = n * k / tasks; q < n * (k + 1) / tasks; ++q) f(set[q]);
+    });
+}
+
+// A three-tone shape for a lead of coefficient c: the others α·f(i) + β·f(j)
+// taken from the sorted list of m1·f(i) + s·m2·f(j), negated when `flip`;
+// `twice` when α = β, so that each pair comes twice.
+struct Shape {
+    int order, c;
+    bool flip, twice;
+};
+struct PairList {
+    int m1, m2, s;
+    std::vector<Shape> shapes;
+};
+
+std::vector<PairList> pair_lists(Orders orders) {
+    std::vector<PairList> lists;
+    auto add = [&](int m1, int m2, int s, Shape sh) {
+        auto it = std::find_if(lists.begin(), lists.end(),
+                               [&](const PairList& l) { return l.m1 == m1 && l.m2 == m2 && l.s == s; });
+        if (it == lists.end()) it = lists.insert(lists.end(), PairList{m1, m2, s, {}});
+        it->shapes.push_back(sh);
+    };
+    for (int p = 3; p <= top_order; ++p) {
+        if (!orders.has(p)) continue;
+        for (int c = 1; c <= p - 2; ++c) {
+            const int m = p - c;
+            for (int m1 = 1; 2 * m1 <= m; ++m1) {
+                const int m2 = m - m1;
+                add(m1, m2, +1, {p, c, false, m1 == m2});
+                add(m1, m2, +1, {p, c, true, m1 == m2});
+                add(m1, m2, -1, {p, c, false, false});
+                if (m1 != m2) add(m1, m2, -1, {p, c, true, false});
+            }
+        }
+    }
+    return lists;
+}
+
+// The count for the transmitters in `set` with every window set for the
+// bandwidth bw, each figure added `sign` times.
+// With `leads`, only those of the set lead: their shares alone, for an
+// estimate.
+void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double bw, int sign, Tally& tally,
+               const std::vector<std::uint32_t>* leads = nullptr) {
+    if (set.size() < 2 || c.rf.empty()) return;
+    const std::vector<std::uint32_t>& leading = leads ? *leads : set;
+    const auto win = windows_for(c, bw);
+    std::vector<Sorted> K(top_order + 1);
+    for (int k = 1; k <= top_order - 1; ++k) K[k] = scaled(c, set, k);
+
+    // Two tones: c·f(t) + b·f(j).
+    over_set(c.pool, leading, [&](std::uint32_t t) {
+        auto& rx = tally.rx[Pool::worker()];
+        std::int64_t part = 0;
+        for (int p = 2; p <= top_order; ++p) {
+            if (!c.orders.has(p)) continue;
+            const double d = c.delta(p);
+            for (int k = 1; k < p; ++k) {
+                const int m = p - k;
+                const double lead = double(k) * c.f[t];
+                for (int b : {m, -m}) {
+                    for (auto r : c.rx_by_freq) {
+                        std::int64_t n = 0;
+                        for_both_sides(win[p][r], lead, d, [&](double lo, double hi, bool every) {
+                            n += count_single(K[m], b > 0 ? 1 : -1, t, double(m) * c.f[t], lo, hi, d, every, [&](std::uint32_t j) {
+                                const std::uint32_t tx[2] = {t, j};
+                                const int co[2] = {k, b};
+                                return c.hits(2, tx, co, r, bw, p);
+                            });
+                        });
+                        part += n;
+                        rx[(r * 10 + p) * 2] += sign * n;
+                    }
+                }
+            }
+        }
+        tally.part[t] += sign * part;
+    });
+
+    // Three tones, one sorted list of pair sums at a time.
+    if (set.size() < 3) return;
+    for (const PairList& L : pair_lists(c.orders)) {
+        BigVector<Entry> e(set.size() * set.size());
+        const double k1 = L.m1, k2 = double(L.s * L.m2);
+        c.pool.run(set.size(), [&](std::size_t a) {
+            const std::uint32_t i = set[a];
+            for (std::size_t b = 0; b < set.size(); ++b)
+                e[a * set.size() + b] = {k1 * c.f[i] + k2 * c.f[set[b]], i << 16 | set[b]};
+        });
+        const Sorted list = sort_entries(e, c.pool);
+        BigVector<Entry>().swap(e);
+        const Distinct distinct(list);
+        const double v_least = distinct.v.empty() ? 0 : distinct.v.front(), v_most = distinct.v.empty() ? -1 : distinct.v.back();
+        std::vector<double> diag;
+        for (auto i : set) diag.push_back(k1 * c.f[i] + k2 * c.f[i]);
+        std::sort(diag.begin(), diag.end());
+        const Sorted& row = K[L.m2];  // the values m2·f(j)
+        const Sorted& col = K[L.m1];  // the values m1·f(i)
+
+        over_set(c.pool, leading, [&](std::uint32_t t) {
+            auto& rx = tally.rx[Pool::worker()];
+            std::int64_t part = 0;
+            const double row_base = k1 * c.f[t];  // i = t: row_base + s·m2·f(j)
+            const double col_base = k2 * c.f[t];  // j = t: m1·f(i) + col_base
+            const double tt = row_base + col_base;
+            for (const Shape& sh : L.shapes) {
+                const double d = c.delta(sh.order);
+                const double lead = double(sh.c) * c.f[t];
+                const int alpha = sh.flip ? -L.m1 : L.m1, beta = sh.flip ? -L.s * L.m2 : L.s * L.m2;
+                for (auto r : c.rx_by_freq) {
+                    std::int64_t n = 0;
+                    for_both_sides(win[sh.order][r], lead, d, [&](double lo, double hi, bool every) {
+                        if (sh.flip) {
+                            const double x = lo;
+                            lo = -hi, hi = -x;
+                        }
+                        const double ls = lo + d, hs = hi - d;
+                        const double* v = distinct.v.data();
+                        // Nothing of the list there: nothing to take off either.
+                        if (hi + d < v_least || lo - d > v_most) return;
+                        const auto [ua, ue] = between(v, distinct.v.size(), lo - d, hi + d);
+                        if (ua == ue) return;
+                        auto edge = [&](std::size_t from, std::size_t to) {
+                            for (std::size_t q = from; q < to; ++q) {
+                                const std::uint32_t i = list.id[q] >> 16, j = list.id[q] & 0xffffu;
+                                if (i == j || i == t || j == t) continue;
+                                const std::uint32_t tx[3] = {t, i, j};
+                                const int co[3] = {sh.c, alpha, beta};
+                                if (c.hits(3, tx, co, r, bw, sh.order)) ++n;
+                            }
+                        };
+                        const std::size_t a = distinct.start[ua], e_ = distinct.start[ue];
+                        if (!(ls <= hs) || every) return edge(a, e_);
+                        std::size_t ub = ua;
+                        while (ub < ue && v[ub] < ls) ++ub;
+                        std::size_t uz = ue;
+                        while (uz > ub && v[uz - 1] > hs) --uz;
+                        const std::size_t b = distinct.start[ub], z = distinct.start[uz];
+                        n += std::int64_t(z - b);
+                        auto [da, db] = between(diag.data(), diag.size(), ls, hs);
+                        n -= std::int64_t(db - da);
+                        // Row i = t: row_base + s·K2, rising in K2 when s > 0, falling otherwise.
+                        const double* rv = row.v.data();
+                        const std::size_t rn = row.size();
+                        if (L.s > 0) {
+                            const std::size_t r0 = std::partition_point(rv, rv + rn, [&](double x) { return row_base + x < ls; }) - rv;
+                            const std::size_t r1 = std::partition_point(rv + r0, rv + rn, [&](double x) { return row_base + x <= hs; }) - rv;
+                            n -= std::int64_t(r1 - r0);
+                        } else {
+                            const std::size_t r0 = std::partition_point(rv, rv + rn, [&](double x) { return row_base - x > hs; }) - rv;
+                            const std::size_t r1 = std::partition_point(rv + r0, rv + rn, [&](double x) { return row_base - x >= ls; }) - rv;
+                            n -= std::int64_t(r1 - r0);
+                        }
+                        // Column j = t: K1 + col_base, rising.
+                        const double* cv = col.v.data();
+                        const std::size_t cn = col.size();
+                        const std::size_t c0 = std::partition_point(cv, cv + cn, [&](double x) { return x + col_base < ls; }) - cv;
+                        const std::size_t c1 = std::partition_point(cv + c0, cv + cn, [&](double x) { return x + col_base <= hs; }) - cv;
+                        n -= std::int64_t(c1 - c0);
+                        if (tt >= ls && tt <= hs) n += 2;  // i = j = t: in all, and taken off three times
+                        edge(a, b);
+                        edge(z, e_);
+                    });
+                    if (sh.twice) n /= 2;
+                    part += n;
+                    rx[(r * 10 + sh.order) * 2 + 1] += sign * n;
+                }
+            }
+            tally.part[t] += sign * part;
+        });
+    }
+}
+
+// The transmitters of bandwidth class m or below, and of class m alone.
+std::vector<std::uint32_t> up_to_class(const Counter& c, int m, const std::vector<bool>& gone) {
+    std::vector<std::uint32_t> set;
+    for (std::uint32_t t = 0; t < c.f.size(); ++t)
+        if (c.class_of[t] <= m && !gone[t]) set.push_back(t);
+    return set;
+}
+
+// The ends of the receivers' windows for one order and bandwidth, each
+// sorted rising: lo, hi, and the ends of the negative side, -hi and -lo.
+// `wide` when every window is so much wider than delta that the merged
+// count below holds.
+struct Ends {
+    std::vector<double> lo, hi, neg_hi, neg_lo;
+    double slack = 0;  // the widest half window
+    bool wide = true;
+};
+
+Ends ends_of(const Counter& c, const std::vector<Window>& win, int order, double bw) {
+    Ends e;
+    const double d = c.delta(order);
+    for (std::size_t r = 0; r < win.size(); ++r) {
+        const Window& w = win[r];
+        e.slack = std::max(e.slack, rf::window_slack(c.rf[r], c.rbw[r], bw, order));
+        if (!(w.lo <= w.hi)) continue;
+        if (!(w.hi - w.lo > 8 * d) || w.lo < 4 * d) e.wide = false;
+        e.lo.push_back(w.lo), e.hi.push_back(w.hi), e.neg_hi.push_back(-w.hi), e.neg_lo.push_back(-w.lo);
+    }
+    for (auto* v : {&e.lo, &e.hi, &e.neg_hi, &e.neg_lo}) std::sort(v->begin(), v->end());
+    return e;
+}
+
+// Over all receivers at once, the values of the sorted K within
+// [A(r) + e, B(r) + e] by more than d (`sure`), and whether any lies
+// within d of an end (then the receivers are taken one by one).  A and B
+// rise, and A(r) <= B(r) by more than 4d for each receiver.
+struct Merged {
+    std::int64_t sure = 0;
+    bool border = false;
+};
+Merged merged_count(const Sorted& K, const std::vector<double>& A, const std::vector<double>& B, double e, double d) {
+    const double* v = K.v.data();
+    const std::size_t n = K.size();
+    if (n == 0 || A.empty() || v[n - 1] < A.front() + e - d || v[0] > B.back() + e + d) return {};
+    // The cursors start where the first receiver's ends are.
+    std::size_t band = std::lower_bound(v, v + n, A.front() + e - d) - v, in = band;
+    std::int64_t below_band = 0, below_sure = 0, upto_sure = 0, upto_band = 0;
+    for (double a : A) {
+        const double x = a + e;
+        while (band < n && v[band] < x - d) ++band;
+        while (in < n && v[in] < x + d) ++in;
+        below_band += std::int64_t(band), below_sure += std::int64_t(in);
+    }
+    in = band = std::upper_bound(v, v + n, B.front() + e - d) - v;
+    for (double b : B) {
+        const double x = b + e;
+        while (in < n && v[in] <= x - d) ++in;
+        while (band < n && v[band] <= x + d) ++band;
+        upto_sure += std::int64_t(in), upto_band += std::int64_t(band);
+    }
+    return {upto_sure - below_sure, below_band != below_sure || upto_band != upto_sure};
+}
+
+// The receivers whose sure interval of the merged count holds the value x.
+std::int64_t holding(const std::vector<double>& A, const std::vector<double>& B, double e, double d, double x) {
+    const auto a = std::partition_point(A.begin(), A.end(), [&](double y) { return y + e + d <= x; }) - A.begin();
+    const auto b = std::partition_point(B.begin(), B.end(), [&](double y) { return y + e - d < x; }) - B.begin();
+    return std::int64_t(a - b);
+}
+
+// The hits that transmitters s and t take part in together, for every t in
+// `left`: the transmitters still there but s.
+std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const std::vector<std::uint32_t>& left,
+                                      const std::vector<std::vector<std::vector<Window>>>& win,
+                                      const std::vector<std::vector<Ends>>& ends) {
+    const int classes = int(c.class_bw.size());
+    // m·f(j) of the transmitters left, by class.
+    std::vector<std::vector<Sorted>> K(classes, std::vector<Sorted>(top_order + 1));
+    for (int m = 0; m < classes; ++m) {
+        std::vector<std::uint32_t> of;
+        for (auto j : left)
+            if (c.class_of[j] == m) of.push_back(j);
+        for (int k = 1; k <= top_order - 2; ++k) K[m][k] = scaled(c, of, k);
+    }
+    std::vector<double> rx_freq;  // in the order of rx_by_freq
+    for (auto r : c.rx_by_freq) rx_freq.push_back(c.rf[r]);
+    std::vector<std::int64_t> shared(c.f.size(), 0);
+    over_set(c.pool, left, [&](std::uint32_t t) {
+        std::int64_t n = 0;
+        const int ct = std::max(c.class_of[s], c.class_of[t]);
+        for (int p = 2; p <= top_order; ++p) {
+            if (!c.orders.has(p)) continue;
+            const double d = c.delta(p);
+            for (int ks = 1; ks < p; ++ks) {
+                // Two tones: ks·f(s) ± (p - ks)·f(t), at the receivers near it.
+                for (int kt : {p - ks, ks - p}) {
+                    const std::uint32_t tx[2] = {s, t};
+                    const int co[2] = {ks, kt};
+                    const double at = std::abs(double(ks) * c.f[s] + double(kt) * c.f[t]);
+                    const double reach = ends[ct][p].slack * (1 + 1e-6) + d;
+                    const auto [from, to] = between(rx_freq.data(), rx_freq.size(), at - reach, at + reach);
+                    for (std::size_t k = from; k < to; ++k)
+                        if (c.hits(2, tx, co, c.rx_by_freq[k], c.class_bw[ct], p)) ++n;
+                }
+                // Three tones: ks·f(s) + kt·f(t) + b·f(j).
+                for (int at = 1; ks + at <= p - 1; ++at)
+                    for (int kt : {at, -at}) {
+                        const int mb = p - ks - at;
+                        const double q = double(ks) * c.f[s] + double(kt) * c.f[t];
+                        for (int m = 0; m < classes; ++m) {
+                            const int cw = std::max(ct, m);
+                            const double w = c.class_bw[cw];
+                            const Ends& E = ends[cw][p];
+                            // t is among the others only in its own class.
+                            const bool own = c.class_of[t] == m;
+                            const std::uint32_t except = own ? t : ~0u;
+                            const double except_v = own ? double(mb) * c.f[t] : std::numeric_limits<double>::quiet_NaN();
+                            for (int b : {mb, -mb})
+                                for (bool plus : {true, false}) {
+                                    // In terms of K = mb·f(j): within [A + e, B + e].
+                                    const bool direct = plus == (b > 0);
+                                    const double e = b > 0 ? -q : q;
+                                    if (E.wide) {
+                                        const Merged got = merged_count(K[m][mb], direct ? E.lo : E.neg_hi,
+                                                                        direct ? E.hi : E.neg_lo, e, d);
+                                        if (!got.border) {
+                                            n += got.sure;
+                                            if (own) n -= holding(direct ? E.lo : E.neg_hi, direct ? E.hi : E.neg_lo, e, d, except_v);
+                                            continue;
+                                        }
+                                    }
+                                    for (auto r : c.rx_by_freq) {
+                                        const Window& wr = win[cw][p][r];
+                                        if (!(wr.lo <= wr.hi)) continue;
+                                        const bool every = wr.lo < 4 * d;  // one interval, as for_both_sides
+                                        if (every && !plus) continue;
+                                        const double lo = every ? -wr.hi - q : plus ? wr.lo - q : -wr.hi - q;
+                                        const double hi = plus ? wr.hi - q : -wr.lo - q;
+                                        n += count_single(K[m][mb], b > 0 ? 1 : -1, except, except_v, lo, hi, d, every,
+                                                          [&](std::uint32_t j) {
+                                                              const std::uint32_t tx[3] = {s, t, j};
+                                                              const int co[3] = {ks, kt, b};
+                                                              return c.hits(3, tx, co, r, w, p);
+                                                          });
+                                    }
+                                }
+                        }
+                    }
+            }
+        }
+        shared[t] = n;
+    });
+    return shared;
+}
+
+// The figures of a tally: each receiver's leads by order, divided by the
+// terms of each hit.
+Summary figures_of(const Tally& tally, std::size_t nt, std::size_t nr) {
+    Summary s;
+    s.rx_by_order.assign(nr, {});
+    s.by_rx.assign(nr, 0);
+    for (std::size_t r = 0; r < nr; ++r)
+        for (int p = 2; p <= top_order; ++p) {
+            std::int64_t two = 0, three = 0;
+            for (const auto& w : tally.rx) two += w[(r * 10 + p) * 2], three += w[(r * 10 + p) * 2 + 1];
+            const std::uint64_t hits = std::uint64_t(two / 2 + three / 3);
+            s.rx_by_order[r][p] = hits;
+            s.by_rx[r] += hits;
+            s.by_order[p] += hits;
+            s.hits += hits;
+        }
+    s.by_tx.assign(nt, 0);
+    for (std::size_t t = 0; t < nt; ++t) s.by_tx[t] = std::uint64_t(tally.part[t]);
+    return s;
+}
+
+// A hit as the listing counts it: who takes part.
+struct Taker {
+    std::uint16_t tx[3];
+    std::uint8_t terms;
+    bool live;
+};
+
+// The summary from the search's own list of the hits, for sites whose
+// many distinct bandwidths make the sorted sums dear but whose hits are few.
+Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines) {
+    const std::size_t nt = site.tx.size(), nr = site.rx.size();
+    Summary s;
+    s.rx_by_order.assign(nr, {});
+    s.by_rx.assign(nr, 0);
+    s.by_tx.assign(nt, 0);
+    std::vector<Taker> takers;
+    {
+        const Grouped g = find_grouped(site, orders, pool);
+        // The blocks as the search left them, in pieces over the threads.
+        std::vector<std::size_t> first(g.blocks.size() + 1, 0);
+        for (std::size_t b = 0; b < g.blocks.size(); ++b) first[b + 1] = first[b] + g.blocks[b].size();
+        takers.resize(first.back());
+        const std::size_t pieces = std::min<std::size_t>(g.blocks.size(), 4 * std::size_t{pool.size()});
+        std::vector<Summary> part(pieces);
+        pool.run(pieces, [&](std::size_t q) {
+            Summary& t = part[q];
+            t.rx_by_order.assign(nr, {});
+            t.by_tx.assign(nt, 0);
+            for (std::size_t b = g.blocks.size() * q / pieces; b < g.blocks.size() * (q + 1) / pieces; ++b)
+                for (std::size_t k = 0; k < g.blocks[b].size(); ++k) {
+                    const Hit& h = g.blocks[b][k];
+                    double bw = 0;
+                    for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site.tx[h.tx[i]].bandwidth);
+                    const auto& r = site.rx[h.rx];
+                    const bool dc = is_dc(product_of(site, h), r.freq, r.bandwidth, bw, h.order);
+                    takers[first[b] + k] = {{h.tx[0], h.tx[1], h.tx[2]}, h.terms, !dc};
+                    if (dc) continue;
+                    ++t.hits;
+                    ++t.by_order[h.order];
+                    ++t.rx_by_order[h.rx][h.order];
+                    for (int i = 0; i < h.terms; ++i) ++t.by_tx[h.tx[i]];
+                }
+        });
+        for (const Summary& t : part) {
+            s.hits += t.hits;
+            for (int p = 2; p <= top_order; ++p) s.by_order[p] += t.by_order[p];
+            for (std::size_t r = 0; r < nr; ++r)
+                for (int p = 2; p <= top_order; ++p) {
+                    s.rx_by_order[r][p] += t.rx_by_order[r][p];
+                    s.by_rx[r] += t.rx_by_order[r][p];
+                }
+            for (std::size_t x = 0; x < nt; ++x) s.by_tx[x] += t.by_tx[x];
+        }
+    }
+    std::vector<std::uint64_t> part = s.by_tx;
+    std::vector<bool> gone(nt, false);
+    std::uint64_t remaining = s.hits;
+    while (s.fix.size() < fix_lines && remaining > 0) {
+        std::uint32_t best = 0;
+        for (std::uint32_t t = 1; t < nt; ++t)
+            if (!gone[t] && (gone[best] || part[t] > part[best])) best = t;
+        if (gone[best] || part[best] == 0) break;
+        gone[best] = true;
+        remaining -= part[best];
+        s.fix.push_back({best, part[best], remaining, true});
+        for (Taker& h : takers) {
+            if (!h.live || std::find(h.tx, h.tx + h.terms, best) == h.tx + h.terms) continue;
+            h.live = false;
+            for (int i = 0; i < h.terms; ++i) --part[h.tx[i]];
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines, CountMethod method) {
+    if (site.tx.size() > rf::max_stations || site.rx.size() > rf::max_stations)
+        throw std::length_error("too many stations to count");
+    const Counter c(site, orders, pool);
+    const std::size_t nt = site.tx.size(), nr = site.rx.size();
+    const int classes = int(c.class_bw.size());
+    const std::vector<bool> none(nt, false);
+    // Each distinct bandwidth costs two counts of the sorted sums: with many
+    // of them, the hits are listed instead if they are few enough (as the
+    // widest windows on every product tell).
+    if (method == CountMethod::by_list) return from_list(site, orders, pool, fix_lines);
+    if (method == CountMethod::best && classes > 3) {
+        // Every window as wide as the widest transmitter's, and 64 of the
+        // transmitters leading, evenly spread: an estimate from above.
+        const auto all = up_to_class(c, classes - 1, none);
+        std::vector<std::uint32_t> sample;
+        const std::size_t take = std::min<std::size_t>(all.size(), 64);
+        for (std::size_t k = 0; k < take; ++k) sample.push_back(all[all.size() * k / take]);
+        Tally bound(nt, nr, pool.size());
+        count_set(c, all, c.class_bw.back(), +1, bound, &sample);
+        const double estimate = double(figures_of(bound, nt, nr).hits) * double(all.size()) / double(take);
+        if (estimate <= double(listed_at_most)) return from_list(site, orders, pool, fix_lines);
+    }
+    Tally tally(nt, nr, pool.size());
+    for (int m = 0; m < classes; ++m) {
+        count_set(c, up_to_class(c, m, none), c.class_bw[m], +1, tally);
+        if (m > 0) count_set(c, up_to_class(c, m - 1, none), c.class_bw[m], -1, tally);
+    }
+    Summary s = figures_of(tally, nt, nr);
+
+    // The fix list, greedily: the transmitter in the most hits goes; the
+    // shares of the others lose the hits they had with it.
+    std::vector<std::vector<std::vector<Window>>> win;
+    std::vector<std::vector<Ends>> ends;
+    for (double b : c.class_bw) {
+        win.push_back(windows_for(c, b));
+        ends.emplace_back(top_order + 1);
+        for (int p = 2; p <= top_order; ++p)
+            if (orders.has(p)) ends.back()[p] = ends_of(c, win.back()[p], p, b);
+    }
+    std::vector<std::int64_t> part = tally.part;
+    std::vector<bool> gone(nt, false);
+    std::uint64_t remaining = s.hits;
+    while (s.fix.size() < fix_lines && remaining > 0) {
+        std::uint32_t best = 0;
+        std::int64_t most = 0;
+        for (std::uint32_t t = 0; t < nt; ++t)
+            if (!gone[t] && part[t] > most) most = part[t], best = t;
+        if (most == 0) break;
+        gone[best] = true;
+        remaining -= std::uint64_t(most);
+        s.fix.push_back({best, std::uint64_t(most), remaining, true});
+        if (s.fix.size() == fix_lines || remaining == 0) break;
+        std::vector<std::uint32_t> left;
+        for (std::uint32_t t = 0; t < nt; ++t)
+            if (!gone[t]) left.push_back(t);
+        const auto shared = shared_with(c, best, left, win, ends);
+        for (auto t : left) part[t] -= shared[t];
+    }
+    return s;
+}
+
+std::vector<std::uint32_t> ranked_receivers(const Site& site, const Summary& s) {
+    const auto rank = receiver_ranks(site);
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t r = 0; r < s.by_rx.size(); ++r)
+        if (s.by_rx[r] > 0) out.push_back(r);
+    std::sort(out.begin(), out.end(), [&](auto a, auto b) {
+        if (s.by_rx[a] != s.by_rx[b]) return s.by_rx[a] > s.by_rx[b];
+        return rank[a] < rank[b];
+    });
+    return out;
+}
+
+}  // namespace scan

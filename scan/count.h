@@ -1,0 +1,74 @@
+// Counting a site's hits exactly without listing them: the totals by order,
+// by receiver and by transmitter, and the fix list (the transmitters whose
+// removal takes away the most hits, chosen greedily).  The counts are those
+// of find_hits, DC terms left out, at a cost that does not grow with the hits.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rf/pool.h"
+#include "rf/products.h"
+#include "rf/site.h"
+
+namespace scan {
+
+// A product within the 1e-9 rounding allowance of the receiver window
+// (1e-9 of the receiver frequency plus the half window) of frequency 0: a DC
+// term, never a hit, however wide the window.
+inline bool is_dc(double product, double rx_freq, double rx_bw, double tx_bw, int order) {
+    const double limit = (rx_bw + order * tx_bw) / 2;
+    return std::abs(product) <= 1e-9 * (rx_freq + limit);
+}
+
+// One line of the fix list: take transmitter `tx` (a Site::tx index) away,
+// with those of the lines above, and `removed` more hits go; `remaining`
+// are left.  `exact` is false for a line whose figures are an estimate.
+struct FixLine {
+    std::uint32_t tx = 0;
+    std::uint64_t removed = 0;
+    std::uint64_t remaining = 0;
+    bool exact = true;
+};
+
+struct Summary {
+    std::uint64_t hits = 0;
+    std::array<std::uint64_t, 10> by_order{};               // index: the order
+    std::vector<std::array<std::uint64_t, 10>> rx_by_order;  // by Site::rx index
+    std::vector<std::uint64_t> by_rx;                        // hits on each receiver
+    std::vector<std::uint64_t> by_tx;                        // hits each transmitter takes part in
+    std::vector<FixLine> fix;
+};
+
+// How the hits are counted: from sorted sums, at a cost that grows with the
+// pair sums and with the number of distinct transmitter bandwidths, not with
+// the hits; or from the search's list of them, which holds every hit for a
+// moment.  `best` lists them when the site has more than three distinct
+// bandwidths and at most about listed_at_most hits (as an estimate from a
+// sample of the transmitters, with the widest windows, tells).  The
+// figures are the same; the tests try each.
+enum class CountMethod { best, by_sums, by_list };
+constexpr std::uint64_t listed_at_most = std::uint64_t{1} << 24;
+
+// Counts every hit of the wanted orders, and makes a fix list of up to
+// fix_lines lines (fewer when no transmitter left takes part in a hit).
+Summary count_summary(const rf::Site& site, rf::Orders orders, rf::Pool& pool, std::size_t fix_lines = 10,
+                      CountMethod method = CountMethod::best);
+
+// The receivers with hits, the most first (ties in report order).
+std::vector<std::uint32_t> ranked_receivers(const rf::Site& site, const Summary& s);
+
+// The summary as text, for people: hits by order, the receivers ranked by
+// hits (the first `receivers_shown`, saying how many more there are), the
+// fix list.  Every line ends in a newline.
+std::string summary_text(const rf::Site& site, const Summary& s, rf::Orders orders, int decimals,
+                         std::size_t receivers_shown = 10);
+
+// The summary as one JSON object: {"hits": total, "by_order": {"2": n, ...},
+// "receivers": [...], "fix": [...]}, all receivers with hits, in ASCII.
+std::string summary_json(const rf::Site& site, const Summary& s, rf::Orders orders, int decimals);
+
+}  // namespace scan

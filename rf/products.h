@@ -24,4 +24,11 @@ inline bool in_window(double product, double rx_freq, double slack) {
     return std::abs(std::abs(product) - rx_freq) <= slack;
 }
 
+// A product at frequency 0 is a DC term, not a signal, and never a hit:
+// also when it is 0 only within 1e-9 of its terms' magnitude (|k·f|
+// summed), the rounding of decimal input.
+inline bool is_dc(double product, double terms_magnitude) {
+    return std::abs(product) <= 1e-9 * terms_magnitude;
+}
+
 }  // namespace rf

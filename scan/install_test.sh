@@ -27,9 +27,9 @@ AM2,1240,tx
 am monitor,1440,rx
 CSV
 cat >"$tmp/want.txt" <<'TXT'
-receiver     product      order    freq  offset
-am monitor   2·AM1 − AM2      3  1440.0     0.0
-studio link  2·F1 − F2        3   101.3     0.0
+receiver     product             order    freq  offset
+am monitor   2·AM1 − AM2             3  1440.0     0.0
+studio link  2·F1 − F2               3   101.3     0.0
 
 hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
 transmitters by the hits they take part in:
@@ -42,7 +42,7 @@ TXT
 diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 "$bin" <"$tmp/site.csv" | cmp -s - "$tmp/want.txt" || fail "standard input reads differently"
 
-[ "$("$bin" --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2      3  101.3     0.0" ] ||
+[ "$("$bin" --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2               3  101.3     0.0" ] ||
   fail "--victim"
 [ "$("$bin" --csv --orders 3 "$tmp/site.csv" | sed -n 3p)" = "studio link,2·F1 − F2,3,101.3,0.0" ] || fail "--csv"
 [ "$("$bin" --json "$tmp/site.csv" | wc -l)" -eq 2 ] || fail "--json lines"

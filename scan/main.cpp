@@ -52,16 +52,18 @@ void write_out(std::string_view text) {
     }
 }
 
-// The run's memory is all handed back at its exit.  Handing it back piece
-// by piece on the way (unmapping, trimming, growing the heaps in small
-// steps) stops every running thread for each change of the mappings, and
-// each new mapping is touched afresh: at 300 stations that was a tenth of
-// the time.
+// Memory within a run is handed back only where it must be.  Handing it
+// back piece by piece (trimming, growing the heaps in small steps) stops
+// every running thread for each change of the mappings, and each new
+// mapping is touched afresh: at 300 stations that was a tenth of the
+// time.  But the large blocks (a megabyte or more, see rf/big_alloc.h) are
+// mapped and unmapped whole: the hits are searched and written in batches,
+// and such blocks, kept in the threads' heaps, fragment them until the
+// peak memory grows with the batches instead of staying at one batch's.
 void keep_memory() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it takes
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
 #endif
 }
 
@@ -115,8 +117,19 @@ int main(int argc, char** argv) {
         } else {
             decimals = std::max(decimals, site.rx_decimals);
         }
-        auto hits = scan::find_grouped(site, opt.orders, pool);
-        scan::write_report(site, hits, opt.format, decimals, opt.orders, pool, write_out);
+        // Batch by batch: each batch's lines go out, and its hits are
+        // freed, before the next is searched.
+        scan::Scope scope;
+        scope.orders = opt.orders;
+        scope.top = opt.top;
+        if (opt.max_offset) scope.max_offset = *opt.max_offset;
+        scan::Listing listing;
+        listing.top = opt.top;
+        listing.max_offset = scope.max_offset;
+        listing.summary_only = opt.summary;
+        scan::Report report(site, opt.format, decimals, opt.orders, pool, write_out, listing);
+        scan::stream_hits(site, scope, pool, [&](scan::Grouped& batch) { report.add(batch); });
+        report.finish();
 #if !defined(__SANITIZE_ADDRESS__)
         // All is written (straight to the descriptor): leave without
         // handing back, piece by piece, memory that the exit frees at once.

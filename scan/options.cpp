@@ -8,10 +8,12 @@
 namespace scan {
 
 const char* const usage_line =
-    "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json] [FILE]";
+    "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--top N] [--max-offset X] [--summary]"
+    " [--csv | --json] [FILE]";
 
 const char* const help_text =
-    "Usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json] [FILE]\n"
+    "Usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--top N] [--max-offset X] [--summary]\n"
+    "                    [--csv | --json] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -21,6 +23,9 @@ const char* const help_text =
     "  --width W      the bandwidth of F (default 0)\n"
     "  --csv          rows as CSV, with a header line\n"
     "  --json         one JSON object per hit and line\n"
+    "  --top N        at most N hits for each receiver, the most serious first\n"
+    "  --max-offset X only the hits within X of the receiver's frequency\n"
+    "  --summary      the summary alone, without the hits\n"
     "  --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
@@ -92,6 +97,22 @@ Options parse_args(const std::vector<std::string>& args) {
         } else if (a == "--width") {
             o.width = parse_value(take_value());
             width_given = true;
+        } else if (a == "--summary") {
+            no_value();
+            o.summary = true;
+        } else if (a == "--top") {
+            const std::string v = take_value();
+            std::size_t used = 0;
+            unsigned long long n = 0;
+            try {
+                n = std::stoull(v, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v.size() || v.empty() || v[0] < '1' || v[0] > '9') throw UsageError("bad count " + v);
+            o.top = static_cast<std::size_t>(n);
+        } else if (a == "--max-offset") {
+            o.max_offset = parse_value(take_value());
         } else if (a == "--csv" || a == "--json") {
             no_value();
             if (format_given) throw UsageError("one output format only");

@@ -19,6 +19,9 @@ struct Options {
     Format format = Format::text;
     std::string file;              // empty for standard input
     bool help = false, version = false;
+    bool summary = false;                // --summary: the summary alone
+    std::size_t top = 0;                 // --top N: at most N hits a receiver; 0: all
+    std::optional<double> max_offset;    // --max-offset X: only hits with |offset| <= X
 };
 
 // Anything on the command line that cannot be used.

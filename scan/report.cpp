@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace scan {
 
@@ -183,7 +184,8 @@ Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, 
     return all;
 }
 
-std::string summary(const Site& site, const Survey& s, Orders orders, std::size_t total, const Names& tx) {
+std::string summary(const Site& site, const Survey& s, Orders orders, std::size_t total, const Names& tx,
+                    const Listing& listing, int decimals) {
     std::string out = "\nhits by order:";
     const char* sep = " ";
     for (int p = 2; p <= 9; ++p) {
@@ -191,7 +193,16 @@ std::string summary(const Site& site, const Survey& s, Orders orders, std::size_
         out += sep + std::to_string(p) + ": " + std::to_string(s.per_order[p]);
         sep = ", ";
     }
-    out += " (" + std::to_string(total) + " in all)\ntransmitters by the hits they take part in:\n";
+    out += " (" + std::to_string(total) + " in all)\n";
+    if (listing.max_offset < std::numeric_limits<double>::infinity()) {
+        char buf[number_room];
+        out += "only the hits within " + std::string(buf, write_fixed(buf, listing.max_offset, decimals)) +
+               " of their receiver's frequency (--max-offset)\n";
+    }
+    if (listing.top > 0)
+        out += "at most the " + std::to_string(listing.top) +
+               " most serious hits of each receiver (--top): lowest order, then smallest |offset|\n";
+    out += "transmitters by the hits they take part in:\n";
     std::vector<std::size_t> ranked;
     std::size_t name_width = 0;
     for (std::size_t t = 0; t < site.tx.size(); ++t) {
@@ -269,33 +280,71 @@ struct ByIndex {
     }
 };
 
-// The source's groups, when it has them, are its receivers' hits, not yet
-// in order: the pieces then hold whole groups of up to piece_hits hits,
-// which they put in order themselves, and larger groups (in order already)
-// cut into pieces of piece_hits.
+// How the lines are laid out: the table's columns as wide as any hit of
+// the site can need, known before the first hit is found, so that the
+// lines can go out as the hits come.
+struct Layout {
+    Format format;
+    int decimals;
+    Names tx, rx;
+    std::size_t rx_w = 8, f_w = 7, freq_w = 4, off_w = 6, line_max = 0;
+};
+
+// The widest formula of the wanted orders from the site's widest names:
+// two or three terms, and "k·" before each coefficient above 1.
+std::size_t widest_formula(const Names& tx, Orders orders) {
+    std::vector<std::size_t> w = tx.width;
+    std::sort(w.rbegin(), w.rend());
+    w.resize(3, 0);
+    std::size_t most = 0;
+    for (int p = 2; p <= 9; ++p) {
+        if (!orders.has(p)) continue;
+        if (tx.width.size() >= 2) most = std::max(most, 3 + w[0] + w[1] + 2 * std::size_t(std::min(2, p - 2)));
+        if (tx.width.size() >= 3 && p >= 3)
+            most = std::max(most, 6 + w[0] + w[1] + w[2] + 2 * std::size_t(std::min(3, p - 3)));
+    }
+    return most;
+}
+
+Layout layout_of(const Site& site, Format format, int decimals, Orders orders, double max_offset) {
+    Layout l{format, std::clamp(decimals, 0, max_decimals), Names(site.tx), Names(site.rx)};
+    int top = 2;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) top = p;
+    double bw_max = 0;
+    for (const auto& t : site.tx) bw_max = std::max(bw_max, t.bandwidth);
+    for (std::size_t r = 0; r < site.rx.size(); ++r) {
+        const Station& rx = site.rx[r];
+        const double reach = std::min(max_offset, window_slack(rx.freq, rx.bandwidth, bw_max, top));
+        l.rx_w = std::max(l.rx_w, l.rx.width[r]);
+        l.freq_w = std::max(l.freq_w, fixed_width(rx.freq + reach, l.decimals));
+        l.off_w = std::max({l.off_w, fixed_width(reach, l.decimals), fixed_width(-reach, l.decimals)});
+    }
+    l.f_w = std::max(l.f_w, widest_formula(l.tx, orders));
+    // The longest line any hit can give, in bytes.
+    l.line_max = 2 * l.rx.longest + 2 * (3 * l.tx.longest + 30) + l.rx_w + l.f_w + 3 * number_room + 200;
+    return l;
+}
+
+std::string table_head(const Layout& l) {
+    return "receiver" + std::string(l.rx_w - 8 + 2, ' ') + "product" + std::string(l.f_w - 7 + 2, ' ') + "order" +
+           std::string(l.freq_w - 4 + 2, ' ') + "freq" + std::string(l.off_w - 6 + 2, ' ') + "offset\n";
+}
+
+// The lines of the source's hits.  Its groups, when it has them, are its
+// receivers' hits, not yet in order: the pieces then hold whole groups of
+// up to piece_hits hits, which they put in order themselves, and larger
+// groups (in order already) cut into pieces of piece_hits.
 template <class Source>
-void write_hits(const Site& site, const Source& source, Format format, int decimals, Orders orders, Pool& pool,
-                const std::function<void(std::string_view)>& put) {
-    if (format == Format::csv) put("receiver,product,order,freq,offset\n");
+void write_lines(const Site& site, const Source& source, const Layout& layout, Pool& pool,
+                 const std::function<void(std::string_view)>& put) {
     if (source.size() == 0) return;
     const std::vector<std::size_t>* rx_start = source.groups();
-    decimals = std::clamp(decimals, 0, max_decimals);
-    const Names tx(site.tx), rx(site.rx);
-    const Survey s = survey(site, source.lists(), tx, rx, pool);
-    const std::size_t rx_w = std::max<std::size_t>(s.rx_width, 8);
-    const std::size_t f_w = std::max<std::size_t>(s.formula_width, 7);
-    const std::size_t freq_w = std::max<std::size_t>(fixed_width(s.freq_max, decimals), 4);
-    const std::size_t off_w = std::max({fixed_width(s.offset_max, decimals), fixed_width(s.offset_min, decimals),
-                                        std::size_t{6}});
-    // The longest line any hit can give, in bytes.
-    const std::size_t line_max = 2 * rx.longest + 2 * (3 * tx.longest + 30) + rx_w + f_w + 3 * number_room + 200;
-
-    if (format == Format::text) {
-        std::string head = "receiver" + std::string(rx_w - 8 + 2, ' ') + "product" + std::string(f_w - 7 + 2, ' ') +
-                           "order" + std::string(freq_w - 4 + 2, ' ') + "freq" + std::string(off_w - 6 + 2, ' ') +
-                           "offset\n";
-        put(head);
-    }
+    const Format format = layout.format;
+    const int decimals = layout.decimals;
+    const Names &tx = layout.tx, &rx = layout.rx;
+    const std::size_t rx_w = layout.rx_w, f_w = layout.f_w, freq_w = layout.freq_w, off_w = layout.off_w;
+    const std::size_t line_max = layout.line_max;
     const std::size_t piece_hits = piece_hits_for(source.size(), pool);
     // The first pieces are small, so that the writing starts at once, and
     // each of the next twice as large up to piece_hits.
@@ -404,20 +453,12 @@ void write_hits(const Site& site, const Source& source, Format format, int decim
     };
     const std::size_t pieces = cuts.size() - 1;
     ordered_output(pieces, pool, make, put);
-    if (format == Format::text) put(summary(site, s, orders, source.size(), tx));
 }
 
-}  // namespace
 
-void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
-                  Pool& pool, const std::function<void(std::string_view)>& put) {
-    write_hits(site, InOrder{hits}, format, decimals, orders, pool, put);
-}
-
-void write_report(const Site& site, Grouped& grouped, Format format, int decimals, Orders orders, Pool& pool,
-                  const std::function<void(std::string_view)>& put) {
-    // Receivers of more hits than a piece holds are put in order first,
-    // their index entries permuted, and written in several pieces.
+// Receivers of more hits than a piece holds are put in order first, their
+// index entries permuted, and written in several pieces.
+void order_large_groups(Grouped& grouped, Pool& pool) {
     const auto& start = grouped.rx_start;
     const std::size_t piece_hits = piece_hits_for(grouped.size(), pool);
     std::vector<std::size_t> large;
@@ -431,7 +472,81 @@ void write_report(const Site& site, Grouped& grouped, Format format, int decimal
         index.assign(grouped.index.begin() + b, grouped.index.begin() + e);
         for (std::size_t k = 0; k < e - b; ++k) grouped.index[b + k] = index[order[k]];
     });
-    write_hits(site, source, format, decimals, orders, pool, put);
+}
+
+}  // namespace
+
+struct Report::State {
+    const Site& site;
+    Orders orders;
+    Pool& pool;
+    std::function<void(std::string_view)> put;
+    Listing listing;
+    Layout layout;
+    Survey counts;
+    std::size_t total = 0;
+    bool started = false;
+
+    // The header goes out with the first lines: no hits give no table.
+    void start() {
+        if (started) return;
+        started = true;
+        if (layout.format == Format::text) put(table_head(layout));
+    }
+    void count(const std::vector<std::span<const Hit>>& lists, std::size_t n) {
+        const Survey s = survey(site, lists, layout.tx, layout.rx, pool);
+        for (int o = 0; o < 10; ++o) counts.per_order[o] += s.per_order[o];
+        for (std::size_t t = 0; t < s.per_tx.size(); ++t) counts.per_tx[t] += s.per_tx[t];
+        total += n;
+    }
+};
+
+Report::Report(const Site& site, Format format, int decimals, Orders orders, Pool& pool,
+               std::function<void(std::string_view)> put, const Listing& listing)
+    : s_(new State{site, orders, pool, std::move(put), listing,
+                   layout_of(site, format, decimals, orders, listing.max_offset), Survey{}}) {
+    s_->counts.per_tx.assign(site.tx.size(), 0);
+    if (format == Format::csv && !listing.summary_only) s_->put("receiver,product,order,freq,offset\n");
+}
+
+Report::~Report() = default;
+
+void Report::add(std::span<const Hit> hits) {
+    if (hits.empty()) return;
+    const InOrder source{hits};
+    s_->count(source.lists(), hits.size());
+    if (s_->listing.summary_only) return;
+    s_->start();
+    write_lines(s_->site, source, s_->layout, s_->pool, s_->put);
+}
+
+void Report::add(Grouped& grouped) {
+    if (grouped.size() == 0) return;
+    const ByIndex source{grouped};
+    s_->count(source.lists(), grouped.size());
+    if (s_->listing.summary_only) return;
+    s_->start();
+    order_large_groups(grouped, s_->pool);
+    write_lines(s_->site, source, s_->layout, s_->pool, s_->put);
+}
+
+void Report::finish() {
+    if (s_->layout.format != Format::text || (s_->total == 0 && !s_->listing.summary_only)) return;
+    s_->put(summary(s_->site, s_->counts, s_->orders, s_->total, s_->layout.tx, s_->listing, s_->layout.decimals));
+}
+
+void write_report(const Site& site, std::span<const Hit> hits, Format format, int decimals, Orders orders,
+                  Pool& pool, const std::function<void(std::string_view)>& put) {
+    Report report(site, format, decimals, orders, pool, put);
+    report.add(hits);
+    report.finish();
+}
+
+void write_report(const Site& site, Grouped& grouped, Format format, int decimals, Orders orders, Pool& pool,
+                  const std::function<void(std::string_view)>& put) {
+    Report report(site, format, decimals, orders, pool, put);
+    report.add(grouped);
+    report.finish();
 }
 
 }  // namespace scan

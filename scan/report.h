@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,38 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, in
 // that format the lines put each group in order first.
 void write_report(const Site& site, Grouped& grouped, Format format, int decimals, Orders orders, Pool& pool,
                   const std::function<void(std::string_view)>& put);
+
+// What a listing leaves out, said in its summary: all but each receiver's
+// `top` most serious hits, the hits past `max_offset`, or with
+// summary_only every line (the summary alone).
+struct Listing {
+    std::size_t top = 0;
+    double max_offset = std::numeric_limits<double>::infinity();
+    bool summary_only = false;
+};
+
+// The report written as the hits come: the CSV header at once, the table's
+// header with its first line, each batch's lines as it is handed on (the
+// columns as wide as any hit of the site can need), and the summary at
+// the end, from counts kept as the hits pass.
+class Report {
+public:
+    Report(const Site& site, Format format, int decimals, Orders orders, Pool& pool,
+           std::function<void(std::string_view)> put, const Listing& listing = {});
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+    // Hits in report order, following those added before.
+    void add(std::span<const Hit> hits);
+    // Hits grouped by receiver (stream_hits), following those added before;
+    // each receiver's put in order here.
+    void add(Grouped& batch);
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // A hit's terms as shown: signs turned so that the sum is not negative,
 // positive terms first, each group in input order.  (tx index, coefficient).

@@ -47,17 +47,23 @@ inline bool hits(double product, const scan::Station& rx, double tx_bw, int orde
     return std::abs(std::abs(product) - rx.freq) <= limit + 1e-9 * (rx.freq + limit);
 }
 
+// A product at 0, within 1e-9 of the sum of its terms' sizes |k·f|, is a
+// DC term: never a hit.
+inline bool dc(double product, double terms_size) { return std::abs(product) <= 1e-9 * terms_size; }
+
 // Every coefficient vector over every ordered tuple of distinct
 // transmitters, against every receiver; duplicates fall together in the set.
 inline std::set<Key> brute_force(const scan::Site& site, scan::Orders orders) {
     std::set<Key> out;
     const int n = static_cast<int>(site.tx.size());
     auto test = [&](std::vector<std::pair<int, int>> terms, int order) {
-        double p = 0, bw = 0;
+        double p = 0, bw = 0, size = 0;
         for (auto [t, k] : terms) {
             p += k * site.tx[t].freq;
             bw = std::max(bw, site.tx[t].bandwidth);
+            size += std::abs(k * site.tx[t].freq);
         }
+        if (dc(p, size)) return;
         for (int r = 0; r < static_cast<int>(site.rx.size()); ++r)
             if (hits(p, site.rx[r], bw, order)) out.insert(canonical(r, order, terms));
     };
@@ -111,6 +117,7 @@ inline std::vector<Key> every_triple(const scan::Site& site, scan::Orders orders
             const double bw2 = std::max(tx[i].bandwidth, tx[j].bandwidth);
             for (const Mix& m : two) {
                 const double p = m.a * tx[i].freq + m.b * tx[j].freq;
+                if (dc(p, std::abs(m.a * tx[i].freq) + std::abs(m.b * tx[j].freq))) continue;
                 for (int r = 0; r < nr; ++r)
                     if (hits(p, site.rx[r], bw2, m.order)) out.push_back({r, m.order, {{i, m.a}, {j, m.b}}});
             }
@@ -118,6 +125,8 @@ inline std::vector<Key> every_triple(const scan::Site& site, scan::Orders orders
                 const double bw3 = std::max(bw2, tx[k].bandwidth);
                 for (const Mix& m : three) {
                     const double p = m.a * tx[i].freq + m.b * tx[j].freq + m.c * tx[k].freq;
+                    if (dc(p, std::abs(m.a * tx[i].freq) + std::abs(m.b * tx[j].freq) + std::abs(m.c * tx[k].freq)))
+                        continue;
                     for (int r = 0; r < nr; ++r)
                         if (hits(p, site.rx[r], bw3, m.order))
                             out.push_back({r, m.order, {{i, m.a}, {j, m.b}, {k, m.c}}});

@@ -117,7 +117,8 @@ TEST(ScanSearch, WindowRuleAtAndPastItsLimit) {
 
 // A receiver wide enough to take every product sees each exactly once:
 // 2(p - 1) per pair and 4·C(p - 1, 2) per triple at order p, whatever the
-// frequencies (equal ones too) and the order of the rows.
+// frequencies and the order of the rows, less the products at 0 (DC, as
+// A - B of equal frequencies, or 50 + 100 - 150), which are never hits.
 TEST(ScanSearch, EveryProductOnce) {
     struct Case {
         int order, per_pair, per_triple;
@@ -134,7 +135,18 @@ TEST(ScanSearch, EveryProductOnce) {
                 SCOPED_TRACE(testing::Message() << n << " transmitters, order " << c.order << ", form "
                                                 << int(form));
                 const auto hits = search(site, orders_of({c.order}), 1, 1u << 16, form);
-                EXPECT_EQ(hits.size(), pairs * c.per_pair + triples * c.per_triple);
+                // The DC products, counted by the every-triple reference.
+                const std::size_t at_zero =
+                    pairs * c.per_pair + triples * c.per_triple - scan_ref::every_triple(site, orders_of({c.order})).size();
+                if (f.front() == 100.1) {
+                    EXPECT_EQ(at_zero, 0u);
+                } else if (f.front() == 100 && c.order == 2) {
+                    EXPECT_EQ(at_zero, pairs);  // A - B, for each pair
+                } else if (f.front() == 50 && c.order == 3) {
+                    EXPECT_GE(at_zero, 1u);  // 50 + 100 - 150
+                }
+                EXPECT_EQ(hits.size(), pairs * c.per_pair + triples * c.per_triple - at_zero);
+                for (const Hit& h : hits) EXPECT_GT(std::abs(scan::product_of(site, h)), 1e-6);
                 std::set<scan_ref::Key> distinct;
                 for (const Hit& h : hits) distinct.insert(scan_ref::key_of(h));
                 EXPECT_EQ(distinct.size(), hits.size());

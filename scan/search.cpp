@@ -1149,7 +1149,7 @@ void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& poo
             if (found > 0) take(*g);
             g.reset();
             inner = outer;
-            if (found < scope.budget / 4) width *= 2;
+            if (thin || 2 * found <= scope.budget) width *= 2;
         }
     }
 }

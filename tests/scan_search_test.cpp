@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -293,6 +294,94 @@ TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
                 ASSERT_EQ(got, want) << threads << " threads, form " << int(form);
             }
         for (const auto& list : lists) ASSERT_TRUE(same_hits(list, lists.front()));
+    }
+}
+
+// --- streamed in batches ----------------------------------------------------
+
+// The hits that stream_hits hands on, each receiver's put in order, one
+// list; `most` is the largest batch seen whose hits' |offset| differ by
+// more than the rounding of one offset.
+scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned threads, std::size_t* most = nullptr) {
+    scan::Pool pool(threads);
+    scan::HitList out;
+    scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) {
+        double least = std::numeric_limits<double>::infinity(), largest = 0;
+        for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+            std::vector<Hit> group;
+            for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
+            scan::put_in_order(group);
+            for (const Hit& h : group) {
+                least = std::min(least, std::abs(h.offset));
+                largest = std::max(largest, std::abs(h.offset));
+            }
+            out.insert(out.end(), group.begin(), group.end());
+        }
+        if (most && largest - least > 1e-9) *most = std::max(*most, g.size());
+    });
+    return out;
+}
+
+// Whatever the budget, the batches together are the whole list in report
+// order, to the bit: a budget of one hit cuts every receiver by order and
+// in rings of |offset|, down to rings of one offset; a few hits more and
+// the receivers come in batches of several.  No batch holds much more than
+// the budget unless all its hits are at one offset.
+TEST(ScanSearch, StreamedBatchesAreTheWholeListInOrder) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 rng(seed);
+        const scan::Orders orders = random_orders(rng);
+        const Site site = random_site(rng, seed % 10 == 0 ? 3 : 10, 8, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
+                                        << " rx, orders mask " << orders.mask);
+        const auto want = search(site, orders);
+        for (std::size_t budget : {std::size_t{1}, std::size_t{7}, std::size_t{60}, std::size_t{1} << 20})
+            for (unsigned threads : {1u, 4u}) {
+                if (budget == 1 && (threads > 1 || seed > 30)) continue;  // a search for each offset: slow
+                scan::Scope scope;
+                scope.orders = orders;
+                scope.budget = budget;
+                scope.split_from = threads == 1 ? 1u << 16 : 8;
+                std::size_t most = 0;
+                const auto got = streamed(site, scope, threads, &most);
+                ASSERT_TRUE(same_hits(got, want)) << "budget " << budget << ", " << threads << " threads: "
+                                                  << got.size() << " hits, want " << want.size();
+                EXPECT_LE(most, budget + budget / 4 + 8 * threads) << "budget " << budget;
+            }
+    }
+}
+
+// --top N: each receiver's first N hits of the whole list; --max-offset X:
+// the hits of the whole list with |offset| <= X; both together.
+TEST(ScanSearch, TopAndMaxOffsetAreCutsOfTheWholeList) {
+    struct Case {
+        std::size_t top;
+        double max_offset;
+    };
+    const double all = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{1, all}, {3, all}, {1000, all}, {0, 0}, {0, 0.0125}, {0, 0.3}, {2, 0.0125}};
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        std::mt19937 rng(seed);
+        const scan::Orders orders = random_orders(rng);
+        const Site site = random_site(rng, 10, 8, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", orders mask " << orders.mask);
+        const auto whole = search(site, orders);
+        for (const Case& c : cases) {
+            scan::HitList want;
+            std::vector<std::size_t> taken(site.rx.size());
+            for (const Hit& h : whole)
+                if (std::abs(h.offset) <= c.max_offset && (c.top == 0 || taken[h.rx]++ < c.top)) want.push_back(h);
+            for (std::size_t budget : {std::size_t{1}, std::size_t{1} << 20}) {
+                scan::Scope scope;
+                scope.orders = orders;
+                scope.top = c.top;
+                scope.max_offset = c.max_offset;
+                scope.budget = budget;
+                const auto got = streamed(site, scope, seed % 2 ? 1 : 3);
+                ASSERT_TRUE(same_hits(got, want)) << "top " << c.top << ", max offset " << c.max_offset << ", budget "
+                                                  << budget << ": " << got.size() << " hits, want " << want.size();
+            }
+        }
     }
 }
 

@@ -90,5 +90,30 @@ if [[ $libs != *libasan* ]]; then
   set -e
   [ $status -eq 1 ] || fail "endless input: status $status"
   [ "$(cat "$tmp/err")" = "straymix-scan: out of memory" ] || fail "endless input: $(cat "$tmp/err")"
+
+  # Memory bounded whatever the hits: 400 transmitters and 400 receivers on
+  # the 12.5 kHz channels of 400 to 500 MHz give some five million hits of
+  # the third order (holding them all took 300 MB, and failed under the
+  # limit below).  Under 384 MB of address space the whole table streams
+  # out, the same hits as the summary counts unlimited; under 64 MB the run
+  # ends in one line and status 1, not a kill.
+  awk 'BEGIN { srand(7); print "name,freq,role,bandwidth"
+               for (i = 0; i < 800; i++)
+                 printf "%s%d,%.4f,%s,0.0125\n", i < 400 ? "T" : "R", i, (32000 + int(rand() * 8001)) * 0.0125,
+                        i < 400 ? "tx" : "rx" }' >"$tmp/dense.csv"
+  hits=$("$bin" --summary --orders 3 "$tmp/dense.csv" | awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }')
+  [ "$hits" -gt 3000000 ] || fail "dense site: $hits hits"
+  set +e
+  lines=$( (ulimit -v 393216 && exec "$bin" --csv --orders 3 "$tmp/dense.csv") 2>"$tmp/err" | wc -l)
+  status=${PIPESTATUS[0]}
+  set -e
+  [ $status -eq 0 ] && [ ! -s "$tmp/err" ] || fail "dense site under 384 MB: status $status, $(cat "$tmp/err")"
+  [ "$lines" -eq $((hits + 1)) ] || fail "dense site under 384 MB: $lines lines for $hits hits"
+  set +e
+  (ulimit -v 65536 && exec "$bin" --orders 3 "$tmp/dense.csv") >/dev/null 2>"$tmp/err"
+  status=$?
+  set -e
+  [ $status -eq 1 ] || fail "dense site under 64 MB: status $status"
+  [ "$(cat "$tmp/err")" = "straymix-scan: out of memory" ] || fail "dense site under 64 MB: $(cat "$tmp/err")"
 fi
 echo "straymix-scan installed: ok"

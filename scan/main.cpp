@@ -1,10 +1,12 @@
 // straymix-scan: reads a site, finds the intermodulation hits, writes them.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,11 +62,26 @@ void write_out(std::string_view text) {
 // mapped and unmapped whole: the hits are searched and written in batches,
 // and such blocks, kept in the threads' heaps, fragment them until the
 // peak memory grows with the batches instead of staying at one batch's.
+// Within a limit of the address space (ulimit -v), the threads share two
+// heaps: each heap of its own reserves 64 MB of it, fifteen of them most
+// of such a limit.
 void keep_memory() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 2);
 #endif
+}
+
+// The hits held at once.  Within a limit of the address space (ulimit -v),
+// a share of it: each hit held costs its 24 bytes, 4 of index, and up to
+// as many again while its receiver's hits are put in order and written,
+// and the limit must leave room for the search's tables and the threads.
+std::size_t hit_budget(std::size_t most) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
+    return std::clamp<std::size_t>(limit.rlim_cur / 8 / 96, 1024, most);
 }
 
 }  // namespace
@@ -122,6 +139,7 @@ int main(int argc, char** argv) {
         scan::Scope scope;
         scope.orders = opt.orders;
         scope.top = opt.top;
+        scope.budget = hit_budget(scope.budget);
         if (opt.max_offset) scope.max_offset = *opt.max_offset;
         scan::Listing listing;
         listing.top = opt.top;

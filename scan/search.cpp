@@ -938,22 +938,34 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
         if (n == 1) order[0] = 0;
         return;
     }
-    // A key that decides nearly every comparison (order, then the bits of
-    // |offset|, which rise with it), the full comparison only for equal keys.
-    thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    // A key of two words that decides nearly every comparison: the order
+    // and the bits of |offset| (which rise with it), then the sign of the
+    // offset, two or three tones and the transmitters; the full comparison
+    // only where all of these are equal.  On a site of channels on one
+    // raster many hits share their offset, and the first word alone left
+    // most comparisons to the full one.
+    struct Key {
+        std::uint64_t hi, lo;
+        std::uint32_t at;
+    };
+    thread_local std::vector<Key> keys;
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Hit& h = hits[i];
         std::uint64_t bits;
         const double a = std::abs(h.offset);
         std::memcpy(&bits, &a, sizeof bits);
-        keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, static_cast<std::uint32_t>(i)};
+        const std::uint64_t lo = (bits & 15) << 60 | std::uint64_t(!(h.offset < 0)) << 59 |
+                                 std::uint64_t(h.terms == 3) << 58 | std::uint64_t(h.tx[0]) << 42 |
+                                 std::uint64_t(h.tx[1]) << 26 | std::uint64_t(h.terms == 3 ? h.tx[2] : 0) << 10;
+        keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, lo, static_cast<std::uint32_t>(i)};
     }
-    std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
-        if (x.first != y.first) return x.first < y.first;
-        return report_before(hits[x.second], hits[y.second]);
+    std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+        if (x.hi != y.hi) return x.hi < y.hi;
+        if (x.lo != y.lo) return x.lo < y.lo;
+        return report_before(hits[x.at], hits[y.at]);
     });
-    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].second;
+    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].at;
 }
 
 void put_in_order(std::span<Hit> hits) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -380,6 +381,64 @@ TEST(ScanReport, GroupedHitsGiveTheSameReport) {
             scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
             EXPECT_EQ(got, want) << threads << " threads, format " << int(f);
         }
+}
+
+// The report fed in batches as the search streams them, within a budget
+// small enough to cut receivers into rings of offset, is the report of the
+// whole list: one header, every line in order, and the summary's counts
+// summed over the batches.
+TEST(ScanReport, StreamedInBatchesGivesTheSameReport) {
+    Site s;
+    for (int i = 0; i < 30; ++i) s.tx.push_back({"T" + std::to_string(i), 100 + 1.37 * i, 0.01, 0});
+    s.rx = {{"wide", 150, 40, 0}, {"far", 9000, 1, 0}, {"narrow", 120.5, 1, 0}};
+    for (int i = 0; i < 20; ++i) s.rx.push_back({"R" + std::to_string(i % 7), 90 + 2.9 * i, 0.05 * (i % 5), 0});
+    const auto sorted = hits_of(s);
+    ASSERT_GT(sorted.size(), 5000u);
+    for (Format f : {Format::text, Format::csv, Format::json}) {
+        scan::Pool pool(4);
+        std::string want;
+        scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
+        std::string got;
+        std::size_t batches = 0;
+        scan::Report report(s, f, 2, {}, pool, [&](std::string_view t) { got += t; });
+        scan::Scope scope;
+        scope.budget = 700;
+        scan::stream_hits(s, scope, pool, [&](scan::Grouped& g) {
+            ++batches;
+            report.add(g);
+        });
+        report.finish();
+        EXPECT_GT(batches, 10u);
+        EXPECT_EQ(got, want) << "format " << int(f);
+    }
+}
+
+// A cut or filtered table says so in its summary, and --summary leaves
+// the lines out but not the counts.
+TEST(ScanReport, SummarySaysWhatTheListingLeavesOut) {
+    const Site s = fm_site();
+    const auto hits = hits_of(s);
+    struct Case {
+        scan::Listing listing;
+        const char* note;  // a line of the summary
+    };
+    const Case cases[] = {
+        {{3, std::numeric_limits<double>::infinity(), false},
+         "at most the 3 most serious hits of each receiver (--top): lowest order, then smallest |offset|"},
+        {{0, 0.5, false}, "only the hits within 0.5 of their receiver's frequency (--max-offset)"},
+        {{0, std::numeric_limits<double>::infinity(), true}, "transmitters by the hits they take part in:"},
+    };
+    for (const Case& c : cases) {
+        scan::Pool pool(2);
+        std::string out;
+        scan::Report report(s, Format::text, 1, {}, pool, [&](std::string_view t) { out += t; }, c.listing);
+        report.add(hits);
+        report.finish();
+        const auto text = lines(out);
+        EXPECT_NE(std::find(text.begin(), text.end(), c.note), text.end()) << out;
+        EXPECT_EQ(text.front().rfind("receiver", 0) == 0, !c.listing.summary_only) << out;
+        EXPECT_NE(out.find("(" + std::to_string(hits.size()) + " in all)"), std::string::npos) << out;
+    }
 }
 
 

@@ -116,6 +116,24 @@ TEST(ScanSearch, WindowRuleAtAndPastItsLimit) {
     }
 }
 
+// A product at 0 is a DC term, never a hit, also within 1e-9 of its
+// terms' size (98.9 + 98.9 here: 1.978e-7) of 0; one just past that is.
+TEST(ScanSearch, ProductsAtZeroAreNeverHits) {
+    struct Case {
+        double f2;
+        bool hit;
+    };
+    const Case cases[] = {{98.9, false}, {98.90000005, false}, {98.9000001978, false}, {98.9000003, true}};
+    for (const Case& c : cases)
+        for (scan::Form form : forms) {
+            SCOPED_TRACE(testing::Message() << "F2 " << c.f2 << ", form " << int(form));
+            Site site = two_tone_site(98.9, c.f2, {0});
+            site.rx[0].bandwidth = 1;
+            const auto hits = search(site, orders_of({2}), 1, 1u << 16, form);
+            EXPECT_EQ(hits.size(), c.hit ? 1u : 0u);
+        }
+}
+
 // A receiver wide enough to take every product sees each exactly once:
 // 2(p - 1) per pair and 4·C(p - 1, 2) per triple at order p, whatever the
 // frequencies and the order of the rows, less the products at 0 (DC, as

@@ -78,10 +78,11 @@ void keep_memory() {
 // a share of it: each hit held costs its 24 bytes, 4 of index, and up to
 // as many again while its receiver's hits are put in order and written,
 // and the limit must leave room for the search's tables and the threads.
-std::size_t hit_budget(std::size_t most) {
+// 0 when there is no such limit: the search chooses.
+std::size_t hit_budget() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most;
-    return std::clamp<std::size_t>(limit.rlim_cur / 8 / 96, 1024, most);
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return std::max<std::size_t>(limit.rlim_cur / 8 / 96, 1024);
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
         scan::Scope scope;
         scope.orders = opt.orders;
         scope.top = opt.top;
-        scope.budget = hit_budget(scope.budget);
+        scope.budget = hit_budget();
         if (opt.max_offset) scope.max_offset = *opt.max_offset;
         scan::Listing listing;
         listing.top = opt.top;

@@ -1166,14 +1166,17 @@ void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& poo
     }
 }
 
-// Batches of whole receivers in rank order, each sized from the hits per
-// receiver of the last (at most four times as many receivers), and halved
-// when it would hold more than the budget.  The first is one receiver, so
-// that the output starts at once.
+// Batches of whole receivers in rank order.  First all of them: a site
+// whose hits fit the budget is searched in one piece, its tables sorted
+// once.  When they do not (the search stops as soon as it holds more),
+// one receiver, so that the output starts at once, then each batch sized
+// from the hits per receiver of the last (at most sixteen times as many
+// receivers), and halved when it would hold more than the budget.
 void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vector<std::uint32_t>& by_rank,
                 const std::function<void(Grouped&)>& take) {
     const double target = double(scope.budget) / 2;
-    std::size_t at = 0, count = 1;
+    std::size_t at = 0, count = by_rank.size();
+    bool whole = true;
     while (at < by_rank.size()) {
         count = std::clamp<std::size_t>(count, 1, by_rank.size() - at);
         const std::span<const std::uint32_t> which(by_rank.data() + at, count);
@@ -1182,22 +1185,24 @@ void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vec
             g = find_grouped(with_receivers(site, which), scope.orders, pool, scope.split_from, scope.form,
                              Narrow{scope.max_offset, -1, scope.budget, 0});
         } catch (const TooManyHits&) {
-            if (count > 1) {
-                count /= 2;
+            if (whole || count > 1) {
+                count = whole ? 1 : count / 2;
+                whole = false;
                 continue;
             }
             stream_one(site, which[0], scope, pool, take);
             ++at;
             continue;
         }
+        whole = false;
         to_site(*g, which, pool);
         const std::size_t found = g->size();
         if (found > 0) take(*g);
         g.reset();
         at += count;
         const double per = double(found) / double(count);
-        const double next = per > 0 ? target / per : 4.0 * double(count);
-        count = static_cast<std::size_t>(std::clamp(next, 1.0, 4.0 * double(count)));
+        const double next = per > 0 ? target / per : 16.0 * double(count);
+        count = static_cast<std::size_t>(std::clamp(next, 1.0, 16.0 * double(count)));
     }
 }
 
@@ -1273,7 +1278,10 @@ void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::fu
     for (std::uint32_t r = 0; r < rank.size(); ++r) by_rank[rank[r]] = r;
     if (site.tx.size() < 2 || by_rank.empty()) return;
     Scope s = scope;
-    s.budget = std::max<std::size_t>(s.budget, 1);
+    if (s.budget == 0) {
+        const std::size_t n = site.tx.size(), nr = site.rx.size();
+        s.budget = std::max(std::size_t{12} << 20, 3 * n * n + 2 * n * nr);
+    }
     if (s.top > 0)
         stream_top(site, s, pool, by_rank, take);
     else

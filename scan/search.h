@@ -118,8 +118,12 @@ struct Scope {
     double max_offset = std::numeric_limits<double>::infinity();  // only hits with |offset| <= this
     std::size_t top = 0;  // at most this many hits for each receiver, the most serious; 0 for all
     // Hits held at once: each batch of receivers (or slice of one
-    // receiver's hits) is searched, handed on and freed within it.
-    std::size_t budget = std::size_t{12} << 20;
+    // receiver's hits) is searched, handed on and freed within it.  0 for
+    // as many as the search's own tables hold entries, and 12 million at
+    // least: the hits then take at most about twice the tables' memory,
+    // and a site whose hits fit is searched in one batch, its tables
+    // sorted once.
+    std::size_t budget = 0;
     std::size_t split_from = 1u << 14;
     Form form = Form::best;
 };

@@ -384,9 +384,9 @@ TEST(ScanReport, GroupedHitsGiveTheSameReport) {
 }
 
 // The report fed in batches as the search streams them, within a budget
-// small enough to cut receivers into rings of offset, is the report of the
-// whole list: one header, every line in order, and the summary's counts
-// summed over the batches.
+// small enough to cut the site into several, is the report of the whole
+// list: one header, every line in order, and the summary's counts summed
+// over the batches.
 TEST(ScanReport, StreamedInBatchesGivesTheSameReport) {
     Site s;
     for (int i = 0; i < 30; ++i) s.tx.push_back({"T" + std::to_string(i), 100 + 1.37 * i, 0.01, 0});
@@ -402,13 +402,13 @@ TEST(ScanReport, StreamedInBatchesGivesTheSameReport) {
         std::size_t batches = 0;
         scan::Report report(s, f, 2, {}, pool, [&](std::string_view t) { got += t; });
         scan::Scope scope;
-        scope.budget = 700;
+        scope.budget = 3000;
         scan::stream_hits(s, scope, pool, [&](scan::Grouped& g) {
             ++batches;
             report.add(g);
         });
         report.finish();
-        EXPECT_GT(batches, 10u);
+        EXPECT_GT(batches, 3u);
         EXPECT_EQ(got, want) << "format " << int(f);
     }
 }

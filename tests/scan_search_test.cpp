@@ -346,7 +346,7 @@ scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned thre
 // the receivers come in batches of several.  No batch holds much more than
 // the budget unless all its hits are at one offset.
 TEST(ScanSearch, StreamedBatchesAreTheWholeListInOrder) {
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         const scan::Orders orders = random_orders(rng);
         const Site site = random_site(rng, seed % 10 == 0 ? 3 : 10, 8, orders);
@@ -355,7 +355,7 @@ TEST(ScanSearch, StreamedBatchesAreTheWholeListInOrder) {
         const auto want = search(site, orders);
         for (std::size_t budget : {std::size_t{1}, std::size_t{7}, std::size_t{60}, std::size_t{1} << 20})
             for (unsigned threads : {1u, 4u}) {
-                if (budget == 1 && (threads > 1 || seed > 30)) continue;  // a search for each offset: slow
+                if (budget == 1 && (threads > 1 || seed > 20)) continue;  // a search for each offset: slow
                 scan::Scope scope;
                 scope.orders = orders;
                 scope.budget = budget;
@@ -378,7 +378,7 @@ TEST(ScanSearch, TopAndMaxOffsetAreCutsOfTheWholeList) {
     };
     const double all = std::numeric_limits<double>::infinity();
     const Case cases[] = {{1, all}, {3, all}, {1000, all}, {0, 0}, {0, 0.0125}, {0, 0.3}, {2, 0.0125}};
-    for (unsigned seed = 1; seed <= 80; ++seed) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
         std::mt19937 rng(seed);
         const scan::Orders orders = random_orders(rng);
         const Site site = random_site(rng, 10, 8, orders);

@@ -49,6 +49,20 @@ diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 "$bin" --json "$tmp/site.csv" | grep -qF '{"rx":"studio link","rx_freq":101.3,"order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","k":2},{"tx":"F2","k":-1}]}' ||
   fail "--json object"
 
+# --top 2: each receiver's first two lines of the whole table, the most
+# serious; --max-offset 2: the lines of the table within 2 of the receiver;
+# the summary says that the table is cut.
+printf 'name,freq,role,bandwidth\nA,100,tx,0\nB,110,tx,0\nC,125,tx,0\nnear,90,rx,30\nfar,120,rx,40\n' >"$tmp/three.csv"
+"$bin" --csv "$tmp/three.csv" >"$tmp/all.csv"
+[ "$(wc -l <"$tmp/all.csv")" -gt 10 ] || fail "three tones: $(cat "$tmp/all.csv")"
+[ "$("$bin" --csv --top 2 "$tmp/three.csv")" = "$(awk -F, 'NR == 1 || seen[$1]++ < 2' "$tmp/all.csv")" ] ||
+  fail "--top 2: $("$bin" --csv --top 2 "$tmp/three.csv")"
+[ "$("$bin" --csv --max-offset 2 "$tmp/three.csv")" = "$(awk -F, 'NR == 1 || ($5 <= 2 && $5 >= -2)' "$tmp/all.csv")" ] ||
+  fail "--max-offset 2: $("$bin" --csv --max-offset 2 "$tmp/three.csv")"
+"$bin" --top 2 "$tmp/three.csv" | grep -q '^at most the 2 most serious hits of each receiver' || fail "--top: summary"
+[ "$("$bin" --summary "$tmp/three.csv" | sed -n 2p)" = "hits by order: 2: 0, 3: 8, 5: 8 (16 in all)" ] ||
+  fail "--summary: $("$bin" --summary "$tmp/three.csv")"
+
 # No hits: nothing, and success.
 printf 'name,freq,role\nA,100,tx\nB,200,tx\nR,5000,rx\n' >"$tmp/none.csv"
 [ -z "$("$bin" "$tmp/none.csv")" ] || fail "output without hits"

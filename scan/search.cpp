@@ -1268,6 +1268,33 @@ void stream_top(const Site& site, const Scope& scope, Pool& pool, const std::vec
     }
 }
 
+// A top so large that the kept hits of one receiver on every thread would
+// not fit the budget: the whole list streamed, each receiver's hits put in
+// order and cut after its first `top` (they come in report order, also
+// when one receiver's come in rings).  No cheaper than the whole list, but
+// as bounded.
+void stream_top_by_cutting(const Site& site, const Scope& scope, Pool& pool,
+                           const std::vector<std::uint32_t>& by_rank, const std::function<void(Grouped&)>& take) {
+    std::vector<std::size_t> taken(site.rx.size());
+    Scope all = scope;
+    all.top = 0;
+    stream_all(site, all, pool, by_rank, [&](Grouped& g) {
+        std::vector<std::vector<Hit>> lists;
+        for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+            std::vector<Hit> list;
+            for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) list.push_back(g.hit(k));
+            if (list.empty()) continue;
+            put_in_order(list);
+            std::size_t& done = taken[list.front().rx];
+            list.resize(std::min(list.size(), scope.top - done));
+            done += list.size();
+            lists.push_back(std::move(list));
+        }
+        Grouped cut = pack(lists);
+        if (cut.size() > 0) take(cut);
+    });
+}
+
 }  // namespace
 
 void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take) {
@@ -1282,7 +1309,9 @@ void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::fu
         const std::size_t n = site.tx.size(), nr = site.rx.size();
         s.budget = std::max(std::size_t{12} << 20, 3 * n * n + 2 * n * nr);
     }
-    if (s.top > 0)
+    if (s.top > 0 && s.top + 8 > s.budget / (2 * std::size_t{pool.size()}))
+        stream_top_by_cutting(site, s, pool, by_rank, take);
+    else if (s.top > 0)
         stream_top(site, s, pool, by_rank, take);
     else
         stream_all(site, s, pool, by_rank, take);

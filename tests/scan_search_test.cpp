@@ -369,8 +369,11 @@ TEST(ScanSearch, StreamedBatchesAreTheWholeListInOrder) {
     }
 }
 
-// --top N: each receiver's first N hits of the whole list; --max-offset X:
-// the hits of the whole list with |offset| <= X; both together.
+// --top N: each receiver's first N hits of the whole list, searched
+// outward from each receiver (a large budget) or cut from the whole list
+// (a budget too small to keep N hits of a receiver on each thread);
+// --max-offset X: the hits of the whole list with |offset| <= X; both
+// together.
 TEST(ScanSearch, TopAndMaxOffsetAreCutsOfTheWholeList) {
     struct Case {
         std::size_t top;

@@ -5,15 +5,20 @@
 # included, against the floor: reading the same site and writing the same
 # bytes.  Output goes to files in a scratch directory ($TMPDIR or /tmp).
 #
-#   bench/scan.sh [BUILD-DIR] [SIZES...]      (default: build 100 300 1000 5000 1000w)
+#   bench/scan.sh [BUILD-DIR] [SIZES...]      (default: build 100 300 1000 5000 1000w 1000d 2000t)
 #
 # A size with a `w` (1000w) is a site whose transmitters' bandwidths spread
-# over two decades, which the search meets in its rank form.
+# over two decades, which the search meets in its rank form.  With a `d`
+# (1000d) or a `t` (2000t), the dense land-mobile site (scan_gen ... dense:
+# N transmitters and N receivers on the 12.5 kHz channels of 400 to 500
+# MHz, 12.5 kHz wide): `d` the whole table of the third order to /dev/null
+# against the floor writing as many bytes there, `t` the default orders
+# with --top 10; each with its peak memory.
 set -euo pipefail
 build=${1:-build}
 shift || true
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 300 1000 5000 1000w)
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 300 1000 5000 1000w 1000d 2000t)
 scan=$build/scan/straymix-scan
 for tool in "$scan" "$build/bench/scan_gen" "$build/bench/scan_floor" "$build/bench/scan_reference"; do
   [ -x "$tool" ] || { echo "missing $tool: build with 'make -C $build scan-bench'" >&2; exit 1; }
@@ -41,7 +46,12 @@ echo "machine: $(nproc) threads, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 104
 echo "output to files in ${TMPDIR:-/tmp}; times are medians of runs taken in turns, scan then floor"
 printf '%6s %10s %8s %10s %10s %8s %9s %11s %9s\n' N hits MiB scan_s floor_s x_floor mem_MiB reference_s speedup
 ref300=
+dense=()
 for size in "${sizes[@]}"; do
+  if [[ $size == *d || $size == *t ]]; then
+    dense+=("$size")
+    continue
+  fi
   n=${size%w}
   site=$work/site-$size.csv
   if [ "$n" != "$size" ]; then
@@ -82,3 +92,45 @@ for size in "${sizes[@]}"; do
     "$(awk -v a="$t_scan" -v b="$t_floor" 'BEGIN { print a / b }')" "$mem" "$ref" "$speedup"
 done
 echo "(~ extrapolated from the reference at 300 by N³·R; x_floor = scan_s / floor_s)"
+
+# The dense sites: output to /dev/null, medians of 3 runs taken in turns.
+# user_s is the scanner's CPU time (all threads), a steadier figure than
+# the wall time on a shared machine.
+[ ${#dense[@]} -gt 0 ] || exit 0
+printf '\n%6s %12s %12s %10s %8s %10s %8s %9s %9s\n' N options hits GiB scan_s user_s floor_s x_floor mem_MiB
+# Wall seconds, CPU seconds and peak MiB of a command, its output to /dev/null.
+cpu_seconds() {
+  local t0=$EPOCHREALTIME
+  /usr/bin/time -f '%U %S %M' -o "$work/cpu" "$@" >/dev/null
+  local t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" '{ printf "%.4f %.2f %.0f\n", b - a, $1 + $2, $3 / 1024 }' "$work/cpu"
+}
+for size in "${dense[@]}"; do
+  n=${size%[dt]}
+  site=$work/site-$size.csv
+  "$build/bench/scan_gen" "$n" "$n" 1 dense >"$site"
+  if [[ $size == *d ]]; then opts=(--orders 3); else opts=(--top 10); fi
+  if [[ $size == *d ]]; then
+    hits=$("$scan" --summary "${opts[@]}" "$site" | awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }')
+  else
+    hits=$("$scan" "${opts[@]}" "$site" | awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }')
+  fi
+  bytes=$("$scan" "${opts[@]}" "$site" | wc -c)
+  : >"$work/t_scan"
+  : >"$work/t_user"
+  : >"$work/t_floor"
+  : >"$work/m_scan"
+  for ((i = 0; i < 3; i++)); do
+    read -r wall user mem < <(cpu_seconds "$scan" "${opts[@]}" "$site")
+    echo "$wall" >>"$work/t_scan"
+    echo "$user" >>"$work/t_user"
+    echo "$mem" >>"$work/m_scan"
+    read -r wall user mem < <(cpu_seconds "$build/bench/scan_floor" "$site" "$bytes")
+    echo "$wall" >>"$work/t_floor"
+  done
+  t_scan=$(median <"$work/t_scan")
+  t_floor=$(median <"$work/t_floor")
+  printf '%6s %12s %12s %10.2f %8.2f %10.2f %8.3f %9.1f %9s\n' "$n" "${opts[*]}" "$hits" \
+    "$(awk -v b="$bytes" 'BEGIN { print b / 1073741824 }')" "$t_scan" "$(median <"$work/t_user")" "$t_floor" \
+    "$(awk -v a="$t_scan" -v b="$t_floor" 'BEGIN { print a / b }')" "$(sort -g "$work/m_scan" | tail -1)"
+done

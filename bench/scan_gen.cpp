@@ -2,7 +2,10 @@
 // receivers spread over the usual service bands from 30 to 3,000 MHz, to
 // the hertz, with bandwidths scaled so that the hits stay near N × R lines.
 // The transmitters' bandwidths are within half of each other, or with
-// `wide` spread over two decades, as on a site of mixed services.
+// `wide` spread over two decades, as on a site of mixed services.  With
+// `dense`, the crowded site of land mobile radio instead: N transmitters
+// and R receivers drawn at random from the 12.5 kHz channels of 400 to
+// 500 MHz, each 12.5 kHz wide, where the hits run to many millions.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +32,26 @@ double frequency(std::mt19937_64& rng) {
 
 }  // namespace
 
+// A channel of the 12.5 kHz raster of 400 to 500 MHz, written in MHz.
+double channel(std::mt19937_64& rng) {
+    return (32000 + std::uniform_int_distribution<long>(0, 8000)(rng)) * 0.0125;
+}
+
 int main(int argc, char** argv) {
-    const bool wide = argc == 5 && std::string(argv[4]) == "wide";
-    if (argc != 4 && !wide) {
-        std::fprintf(stderr, "usage: scan_gen N R SEED [wide]\n");
+    const std::string kind = argc == 5 ? argv[4] : "";
+    const bool wide = kind == "wide";
+    if (argc != 4 && kind != "wide" && kind != "dense") {
+        std::fprintf(stderr, "usage: scan_gen N R SEED [wide | dense]\n");
         return 2;
     }
     const long n = std::atol(argv[1]), r = std::atol(argv[2]);
     std::mt19937_64 rng(std::strtoull(argv[3], nullptr, 10));
+    if (kind == "dense") {
+        std::printf("name,freq,role,bandwidth\n");
+        for (long i = 0; i < n; ++i) std::printf("TX%05ld,%.4f,tx,0.0125\n", i, channel(rng));
+        for (long i = 0; i < r; ++i) std::printf("RX%05ld,%.4f,rx,0.0125\n", i, channel(rng));
+        return 0;
+    }
     // The three-tone products of N transmitters grow as N³; a window of
     // 1/(N·R) of the band keeps the hits near N·R (found by trial: 2.4e8 Hz²).
     const double window = 240.0 / (double(n) * double(r));  // MHz

@@ -29,13 +29,24 @@ Pool::~Pool() {
 
 // The workers are started by a thread of their own, so that the caller
 // goes on at once (starting fourteen threads takes about a millisecond);
-// each joins the job that is current when it is up.
+// each joins the job that is current when it is up.  A thread that cannot
+// be had (no memory left for its stack) is done without: the caller, and
+// whichever workers did start, do every task.
 void Pool::start() {
     if (started_ || size_ == 1) return;
     started_ = true;
-    starter_ = std::thread([this] {
-        for (unsigned i = 1; i < size_; ++i) workers_.emplace_back([this, i] { loop(i); });
-    });
+    try {
+        starter_ = std::thread([this] {
+            for (unsigned i = 1; i < size_; ++i) {
+                try {
+                    workers_.emplace_back([this, i] { loop(i); });
+                } catch (...) {
+                    return;
+                }
+            }
+        });
+    } catch (...) {
+    }
 }
 
 void Pool::work(Job& job) {
@@ -161,12 +172,25 @@ void ordered_output(std::size_t n, Pool& pool, const std::function<void(std::siz
         try {
             while (written < n) {
                 Slot& s = slots[written % slots.size()];
+                bool own = false;
                 {
                     std::unique_lock<std::mutex> lock(m);
-                    writer_waiting = true;
-                    piece_ready.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
-                    writer_waiting = false;
-                    if (failed) return;
+                    // A piece that no maker has taken yet the writer makes
+                    // itself: the makers may be fewer than asked for, or
+                    // none, if their threads could not be started.
+                    if (!failed && next == written) {
+                        own = true;
+                        ++next;
+                    } else {
+                        writer_waiting = true;
+                        piece_ready.wait(lock, [&] { return failed || (s.ready && s.piece == written); });
+                        writer_waiting = false;
+                        if (failed) return;
+                    }
+                }
+                if (own) {
+                    s.text.clear();
+                    make(written, s.text);
                 }
                 put(std::string_view(s.text.data(), s.text.size()));
                 std::lock_guard<std::mutex> lock(m);

@@ -24,4 +24,13 @@ inline bool in_window(double product, double rx_freq, double slack) {
     return std::abs(std::abs(product) - rx_freq) <= slack;
 }
 
+// A product at frequency 0 is a DC term, not a signal, and never a hit:
+// also when it is 0 only within the 1e-9 slack of the receiver window
+// that it falls in, the rounding of decimal input.  The slack depends on
+// the receiver alone, so that a count can leave the interval out.
+inline bool is_dc(double product, double rx_freq, double rx_bw, double tx_bw, int order) {
+    const double limit = (rx_bw + order * tx_bw) / 2;
+    return std::abs(product) <= 1e-9 * (rx_freq + limit);
+}
+
 }  // namespace rf

@@ -16,14 +16,6 @@
 
 namespace scan {
 
-// A product within the 1e-9 rounding allowance of the receiver window
-// (1e-9 of the receiver frequency plus the half window) of frequency 0: a DC
-// term, never a hit, however wide the window.
-inline bool is_dc(double product, double rx_freq, double rx_bw, double tx_bw, int order) {
-    const double limit = (rx_bw + order * tx_bw) / 2;
-    return std::abs(product) <= 1e-9 * (rx_freq + limit);
-}
-
 // One line of the fix list: take transmitter `tx` (a Site::tx index) away,
 // with those of the lines above, and `removed` more hits go; `remaining`
 // are left.  `exact` is false for a line whose figures are an estimate.

@@ -27,28 +27,29 @@ AM2,1240,tx
 am monitor,1440,rx
 CSV
 cat >"$tmp/want.txt" <<'TXT'
-receiver     product      order   freq  offset
-am monitor   2·AM1 − AM2      3   1440       0
-studio link  2·F1 − F2        3  101.3     0.0
+receiver     product              order    freq  offset
+am monitor   2·AM1 − AM2              3    1440       0
+studio link  2·F1 − F2                3   101.3     0.0
 
 hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
-transmitters by the hits they take part in:
-  F1   1
-  F2   1
-  AM1  1
-  AM2  1
+receivers by hits:
+  am monitor   1440.0  1
+  studio link   101.3  1
+fix list (each transmitter taken away with those above it):
+  F1     98.9  1 fewer  1 left
+  AM1  1340.0  1 fewer  0 left
 TXT
 # The table's "·" and "−" in a UTF-8 locale, "*" and "-" in any other.
 export LC_ALL=C.UTF-8
 "$bin" "$tmp/site.csv" >"$tmp/got.txt" || fail "exit status $?"
 diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 "$bin" <"$tmp/site.csv" | cmp -s - "$tmp/want.txt" || fail "standard input reads differently"
-[ "$(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 3p)" = "studio link  2*F1 - F2        3  101.3     0.0" ] ||
+[ "$(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 3p)" = "studio link  2*F1 - F2                3   101.3     0.0" ] ||
   fail "the table outside UTF-8: $(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 3p)"
 
-[ "$("$bin" --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2      3  101.3     0.0" ] ||
+[ "$("$bin" --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2                3  101.3     0.0" ] ||
   fail "--victim"
-[ "$("$bin" --decimals 3 --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2      3  101.300   0.000" ] ||
+[ "$("$bin" --decimals 3 --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2                3  101.300   0.000" ] ||
   fail "--decimals: $("$bin" --decimals 3 --victim 101.3 "$tmp/site.csv" | sed -n 2p)"
 
 # --summary: the counts alone, no hit lines; as one JSON document with --json.
@@ -83,7 +84,7 @@ diff -u "$tmp/want.jsonl" "$tmp/got.jsonl" || fail "--jsonl"
 {
   printf '{"hits": [\n'
   sed '$!s/$/,/' "$tmp/want.jsonl"
-  printf '],\n"summary": {"hits": 2, "by_order": {"2": 0, "3": 2, "5": 0}}}\n'
+  printf '],\n"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"2":0,"3":1,"5":0}},{"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"2":0,"3":1,"5":0}}],"fix":[{"tx":"F1","tx_freq":98.9,"removed":1,"remaining":1,"exact":true},{"tx":"AM1","tx_freq":1340.0,"removed":1,"remaining":0,"exact":true}]}}\n'
 } >"$tmp/want.json"
 diff -u "$tmp/want.json" "$tmp/got.json" || fail "--json"
 if command -v python3 >/dev/null 2>&1; then
@@ -93,7 +94,21 @@ fi
 
 # A spreadsheet's file in a decimal-comma locale: semicolons, decimal commas.
 printf 'name;freq;role;bandwidth\nF1;98,9;tx;0\nF2;96,5;tx;0\nstudio link;101,3;rx;0\n' >"$tmp/semi.csv"
-[ "$("$bin" "$tmp/semi.csv" | sed -n 2p)" = "studio link  2·F1 − F2      3  101.3     0.0" ] || fail "semicolons"
+[ "$("$bin" "$tmp/semi.csv" | sed -n 2p)" = "studio link  2·F1 − F2         3  101.3     0.0" ] || fail "semicolons"
+
+# --top 2: each receiver's first two lines of the whole table, the most
+# serious; --max-offset 2: the lines of the table within 2 of the receiver;
+# the summary says that the table is cut.
+printf 'name,freq,role,bandwidth\nA,100,tx,0\nB,110,tx,0\nC,125,tx,0\nnear,90,rx,30\nfar,120,rx,40\n' >"$tmp/three.csv"
+"$bin" --csv "$tmp/three.csv" >"$tmp/all.csv"
+[ "$(wc -l <"$tmp/all.csv")" -gt 10 ] || fail "three tones: $(cat "$tmp/all.csv")"
+[ "$("$bin" --csv --top 2 "$tmp/three.csv")" = "$(awk -F, 'NR == 1 || seen[$1]++ < 2' "$tmp/all.csv")" ] ||
+  fail "--top 2: $("$bin" --csv --top 2 "$tmp/three.csv")"
+[ "$("$bin" --csv --max-offset 2 "$tmp/three.csv")" = "$(awk -F, 'NR == 1 || ($6 <= 2 && $6 >= -2)' "$tmp/all.csv")" ] ||
+  fail "--max-offset 2: $("$bin" --csv --max-offset 2 "$tmp/three.csv")"
+"$bin" --top 2 "$tmp/three.csv" | grep -q '^at most the 2 most serious hits of each receiver' || fail "--top: summary"
+[ "$("$bin" --summary "$tmp/three.csv" | sed -n 1p)" = "hits by order: 2: 0, 3: 8, 5: 8 (16 in all)" ] ||
+  fail "--summary: $("$bin" --summary "$tmp/three.csv")"
 
 # No hits: said so in the table, with the orders searched; CSV its header,
 # JSON its empty list; success.
@@ -101,7 +116,7 @@ printf 'name,freq,role\nA,100,tx\nB,200,tx\nR,5000,rx\n' >"$tmp/none.csv"
 [ "$("$bin" --orders 3,5 "$tmp/none.csv")" = "no hits (orders searched: 3, 5)" ] || fail "table without hits"
 [ "$("$bin" --csv "$tmp/none.csv")" = "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3" ] ||
   fail "CSV without hits"
-[ "$("$bin" --json --orders 3 "$tmp/none.csv" | tr -d '\n')" = '{"hits": [],"summary": {"hits": 0, "by_order": {"3": 0}}}' ] ||
+[ "$("$bin" --json --orders 3 "$tmp/none.csv" | tr -d '\n')" = '{"hits": [],"summary": {"hits":0,"by_order":{"3":0},"receivers":[],"fix":[]}}' ] ||
   fail "JSON without hits"
 [ -z "$("$bin" --jsonl "$tmp/none.csv")" ] || fail "JSON lines without hits"
 
@@ -168,5 +183,30 @@ if [[ $libs != *libasan* ]]; then
   set -e
   [ $status -eq 1 ] || fail "endless input: status $status"
   [ "$(cat "$tmp/err")" = "straymix-scan: out of memory" ] || fail "endless input: $(cat "$tmp/err")"
+
+  # Memory bounded whatever the hits: 400 transmitters and 400 receivers on
+  # the 12.5 kHz channels of 400 to 500 MHz give some five million hits of
+  # the third order (holding them all took 300 MB, and failed under the
+  # limit below).  Under 384 MB of address space the whole table streams
+  # out, the same hits as the summary counts unlimited; under 64 MB the run
+  # ends in one line and status 1, not a kill.
+  awk 'BEGIN { srand(7); print "name,freq,role,bandwidth"
+               for (i = 0; i < 800; i++)
+                 printf "%s%d,%.4f,%s,0.0125\n", i < 400 ? "T" : "R", i, (32000 + int(rand() * 8001)) * 0.0125,
+                        i < 400 ? "tx" : "rx" }' >"$tmp/dense.csv"
+  hits=$("$bin" --summary --orders 3 "$tmp/dense.csv" | awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }')
+  [ "$hits" -gt 3000000 ] || fail "dense site: $hits hits"
+  set +e
+  lines=$( (ulimit -v 393216 && exec "$bin" --csv --orders 3 "$tmp/dense.csv") 2>"$tmp/err" | wc -l)
+  status=${PIPESTATUS[0]}
+  set -e
+  [ $status -eq 0 ] && [ ! -s "$tmp/err" ] || fail "dense site under 384 MB: status $status, $(cat "$tmp/err")"
+  [ "$lines" -eq $((hits + 1)) ] || fail "dense site under 384 MB: $lines lines for $hits hits"
+  set +e
+  (ulimit -v 65536 && exec "$bin" --orders 3 "$tmp/dense.csv") >/dev/null 2>"$tmp/err"
+  status=$?
+  set -e
+  [ $status -eq 1 ] || fail "dense site under 64 MB: status $status"
+  [ "$(cat "$tmp/err")" = "straymix-scan: out of memory" ] || fail "dense site under 64 MB: $(cat "$tmp/err")"
 fi
 echo "straymix-scan installed: ok"

@@ -218,6 +218,39 @@ void LineWriter::fit(TableWidths& w, const Hit& h) const {
     w.offset_least[od] = std::min(w.offset_least[od], h.offset);
 }
 
+void LineWriter::fit_site(TableWidths& w, Orders orders, double max_offset) const {
+    if (format_ != Format::text) return;
+    int top = 2;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) top = p;
+    double bw_max = 0;
+    int pd = 0;  // the most decimals of any product
+    for (std::size_t t = 0; t < site_.tx.size(); ++t) {
+        bw_max = std::max(bw_max, site_.tx[t].bandwidth);
+        pd = std::max(pd, tx_decimals_[t]);
+    }
+    for (std::size_t r = 0; r < site_.rx.size(); ++r) {
+        const Station& rx = site_.rx[r];
+        const double reach = std::min(max_offset, rf::window_slack(rx.freq, rx.bandwidth, bw_max, top));
+        const int od = std::max(pd, rx_decimals_[r]);
+        w.rx = std::max(w.rx, rx_.width[r]);
+        w.freq_most[pd] = std::max(w.freq_most[pd], rx.freq + reach);
+        w.offset_most[od] = std::max(w.offset_most[od], reach);
+        w.offset_least[od] = std::min(w.offset_least[od], -reach);
+    }
+    // Two or three of the widest names, a leading sign, and "k·" before
+    // each coefficient above 1.
+    std::vector<std::size_t> names = tx_.width;
+    std::sort(names.rbegin(), names.rend());
+    names.resize(3, 0);
+    for (int p = 2; p <= 9; ++p) {
+        if (!orders.has(p)) continue;
+        if (site_.tx.size() >= 2) w.formula = std::max(w.formula, 4 + names[0] + names[1] + 2 * std::size_t(std::min(2, p - 2)));
+        if (site_.tx.size() >= 3 && p >= 3)
+            w.formula = std::max(w.formula, 7 + names[0] + names[1] + names[2] + 2 * std::size_t(std::min(3, p - 3)));
+    }
+}
+
 std::string LineWriter::head() const {
     switch (format_) {
         case Format::text: {

@@ -57,6 +57,10 @@ public:
     // format); set_widths fixes the widths
     // that the table's head and lines are written with (settling them).
     void fit(TableWidths& w, const Hit& h) const;
+    // Widens w to fit any hit that the site can give at these orders
+    // within max_offset of its receiver: the widths known before the first
+    // hit is found, so that lines can go out as the hits come.
+    void fit_site(TableWidths& w, Orders orders, double max_offset) const;
     void set_widths(const TableWidths& w) {
         widths_ = w;
         widths_.settle();

@@ -1,4 +1,5 @@
 // straymix-scan: reads a site, finds the intermodulation hits, writes them.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -56,17 +57,35 @@ void write_out(std::string_view text) {
     }
 }
 
-// The run's memory is all handed back at its exit.  Handing it back piece
-// by piece on the way (unmapping, trimming, growing the heaps in small
-// steps) stops every running thread for each change of the mappings, and
-// each new mapping is touched afresh: at 300 stations that was a tenth of
-// the time.
+// Memory within a run is handed back only where it must be.  Handing it
+// back piece by piece (trimming, growing the heaps in small steps) stops
+// every running thread for each change of the mappings, and each new
+// mapping is touched afresh: at 300 stations that was a tenth of the
+// time.  But the large blocks (a megabyte or more, see rf/big_alloc.h) are
+// mapped and unmapped whole: the hits are searched and written in batches,
+// and such blocks, kept in the threads' heaps, fragment them until the
+// peak memory grows with the batches instead of staying at one batch's.
+// Within a limit of the address space (ulimit -v), the threads share two
+// heaps: each heap of its own reserves 64 MB of it, fifteen of them most
+// of such a limit.
 void keep_memory() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it takes
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 2);
 #endif
+}
+
+// The hits held at once.  Within a limit of the address space (ulimit -v),
+// a share of it: each hit held costs its 24 bytes, 4 of index, and up to
+// as many again while its receiver's hits are put in order and written,
+// and the limit must leave room for the search's tables and the threads.
+// 0 when there is no such limit: the search chooses.
+std::size_t hit_budget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return std::max<std::size_t>(limit.rlim_cur / 8 / 96, 1024);
 }
 
 }  // namespace
@@ -132,8 +151,26 @@ int main(int argc, char** argv) {
                           : scan::summary_text(site, summary, opt.orders, decimals));
             return 0;
         }
-        auto hits = scan::find_grouped(site, opt.orders, pool);
-        scan::write_report(site, hits, opt.format, opt.decimals, opt.orders, pool, write_out);
+        // Batch by batch: each batch's lines go out, and its hits are
+        // freed, before the next is searched.
+        scan::Scope scope;
+        scope.orders = opt.orders;
+        scope.top = opt.top;
+        scope.budget = hit_budget();
+        if (opt.max_offset) scope.max_offset = *opt.max_offset;
+        scan::Listing listing;
+        listing.top = opt.top;
+        listing.max_offset = scope.max_offset;
+        scan::Report report(site, opt.format, opt.decimals, opt.orders, pool, write_out, listing);
+        scan::stream_hits(site, scope, pool, [&](scan::Grouped& batch) { report.add(batch); });
+        // The summary's counts, the fix list's among them, are the whole
+        // site's, found from the sorted sums rather than from the lines.
+        if (report.has_summary()) {
+            const scan::Summary exact = scan::count_summary(site, opt.orders, pool);
+            report.finish(&exact);
+        } else {
+            report.finish(nullptr);
+        }
 #if !defined(__SANITIZE_ADDRESS__)
         // All is written (straight to the descriptor): leave without
         // handing back, piece by piece, memory that the exit frees at once.

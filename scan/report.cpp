@@ -3,6 +3,7 @@
 #include "scan/report.h"
 
 #include "rf/format.h"
+#include "scan/count.h"
 #include "scan/lines.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace scan {
 
@@ -164,29 +166,21 @@ struct ByIndex {
     }
 };
 
-// The source's groups, when it has them, are its receivers' hits, not yet
-// in order: the pieces then hold whole groups of up to piece_hits hits,
-// which they put in order themselves, and larger groups (in order already)
-// cut into pieces of piece_hits.
+
+// The lines of the source's hits, in pieces made in parallel and handed
+// on in order.  The source's groups, when it has them, are its receivers'
+// hits, not yet in order: the pieces then hold whole groups of up to
+// piece_hits hits, which they put in order themselves, and larger groups
+// (in order already) cut into pieces of piece_hits.  first_line: the
+// source's first hit is the output's first line.
 template <class Source>
-void write_hits(const Site& site, const Source& source, Format format, std::optional<int> decimals, Orders orders,
-                Pool& pool, const std::function<void(std::string_view)>& put) {
-    LineWriter lines(site, format, decimals, rf::utf8_locale());
-    if (source.size() == 0) {
-        // Nothing hits: said so, in each format's way.
-        const std::size_t none[10] = {};
-        if (format == Format::text) put(no_hits_line(orders));
-        if (format == Format::csv) put(lines.head());
-        if (format == Format::json) put(lines.head() + json_close(json_counts(0, none, orders)));
-        return;
-    }
+void write_lines(const Source& source, const LineWriter& lines, bool first_line, Pool& pool,
+                 const std::function<void(std::string_view)>& put) {
+    if (source.size() == 0) return;
     const std::vector<std::size_t>* rx_start = source.groups();
-    const Survey s = survey(site, source.lists(), lines, pool);
-    lines.set_widths(s.widths);
     const TableWidths& widths = lines.widths();
     // The longest line any hit can give, in bytes.
     const std::size_t line_max = lines.line_max();
-    put(lines.head());
     const std::size_t piece_hits = piece_hits_for(source.size(), pool);
     // The first pieces are small, so that the writing starts at once, and
     // each of the next twice as large up to piece_hits.
@@ -214,7 +208,7 @@ void write_hits(const Site& site, const Source& source, Format format, std::opti
     auto make = [&](std::size_t piece, Text& text) {
         text.reserve((cuts[piece + 1] - cuts[piece]) * line_guess + line_max);
         Writer w(text);
-        bool first = piece == 0;  // the output's first line
+        bool first = first_line && piece == 0;
         auto line = [&](const Hit& h) {
             w.room(line_max);
             w.at = lines.write(w.at, h, first);
@@ -241,23 +235,12 @@ void write_hits(const Site& site, const Source& source, Format format, std::opti
         }
         w.done();
     };
-    const std::size_t pieces = cuts.size() - 1;
-    ordered_output(pieces, pool, make, put);
-    if (format == Format::text) put(summary(site, s, orders, source.size(), Names(site.tx)));
-    if (format == Format::json) put(json_close(json_counts(source.size(), s.per_order.data(), orders)));
+    ordered_output(cuts.size() - 1, pool, make, put);
 }
 
-}  // namespace
-
-void write_report(const Site& site, std::span<const Hit> hits, Format format, std::optional<int> decimals,
-                  Orders orders, Pool& pool, const std::function<void(std::string_view)>& put) {
-    write_hits(site, InOrder{hits}, format, decimals, orders, pool, put);
-}
-
-void write_report(const Site& site, Grouped& grouped, Format format, std::optional<int> decimals, Orders orders,
-                  Pool& pool, const std::function<void(std::string_view)>& put) {
-    // Receivers of more hits than a piece holds are put in order first,
-    // their index entries permuted, and written in several pieces.
+// Receivers of more hits than a piece holds are put in order first, their
+// index entries permuted, and written in several pieces.
+void order_large_groups(Grouped& grouped, Pool& pool) {
     const auto& start = grouped.rx_start;
     const std::size_t piece_hits = piece_hits_for(grouped.size(), pool);
     std::vector<std::size_t> large;
@@ -271,7 +254,115 @@ void write_report(const Site& site, Grouped& grouped, Format format, std::option
         index.assign(grouped.index.begin() + b, grouped.index.begin() + e);
         for (std::size_t k = 0; k < e - b; ++k) grouped.index[b + k] = index[order[k]];
     });
-    write_hits(site, source, format, decimals, orders, pool, put);
+}
+
+// What a listing left out, said after its summary: an engineer must never
+// take a cut list for the whole.
+std::string listing_notes(const Listing& listing, int decimals) {
+    std::string out;
+    if (listing.max_offset < std::numeric_limits<double>::infinity()) {
+        char buf[number_room];
+        const int shown = std::max(decimals, rf::decimals_of_value(listing.max_offset));
+        out += "only the hits within " + std::string(buf, write_fixed(buf, listing.max_offset, shown)) +
+               " of their receiver's frequency are listed (--max-offset)\n";
+    }
+    if (listing.top > 0)
+        out += "at most the " + std::to_string(listing.top) +
+               " most serious hits of each receiver are listed (--top): lowest order, then smallest |offset|\n";
+    return out;
+}
+
+}  // namespace
+
+struct Report::State {
+    const Site& site;
+    Format format;
+    Orders orders;
+    Pool& pool;
+    std::function<void(std::string_view)> put;
+    Listing listing;
+    LineWriter lines;
+    Survey counts;
+    std::size_t total = 0;
+    bool started = false;
+
+    // The table's head goes out with its first line: no hits give no table.
+    void start() {
+        if (started || format != Format::text) return;
+        started = true;
+        put(lines.head());
+    }
+    void count(const std::vector<std::span<const Hit>>& lists) {
+        const Survey s = survey(site, lists, lines, pool);
+        for (int o = 0; o < 10; ++o) counts.per_order[o] += s.per_order[o];
+        for (std::size_t t = 0; t < s.per_tx.size(); ++t) counts.per_tx[t] += s.per_tx[t];
+    }
+};
+
+Report::Report(const Site& site, Format format, std::optional<int> decimals, Orders orders, Pool& pool,
+               std::function<void(std::string_view)> put, const Listing& listing)
+    : s_(new State{site, format, orders, pool, std::move(put), listing,
+                   LineWriter(site, format, decimals, rf::utf8_locale()), Survey{}}) {
+    TableWidths widths;
+    s_->lines.fit_site(widths, orders, listing.max_offset);
+    s_->lines.set_widths(widths);
+    s_->counts.per_tx.assign(site.tx.size(), 0);
+    // CSV's header and the JSON document's opening at once, whatever comes.
+    if (format == Format::csv || format == Format::json) s_->put(s_->lines.head());
+}
+
+Report::~Report() = default;
+
+void Report::add(std::span<const Hit> hits) {
+    if (hits.empty()) return;
+    const InOrder source{hits};
+    s_->count(source.lists());
+    s_->start();
+    write_lines(source, s_->lines, s_->total == 0, s_->pool, s_->put);
+    s_->total += hits.size();
+}
+
+void Report::add(Grouped& grouped) {
+    if (grouped.size() == 0) return;
+    const ByIndex source{grouped};
+    s_->count(source.lists());
+    s_->start();
+    order_large_groups(grouped, s_->pool);
+    write_lines(source, s_->lines, s_->total == 0, s_->pool, s_->put);
+    s_->total += grouped.size();
+}
+
+bool Report::has_summary() const { return s_->format == Format::text || s_->format == Format::json; }
+
+void Report::finish(const Summary* exact) {
+    State& s = *s_;
+    const int decimals = std::max(s.site.tx_decimals, s.site.rx_decimals);
+    const std::string notes = listing_notes(s.listing, decimals);
+    if (s.format == Format::text) {
+        if (s.total == 0 && (!exact || exact->hits == 0))
+            s.put(no_hits_line(s.orders));
+        else if (exact)
+            s.put("\n" + summary_text(s.site, *exact, s.orders, decimals) + notes);
+        else
+            s.put(summary(s.site, s.counts, s.orders, s.total, Names(s.site.tx)) + notes);
+    }
+    if (s.format == Format::json)
+        s.put(json_close(exact ? summary_json(s.site, *exact, s.orders, decimals)
+                               : json_counts(s.total, s.counts.per_order.data(), s.orders)));
+}
+
+void write_report(const Site& site, std::span<const Hit> hits, Format format, std::optional<int> decimals,
+                  Orders orders, Pool& pool, const std::function<void(std::string_view)>& put) {
+    Report report(site, format, decimals, orders, pool, put);
+    report.add(hits);
+    report.finish(nullptr);
+}
+
+void write_report(const Site& site, Grouped& grouped, Format format, std::optional<int> decimals, Orders orders,
+                  Pool& pool, const std::function<void(std::string_view)>& put) {
+    Report report(site, format, decimals, orders, pool, put);
+    report.add(grouped);
+    report.finish(nullptr);
 }
 
 }  // namespace scan

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,5 +39,40 @@ void write_report(const Site& site, std::span<const Hit> hits, Format format, st
 // that format the lines put each group in order first.
 void write_report(const Site& site, Grouped& grouped, Format format, std::optional<int> decimals, Orders orders,
                   Pool& pool, const std::function<void(std::string_view)>& put);
+
+// What a listing leaves out, said in its summary: all but each receiver's
+// `top` most serious hits, or the hits past `max_offset`.
+struct Listing {
+    std::size_t top = 0;
+    double max_offset = std::numeric_limits<double>::infinity();
+};
+
+struct Summary;
+
+// The report written as the hits come: the head at once (the table's
+// columns as wide as any hit of the site can need), each batch's lines as
+// it is handed on, and the summary at the end.
+class Report {
+public:
+    Report(const Site& site, Format format, std::optional<int> decimals, Orders orders, Pool& pool,
+           std::function<void(std::string_view)> put, const Listing& listing = {});
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+    // Hits in report order, following those added before.
+    void add(std::span<const Hit> hits);
+    // Hits grouped by receiver (stream_hits), following those added before;
+    // each receiver's put in order here.
+    void add(Grouped& batch);
+    // Whether the format ends with a summary (the table and JSON do).
+    bool has_summary() const;
+    // The end: the summary of `exact`, the whole site's counts, or without
+    // it one of the hits that were added.
+    void finish(const Summary* exact);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 }  // namespace scan

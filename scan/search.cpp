@@ -22,11 +22,13 @@
 #include "scan/search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -72,6 +74,11 @@ struct Tables {
     } by_key[2];
     double f_max = 0, bw_max = 0, rf_max = 0, rbw_max = 0;
     bool by_coefficient = false;  // which form the products are written in
+    // A narrower net (see narrow_to): only the hits whose |offset| lies in
+    // (above, most].  Each receiver then reaches reach[r] on either side,
+    // the window and the net's edge in one, and the leads add nothing.
+    double most = std::numeric_limits<double>::infinity(), above = -1;
+    std::vector<double> reach;  // empty for the window alone
 };
 
 std::vector<std::uint16_t> sorted_by(const std::vector<double>& v) {
@@ -465,9 +472,27 @@ struct XRuns {
 // The half window of receiver r and lead l for a product of `order`,
 // window_slack split into a receiver's part and a lead's part:
 //   limit + 1e-9·(R + limit) = [rbw/2·(1 + 1e-9) + 1e-9·R] + [order·bw/2·(1 + 1e-9)]
-inline double rx_part(const Tables& t, std::uint32_t r) { return t.rbw[r] / 2 * (1 + 1e-9) + 1e-9 * t.rf[r]; }
+inline double own_rx_part(const Tables& t, std::uint32_t r) { return t.rbw[r] / 2 * (1 + 1e-9) + 1e-9 * t.rf[r]; }
+inline double rx_part(const Tables& t, std::uint32_t r) { return t.reach.empty() ? own_rx_part(t, r) : t.reach[r]; }
 inline double lead_bw(const Tables& t, std::uint32_t l) { return t.by_coefficient ? t.bw_max : t.bw[l]; }
-inline double lead_part(const Tables& t, std::uint32_t l, int order) { return order * lead_bw(t, l) / 2 * (1 + 1e-9); }
+inline double lead_part(const Tables& t, std::uint32_t l, int order) {
+    return t.reach.empty() ? order * lead_bw(t, l) / 2 * (1 + 1e-9) : 0.0;
+}
+
+// Narrows the net to |offset| <= most: each receiver's reach the smaller
+// of its widest window (the widest transmitter at the highest order) and
+// the net's edge, so that the sweeps go no further than either.  Before
+// the receivers are keyed.
+void narrow_to(Tables& t, Orders orders, double most, double above) {
+    t.above = above;
+    if (!(most < std::numeric_limits<double>::infinity())) return;
+    t.most = most;
+    int top = 0;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) top = p;
+    for (std::uint32_t r = 0; r < t.rf.size(); ++r)
+        t.reach.push_back(std::min(own_rx_part(t, r) + top * t.bw_max / 2 * (1 + 1e-9), most));
+}
 
 void key_receivers(Tables& t) {
     for (int k = 0; k < 2; ++k) {
@@ -510,11 +535,26 @@ inline double window_top(const Tables& t, double low, std::uint32_t r, std::uint
 
 // Hits as the workers find them, in blocks that never move; each
 // worker's blocks start small and grow, so a few hits cost little memory.
+// The blocks together hold `limit` hits at most: one more ends the search
+// with TooManyHits.  With `keep`, each worker keeps only the first `keep`
+// hits of each receiver in report order instead, in at most twice that.
 class Found {
 public:
-    explicit Found(unsigned workers) : lists_(workers) {}
+    explicit Found(unsigned workers, std::size_t limit = SIZE_MAX, std::size_t keep = 0, std::size_t receivers = 0)
+        : lists_(workers), since_(limit < SIZE_MAX ? workers : 0), limit_(limit), keep_(keep) {
+        if (keep_ > 0) kept_.assign(workers, std::vector<std::vector<Hit>>(receivers));
+        // The workers add what they hold to a shared count in steps, a few
+        // thousand hits at most, so that the count costs nothing per hit.
+        step_ = std::clamp<std::size_t>(limit / (8 * std::size_t{workers}), 1, 4096);
+    }
     void add(const Hit& h) {
-        auto& l = lists_[Pool::worker()];
+        if (keep_ > 0) return add_kept(h);
+        const unsigned w = Pool::worker();
+        if (!since_.empty() && ++since_[w].n == step_) {
+            since_[w].n = 0;
+            if (held_.fetch_add(step_, std::memory_order_relaxed) + step_ > limit_) throw TooManyHits();
+        }
+        auto& l = lists_[w];
         if (l.empty() || l.back().size() == l.back().capacity()) {
             const std::size_t size = l.empty() ? 1024 : std::min(8 * l.back().capacity(), largest);
             l.emplace_back();
@@ -523,13 +563,32 @@ public:
         l.back().push_back(h);
     }
     std::vector<std::vector<BigVector<Hit>>>& lists() { return lists_; }
+    // The hits kept of receiver r by every worker.
+    std::vector<std::vector<std::vector<Hit>>>& kept() { return kept_; }
+    std::size_t keep() const { return keep_; }
 
 private:
+    void add_kept(const Hit& h) {
+        auto& v = kept_[Pool::worker()][h.rx];
+        v.push_back(h);
+        if (v.size() >= 2 * keep_ + 16) {
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(keep_), v.end(), report_before);
+            v.resize(keep_);
+        }
+    }
+
     // Blocks of 1,024 hits, 8,192, then in whole huge pages (see
     // big_alloc.h) 65,536 and `largest`: few blocks in small pages, and
     // none in huge ones until a worker has thousands of hits.
     static constexpr std::size_t largest = std::size_t{1} << Grouped::block_bits;
     std::vector<std::vector<BigVector<Hit>>> lists_;
+    struct alignas(64) Since {
+        std::size_t n = 0;
+    };
+    std::vector<Since> since_;  // each worker's hits not yet counted in held_
+    std::size_t limit_, keep_, step_ = 1;
+    std::atomic<std::size_t> held_{0};
+    std::vector<std::vector<std::vector<Hit>>> kept_;
 };
 
 // A candidate: x = mix.a·f(i) (+ mix.b·f(j)) near y, for the product
@@ -563,6 +622,9 @@ inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bo
     const double rf = t.rf[r];
     const double bw = std::max({t.bw[l], t.bw[low], m.b != 0 ? t.bw[mid] : 0.0});
     if (!in_window(p, rf, window_slack(rf, t.rbw[r], bw, m.order))) return;
+    const double size = std::abs(std::abs(p) - rf);
+    if (size > t.most || size <= t.above) return;
+    if (is_dc(p, rf, t.rbw[r], bw, m.order)) return;
     Hit h;
     h.rx = static_cast<std::uint16_t>(r);
     h.order = static_cast<std::uint8_t>(m.order);
@@ -816,6 +878,55 @@ Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     return out;
 }
 
+// Lists of hits, one for each receiver rank, packed into blocks and
+// indexed as the search groups them.
+Grouped pack(std::vector<std::vector<Hit>>& by_rank) {
+    Grouped out;
+    out.rx_start.push_back(0);
+    constexpr std::size_t block = std::size_t{1} << Grouped::block_bits;
+    std::size_t total = 0;
+    for (auto& list : by_rank) total += list.size();
+    out.index.reserve(total);
+    for (auto& list : by_rank) {
+        for (const Hit& h : list) {
+            if (out.blocks.empty() || out.blocks.back().size() == block) {
+                if (out.blocks.size() >= std::size_t{1} << (32 - Grouped::block_bits))
+                    throw std::length_error("too many hits to report");
+                out.blocks.emplace_back();
+                out.blocks.back().reserve(std::min(block, total - out.index.size()));
+            }
+            out.index.push_back(static_cast<std::uint32_t>(out.blocks.size() - 1) << Grouped::block_bits |
+                                static_cast<std::uint32_t>(out.blocks.back().size()));
+            out.blocks.back().push_back(h);
+        }
+        out.rx_start.push_back(out.index.size());
+        std::vector<Hit>().swap(list);
+    }
+    return out;
+}
+
+// The first `keep` hits of each receiver in report order, from what the
+// workers kept of them.
+Grouped kept_by_receiver(const Site& site, Found& found, const Cut& cut) {
+    const auto rank = receiver_ranks(site);
+    const std::size_t nr = site.rx.size(), keep = found.keep();
+    auto& kept = found.kept();
+    std::vector<std::vector<Hit>> by_rank(nr);
+    cut.run(nr, nr * keep * kept.size(), [&](std::size_t r) {
+        auto& out = by_rank[rank[r]];
+        for (auto& of_worker : kept) {
+            out.insert(out.end(), of_worker[r].begin(), of_worker[r].end());
+            std::vector<Hit>().swap(of_worker[r]);
+        }
+        if (out.size() > keep) {
+            std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(keep), out.end(), report_before);
+            out.resize(keep);
+        }
+        std::sort(out.begin(), out.end(), report_before);
+    });
+    return pack(by_rank);
+}
+
 }  // namespace
 
 void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
@@ -825,22 +936,34 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
         if (n == 1) order[0] = 0;
         return;
     }
-    // A key that decides nearly every comparison (order, then the bits of
-    // |offset|, which rise with it), the full comparison only for equal keys.
-    thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    // A key of two words that decides nearly every comparison: the order
+    // and the bits of |offset| (which rise with it), then the sign of the
+    // offset, two or three tones and the transmitters; the full comparison
+    // only where all of these are equal.  On a site of channels on one
+    // raster many hits share their offset, and the first word alone left
+    // most comparisons to the full one.
+    struct Key {
+        std::uint64_t hi, lo;
+        std::uint32_t at;
+    };
+    thread_local std::vector<Key> keys;
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Hit& h = hits[i];
         std::uint64_t bits;
         const double a = std::abs(h.offset);
         std::memcpy(&bits, &a, sizeof bits);
-        keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, static_cast<std::uint32_t>(i)};
+        const std::uint64_t lo = (bits & 15) << 60 | std::uint64_t(!(h.offset < 0)) << 59 |
+                                 std::uint64_t(h.terms == 3) << 58 | std::uint64_t(h.tx[0]) << 42 |
+                                 std::uint64_t(h.tx[1]) << 26 | std::uint64_t(h.terms == 3 ? h.tx[2] : 0) << 10;
+        keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, lo, static_cast<std::uint32_t>(i)};
     }
-    std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) {
-        if (x.first != y.first) return x.first < y.first;
-        return report_before(hits[x.second], hits[y.second]);
+    std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+        if (x.hi != y.hi) return x.hi < y.hi;
+        if (x.lo != y.lo) return x.lo < y.lo;
+        return report_before(hits[x.at], hits[y.at]);
     });
-    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].second;
+    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].at;
 }
 
 void put_in_order(std::span<Hit> hits) {
@@ -881,14 +1004,20 @@ bool report_before(const Hit& a, const Hit& b) {
 }
 
 Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form) {
+    return find_grouped(site, orders, pool, split_from, form, Narrow{});
+}
+
+Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form,
+                     const Narrow& narrow) {
     if (site.tx.size() > max_stations || site.rx.size() > max_stations)
         throw std::length_error("too many stations to search");
     Tables tables = make_tables(site);
+    narrow_to(tables, orders, narrow.most, narrow.above);
     key_receivers(tables);
     tables.by_coefficient = form == Form::best ? coefficient_form_pays(tables, orders) : form == Form::by_coefficient;
     const Tables& t = tables;
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
-    Found found(pool.size());
+    Found found(pool.size(), narrow.limit, narrow.keep, site.rx.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
         List y, x;  // kept, so that their pages are touched once
         // The sums f(i) ± f(j), sorted once when two groups or more use them.
@@ -943,7 +1072,7 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
             }
         }
     }
-    return by_receiver(site, found, cut);
+    return narrow.keep > 0 ? kept_by_receiver(site, found, cut) : by_receiver(site, found, cut);
 }
 
 HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form) {
@@ -956,6 +1085,234 @@ HitList find_hits(const Site& site, Orders orders, Pool& pool, std::size_t split
         put_in_order(std::span<Hit>(hits.data() + g.rx_start[r], g.rx_start[r + 1] - g.rx_start[r]));
     });
     return hits;
+}
+
+}  // namespace scan
+
+namespace scan {
+
+namespace {
+
+// The receivers listed in `which` (in rank order), as a site of their own.
+Site with_receivers(const Site& site, std::span<const std::uint32_t> which) {
+    Site s;
+    s.tx = site.tx;
+    for (auto r : which) s.rx.push_back(site.rx[r]);
+    return s;
+}
+
+// Hits of a site made by with_receivers, back to the whole site's receivers.
+void to_site(Grouped& g, std::span<const std::uint32_t> which, Pool& pool) {
+    pool.run(g.blocks.size(), [&](std::size_t b) {
+        for (Hit& h : g.blocks[b]) h.rx = static_cast<std::uint16_t>(which[h.rx]);
+    });
+}
+
+std::vector<int> orders_of(Orders orders) {
+    std::vector<int> out;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) out.push_back(p);
+    return out;
+}
+
+Orders only(int p) { return Orders{1u << p}; }
+
+double widest_tx(const Site& site) {
+    double w = 0;
+    for (const auto& s : site.tx) w = std::max(w, s.bandwidth);
+    return w;
+}
+
+// The farthest from receiver r that a product of order p can be and hit.
+double widest_offset(const Site& site, std::uint32_t r, int p, double bw_max) {
+    const Station& rx = site.rx[r];
+    return window_slack(rx.freq, rx.bandwidth, bw_max, p);
+}
+
+// One receiver of more hits than the budget: order by order, and within an
+// order in rings of |offset| that each fit, from the receiver outward.  A
+// ring that does not fit is halved; one so thin that it cannot be cut
+// further (hits at one and the same offset) is taken whole.
+void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& pool,
+                const std::function<void(Grouped&)>& take) {
+    const std::uint32_t which[] = {r};
+    const Site one = with_receivers(site, which);
+    const double bw_max = widest_tx(site);
+    for (int p : orders_of(scope.orders)) {
+        const double widest = std::min(scope.max_offset, widest_offset(site, r, p, bw_max));
+        double inner = -1, width = widest;
+        while (inner < widest) {
+            const double from = std::max(inner, 0.0);
+            const double outer = std::min(widest, from + width);
+            const bool thin = !(outer - from > 1e-12 * std::max(1.0, site.rx[r].freq));
+            const Narrow net{outer >= widest ? scope.max_offset : outer, inner,
+                             thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0};
+            std::optional<Grouped> g;
+            try {
+                g = find_grouped(one, only(p), pool, scope.split_from, scope.form, net);
+            } catch (const TooManyHits&) {
+                width = (outer - from) / 2;
+                continue;
+            }
+            to_site(*g, which, pool);
+            const std::size_t found = g->size();
+            if (found > 0) take(*g);
+            g.reset();
+            inner = outer;
+            if (thin || 2 * found <= scope.budget) width *= 2;
+        }
+    }
+}
+
+// Batches of whole receivers in rank order.  First all of them: a site
+// whose hits fit the budget is searched in one piece, its tables sorted
+// once.  When they do not (the search stops as soon as it holds more),
+// one receiver, so that the output starts at once, then each batch sized
+// from the hits per receiver of the last (at most sixteen times as many
+// receivers), and halved when it would hold more than the budget.
+void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vector<std::uint32_t>& by_rank,
+                const std::function<void(Grouped&)>& take) {
+    const double target = double(scope.budget) / 2;
+    std::size_t at = 0, count = by_rank.size();
+    bool whole = true;
+    while (at < by_rank.size()) {
+        count = std::clamp<std::size_t>(count, 1, by_rank.size() - at);
+        const std::span<const std::uint32_t> which(by_rank.data() + at, count);
+        std::optional<Grouped> g;
+        try {
+            g = find_grouped(with_receivers(site, which), scope.orders, pool, scope.split_from, scope.form,
+                             Narrow{scope.max_offset, -1, scope.budget, 0});
+        } catch (const TooManyHits&) {
+            if (whole || count > 1) {
+                count = whole ? 1 : count / 2;
+                whole = false;
+                continue;
+            }
+            stream_one(site, which[0], scope, pool, take);
+            ++at;
+            continue;
+        }
+        whole = false;
+        to_site(*g, which, pool);
+        const std::size_t found = g->size();
+        if (found > 0) take(*g);
+        g.reset();
+        at += count;
+        const double per = double(found) / double(count);
+        const double next = per > 0 ? target / per : 16.0 * double(count);
+        count = static_cast<std::size_t>(std::clamp(next, 1.0, 16.0 * double(count)));
+    }
+}
+
+// The first `top` hits of each receiver in report order, order by order:
+// within an order, all hits within a radius of the receiver, the radius
+// growing sixteenfold until it holds `top` hits or the whole window.  Each
+// pass keeps no more than `top` hits of each receiver, however many it
+// meets, and the receivers are taken in batches of a size whose kept hits
+// fit the budget.
+void stream_top(const Site& site, const Scope& scope, Pool& pool, const std::vector<std::uint32_t>& by_rank,
+                const std::function<void(Grouped&)>& take) {
+    const std::size_t top = scope.top;
+    const double bw_max = widest_tx(site);
+    const std::size_t per_rx = (2 * top + 16) * pool.size();
+    const std::size_t batch = std::max<std::size_t>(1, scope.budget / per_rx);
+    for (std::size_t at = 0; at < by_rank.size(); at += batch) {
+        const std::size_t count = std::min(batch, by_rank.size() - at);
+        std::vector<std::vector<Hit>> result(count);
+        std::vector<std::size_t> need(count, top);
+        for (int p : orders_of(scope.orders)) {
+            std::vector<std::uint32_t> active;  // places in the batch
+            for (std::size_t k = 0; k < count; ++k)
+                if (need[k] > 0) active.push_back(static_cast<std::uint32_t>(k));
+            double radius = 0;
+            for (std::uint32_t k : active) radius = std::max(radius, 1e-9 * site.rx[by_rank[at + k]].freq);
+            while (!active.empty()) {
+                std::vector<std::uint32_t> which;
+                double widest = 0;
+                std::size_t keep = 0;
+                for (std::uint32_t k : active) {
+                    which.push_back(by_rank[at + k]);
+                    widest = std::max(widest, widest_offset(site, which.back(), p, bw_max));
+                    keep = std::max(keep, need[k]);
+                }
+                widest = std::min(widest, scope.max_offset);
+                if (radius <= 0) radius = widest / 65536;
+                const bool last = !(radius < widest);
+                const Narrow net{last ? scope.max_offset : radius, -1, std::numeric_limits<std::size_t>::max(),
+                                 keep};
+                const Grouped g = find_grouped(with_receivers(site, which), only(p), pool, scope.split_from,
+                                               scope.form, net);
+                std::vector<std::uint32_t> still;
+                for (std::size_t i = 0; i < active.size(); ++i) {
+                    const std::uint32_t k = active[i];
+                    const std::size_t b = g.rx_start[i], e = g.rx_start[i + 1];
+                    if (e - b < need[k] && !last) {
+                        still.push_back(k);
+                        continue;
+                    }
+                    for (std::size_t j = b; j < e && j - b < need[k]; ++j) {
+                        Hit h = g.hit(j);
+                        h.rx = static_cast<std::uint16_t>(which[i]);
+                        result[k].push_back(h);
+                    }
+                    need[k] -= std::min(need[k], e - b);
+                }
+                active = std::move(still);
+                radius *= 16;
+            }
+        }
+        Grouped g = pack(result);
+        if (g.size() > 0) take(g);
+    }
+}
+
+// A top so large that the kept hits of one receiver on every thread would
+// not fit the budget: the whole list streamed, each receiver's hits put in
+// order and cut after its first `top` (they come in report order, also
+// when one receiver's come in rings).  No cheaper than the whole list, but
+// as bounded.
+void stream_top_by_cutting(const Site& site, const Scope& scope, Pool& pool,
+                           const std::vector<std::uint32_t>& by_rank, const std::function<void(Grouped&)>& take) {
+    std::vector<std::size_t> taken(site.rx.size());
+    Scope all = scope;
+    all.top = 0;
+    stream_all(site, all, pool, by_rank, [&](Grouped& g) {
+        std::vector<std::vector<Hit>> lists;
+        for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+            std::vector<Hit> list;
+            for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) list.push_back(g.hit(k));
+            if (list.empty()) continue;
+            put_in_order(list);
+            std::size_t& done = taken[list.front().rx];
+            list.resize(std::min(list.size(), scope.top - done));
+            done += list.size();
+            lists.push_back(std::move(list));
+        }
+        Grouped cut = pack(lists);
+        if (cut.size() > 0) take(cut);
+    });
+}
+
+}  // namespace
+
+void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take) {
+    if (site.tx.size() > max_stations || site.rx.size() > max_stations)
+        throw std::length_error("too many stations to search");
+    const auto rank = receiver_ranks(site);
+    std::vector<std::uint32_t> by_rank(rank.size());
+    for (std::uint32_t r = 0; r < rank.size(); ++r) by_rank[rank[r]] = r;
+    if (site.tx.size() < 2 || by_rank.empty()) return;
+    Scope s = scope;
+    if (s.budget == 0) {
+        const std::size_t n = site.tx.size(), nr = site.rx.size();
+        s.budget = std::max(std::size_t{12} << 20, 3 * n * n + 2 * n * nr);
+    }
+    if (s.top > 0 && s.top + 8 > s.budget / (2 * std::size_t{pool.size()}))
+        stream_top_by_cutting(site, s, pool, by_rank, take);
+    else if (s.top > 0)
+        stream_top(site, s, pool, by_rank, take);
+    else
+        stream_all(site, s, pool, by_rank, take);
 }
 
 }  // namespace scan

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -23,6 +26,7 @@ using rf::read_site;
 using rf::Text;
 using rf::whole_number;
 using rf::in_window;
+using rf::is_dc;
 using rf::Orders;
 using rf::Pool;
 using rf::Site;
@@ -90,6 +94,47 @@ struct Grouped {
 };
 Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14,
                      Form form = Form::best);
+
+// A narrower search: only the hits whose |offset| lies in (above, most],
+// each receiver's reach cut to `most`, so that the sweeps go no further.
+// At most `limit` hits are held (one more ends the search with
+// TooManyHits), or with `keep`, only each receiver's first `keep` hits in
+// report order, however many there are.
+struct Narrow {
+    double most = std::numeric_limits<double>::infinity();
+    double above = -1;
+    std::size_t limit = std::numeric_limits<std::size_t>::max();
+    std::size_t keep = 0;
+};
+struct TooManyHits : std::exception {
+    const char* what() const noexcept override { return "more hits than the search may hold"; }
+};
+Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form,
+                     const Narrow& narrow);
+
+// What a streamed search lists, and in how much memory.
+struct Scope {
+    Orders orders;
+    double max_offset = std::numeric_limits<double>::infinity();  // only hits with |offset| <= this
+    std::size_t top = 0;  // at most this many hits for each receiver, the most serious; 0 for all
+    // Hits held at once: each batch of receivers (or slice of one
+    // receiver's hits) is searched, handed on and freed within it.  0 for
+    // as many as the search's own tables hold entries, and 12 million at
+    // least: the hits then take at most about twice the tables' memory,
+    // and a site whose hits fit is searched in one batch, its tables
+    // sorted once.
+    std::size_t budget = 0;
+    std::size_t split_from = 1u << 14;
+    Form form = Form::best;
+};
+
+// Every hit of the scope, in report order, handed to `take` in batches as
+// they are found: each batch the hits of whole receivers (the next ones
+// by rank), or of one receiver, one order and a range of |offset|, grouped
+// by receiver (Hit::rx indexes site.rx) and not yet in order within a
+// receiver.  Holds at most scope.budget hits at a time, whatever the site:
+// a batch that would hold more is searched again in smaller parts.
+void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take);
 
 // order: the places of one receiver's hits in report order.
 void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order);

@@ -48,6 +48,12 @@ inline bool hits(double product, const scan::Station& rx, double tx_bw, int orde
     return std::abs(std::abs(product) - rx.freq) <= limit + 1e-9 * (rx.freq + limit);
 }
 
+// A product at 0, within the 1e-9 slack of the receiver's window, is a DC
+// term: never a hit.
+inline bool dc(double product, const scan::Station& rx, double tx_bw, int order) {
+    return std::abs(product) <= 1e-9 * (rx.freq + (rx.bandwidth + order * tx_bw) / 2);
+}
+
 // Every coefficient vector over every ordered tuple of distinct
 // transmitters, against every receiver; duplicates fall together in the set.
 // Three-tone products are of the orders `orders3` when it is given, of
@@ -64,7 +70,8 @@ inline std::set<Key> brute_force(const scan::Site& site, scan::Orders orders,
             bw = std::max(bw, site.tx[t].bandwidth);
         }
         for (int r = 0; r < static_cast<int>(site.rx.size()); ++r)
-            if (hits(p, site.rx[r], bw, order)) out.insert(canonical(r, order, terms));
+            if (hits(p, site.rx[r], bw, order) && !dc(p, site.rx[r], bw, order))
+                out.insert(canonical(r, order, terms));
     };
     for (int order = 2; order <= 9; ++order) {
         if (!orders.has(order) && !three.has(order)) continue;
@@ -119,14 +126,14 @@ inline std::vector<Key> every_triple(const scan::Site& site, scan::Orders orders
             for (const Mix& m : two) {
                 const double p = m.a * tx[i].freq + m.b * tx[j].freq;
                 for (int r = 0; r < nr; ++r)
-                    if (hits(p, site.rx[r], bw2, m.order)) out.push_back({r, m.order, {{i, m.a}, {j, m.b}}});
+                    if (hits(p, site.rx[r], bw2, m.order) && !dc(p, site.rx[r], bw2, m.order)) out.push_back({r, m.order, {{i, m.a}, {j, m.b}}});
             }
             for (int k = j + 1; k < n; ++k) {
                 const double bw3 = std::max(bw2, tx[k].bandwidth);
                 for (const Mix& m : three) {
                     const double p = m.a * tx[i].freq + m.b * tx[j].freq + m.c * tx[k].freq;
                     for (int r = 0; r < nr; ++r)
-                        if (hits(p, site.rx[r], bw3, m.order))
+                        if (hits(p, site.rx[r], bw3, m.order) && !dc(p, site.rx[r], bw3, m.order))
                             out.push_back({r, m.order, {{i, m.a}, {j, m.b}, {k, m.c}}});
                 }
             }

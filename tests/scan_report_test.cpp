@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include <set>
 
 #include "rf/pool.h"
+#include "scan/count.h"
 #include "scan/lines.h"
 #include "scan/report.h"
 #include "scan/search.h"
@@ -497,9 +499,9 @@ TEST(ScanReport, DecimalsEachNumberNeeds) {
     }
     // In the table each column keeps to the right, whatever the decimals.
     const auto table = lines(report(s, hits, Format::text, std::nullopt, scan::Orders{1u << 3}));
-    EXPECT_EQ(table[0], "receiver  product      order   freq  offset");
-    EXPECT_EQ(table[1], "link      2*F1 - F2        3  101.3    0.00");
-    EXPECT_EQ(table[2], "monitor   2*AM1 - AM2      3   1440       0");
+    EXPECT_EQ(table[0], "receiver  product          order    freq  offset");
+    EXPECT_EQ(table[1], "link      2*F1 - F2            3   101.3    0.00");
+    EXPECT_EQ(table[2], "monitor   2*AM1 - AM2          3    1440       0");
     const auto jsonl = lines(report(s, hits, Format::jsonl, std::nullopt, scan::Orders{1u << 3}));
     EXPECT_EQ(jsonl[0],
               "{\"rx\":\"link\",\"rx_freq\":101.30,\"product\":\"2*F1 - F2\",\"order\":3,\"freq\":101.3,"
@@ -589,6 +591,64 @@ TEST(ScanReport, GroupedHitsGiveTheSameReport) {
             scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
             EXPECT_EQ(got, want) << threads << " threads, format " << int(f);
         }
+}
+
+// The report fed in batches as the search streams them, within a budget
+// small enough to cut the site into several, is the report of the whole
+// list: one header, every line in order, and the summary's counts summed
+// over the batches.
+TEST(ScanReport, StreamedInBatchesGivesTheSameReport) {
+    Site s;
+    for (int i = 0; i < 30; ++i) s.tx.push_back({"T" + std::to_string(i), 100 + 1.37 * i, 0.01, 0});
+    s.rx = {{"wide", 150, 40, 0}, {"far", 9000, 1, 0}, {"narrow", 120.5, 1, 0}};
+    for (int i = 0; i < 20; ++i) s.rx.push_back({"R" + std::to_string(i % 7), 90 + 2.9 * i, 0.05 * (i % 5), 0});
+    const auto sorted = hits_of(s);
+    ASSERT_GT(sorted.size(), 5000u);
+    for (Format f : {Format::text, Format::csv, Format::json}) {
+        scan::Pool pool(4);
+        std::string want;
+        scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
+        std::string got;
+        std::size_t batches = 0;
+        scan::Report report(s, f, 2, {}, pool, [&](std::string_view t) { got += t; });
+        scan::Scope scope;
+        scope.budget = 3000;
+        scan::stream_hits(s, scope, pool, [&](scan::Grouped& g) {
+            ++batches;
+            report.add(g);
+        });
+        report.finish(nullptr);
+        EXPECT_GT(batches, 3u);
+        EXPECT_EQ(got, want) << "format " << int(f);
+    }
+}
+
+// A cut or filtered table says so in its summary, whose counts are those
+// of the whole site.
+TEST(ScanReport, SummarySaysWhatTheListingLeavesOut) {
+    const Site s = fm_site();
+    const auto hits = hits_of(s);
+    struct Case {
+        scan::Listing listing;
+        const char* note;  // a line of the summary
+    };
+    const Case cases[] = {
+        {{3, std::numeric_limits<double>::infinity()},
+         "at most the 3 most serious hits of each receiver are listed (--top): lowest order, then smallest |offset|"},
+        {{0, 0.5}, "only the hits within 0.5 of their receiver's frequency are listed (--max-offset)"},
+    };
+    for (const Case& c : cases) {
+        scan::Pool pool(2);
+        std::string out;
+        scan::Report report(s, Format::text, 1, {}, pool, [&](std::string_view t) { out += t; }, c.listing);
+        report.add(std::span(hits).first(hits.size() / 2));
+        const scan::Summary exact = scan::count_summary(s, {}, pool);
+        report.finish(&exact);
+        const auto text = lines(out);
+        EXPECT_NE(std::find(text.begin(), text.end(), c.note), text.end()) << out;
+        EXPECT_EQ(text.front().rfind("receiver", 0), 0u) << out;
+        EXPECT_NE(out.find("(" + std::to_string(hits.size()) + " in all)"), std::string::npos) << out;
+    }
 }
 
 

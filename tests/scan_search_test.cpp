@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -115,9 +116,29 @@ TEST(ScanSearch, WindowRuleAtAndPastItsLimit) {
     }
 }
 
+// A product at 0 is a DC term, never a hit, also within the 1e-9 slack
+// of the receiver's window (a half window of 0.5 here: 5e-10) of 0; one
+// just past that is.
+TEST(ScanSearch, ProductsAtZeroAreNeverHits) {
+    struct Case {
+        double f2;
+        bool hit;
+    };
+    const Case cases[] = {{98.9, false}, {98.9000000004, false}, {98.9000000006, true}, {98.90000005, true}};
+    for (const Case& c : cases)
+        for (scan::Form form : forms) {
+            SCOPED_TRACE(testing::Message() << "F2 " << c.f2 << ", form " << int(form));
+            Site site = two_tone_site(98.9, c.f2, {0});
+            site.rx[0].bandwidth = 1;
+            const auto hits = search(site, orders_of({2}), 1, 1u << 16, form);
+            EXPECT_EQ(hits.size(), c.hit ? 1u : 0u);
+        }
+}
+
 // A receiver wide enough to take every product sees each exactly once:
 // 2(p - 1) per pair and 4·C(p - 1, 2) per triple at order p, whatever the
-// frequencies (equal ones too) and the order of the rows.
+// frequencies and the order of the rows, less the products at 0 (DC, as
+// A - B of equal frequencies, or 50 + 100 - 150), which are never hits.
 TEST(ScanSearch, EveryProductOnce) {
     struct Case {
         int order, per_pair, per_triple;
@@ -134,7 +155,18 @@ TEST(ScanSearch, EveryProductOnce) {
                 SCOPED_TRACE(testing::Message() << n << " transmitters, order " << c.order << ", form "
                                                 << int(form));
                 const auto hits = search(site, orders_of({c.order}), 1, 1u << 16, form);
-                EXPECT_EQ(hits.size(), pairs * c.per_pair + triples * c.per_triple);
+                // The DC products, counted by the every-triple reference.
+                const std::size_t at_zero =
+                    pairs * c.per_pair + triples * c.per_triple - scan_ref::every_triple(site, orders_of({c.order})).size();
+                if (f.front() == 100.1) {
+                    EXPECT_EQ(at_zero, 0u);
+                } else if (f.front() == 100 && c.order == 2) {
+                    EXPECT_EQ(at_zero, pairs);  // A - B, for each pair
+                } else if (f.front() == 50 && c.order == 3) {
+                    EXPECT_GE(at_zero, 1u);  // 50 + 100 - 150
+                }
+                EXPECT_EQ(hits.size(), pairs * c.per_pair + triples * c.per_triple - at_zero);
+                for (const Hit& h : hits) EXPECT_GT(std::abs(scan::product_of(site, h)), 1e-6);
                 std::set<scan_ref::Key> distinct;
                 for (const Hit& h : hits) distinct.insert(scan_ref::key_of(h));
                 EXPECT_EQ(distinct.size(), hits.size());
@@ -281,6 +313,97 @@ TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
                 ASSERT_EQ(got, want) << threads << " threads, form " << int(form);
             }
         for (const auto& list : lists) ASSERT_TRUE(same_hits(list, lists.front()));
+    }
+}
+
+// --- streamed in batches ----------------------------------------------------
+
+// The hits that stream_hits hands on, each receiver's put in order, one
+// list; `most` is the largest batch seen whose hits' |offset| differ by
+// more than the rounding of one offset.
+scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned threads, std::size_t* most = nullptr) {
+    scan::Pool pool(threads);
+    scan::HitList out;
+    scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) {
+        double least = std::numeric_limits<double>::infinity(), largest = 0;
+        for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+            std::vector<Hit> group;
+            for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
+            scan::put_in_order(group);
+            for (const Hit& h : group) {
+                least = std::min(least, std::abs(h.offset));
+                largest = std::max(largest, std::abs(h.offset));
+            }
+            out.insert(out.end(), group.begin(), group.end());
+        }
+        if (most && largest - least > 1e-9) *most = std::max(*most, g.size());
+    });
+    return out;
+}
+
+// Whatever the budget, the batches together are the whole list in report
+// order, to the bit: a budget of one hit cuts every receiver by order and
+// in rings of |offset|, down to rings of one offset; a few hits more and
+// the receivers come in batches of several.  No batch holds much more than
+// the budget unless all its hits are at one offset.
+TEST(ScanSearch, StreamedBatchesAreTheWholeListInOrder) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        const scan::Orders orders = random_orders(rng);
+        const Site site = random_site(rng, seed % 10 == 0 ? 3 : 10, 8, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
+                                        << " rx, orders mask " << orders.mask);
+        const auto want = search(site, orders);
+        for (std::size_t budget : {std::size_t{1}, std::size_t{7}, std::size_t{60}, std::size_t{1} << 20})
+            for (unsigned threads : {1u, 4u}) {
+                if (budget == 1 && (threads > 1 || seed > 20)) continue;  // a search for each offset: slow
+                scan::Scope scope;
+                scope.orders = orders;
+                scope.budget = budget;
+                scope.split_from = threads == 1 ? 1u << 16 : 8;
+                std::size_t most = 0;
+                const auto got = streamed(site, scope, threads, &most);
+                ASSERT_TRUE(same_hits(got, want)) << "budget " << budget << ", " << threads << " threads: "
+                                                  << got.size() << " hits, want " << want.size();
+                EXPECT_LE(most, budget + budget / 4 + 8 * threads) << "budget " << budget;
+            }
+    }
+}
+
+// --top N: each receiver's first N hits of the whole list, searched
+// outward from each receiver (a large budget) or cut from the whole list
+// (a budget too small to keep N hits of a receiver on each thread);
+// --max-offset X: the hits of the whole list with |offset| <= X; both
+// together.
+TEST(ScanSearch, TopAndMaxOffsetAreCutsOfTheWholeList) {
+    struct Case {
+        std::size_t top;
+        double max_offset;
+    };
+    const double all = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{1, all}, {3, all}, {1000, all}, {0, 0}, {0, 0.0125}, {0, 0.3}, {2, 0.0125}};
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        const scan::Orders orders = random_orders(rng);
+        const Site site = random_site(rng, 10, 8, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", orders mask " << orders.mask);
+        const auto whole = search(site, orders);
+        for (const Case& c : cases) {
+            scan::HitList want;
+            std::vector<std::size_t> taken(site.rx.size());
+            for (const Hit& h : whole)
+                if (std::abs(h.offset) <= c.max_offset && (c.top == 0 || taken[h.rx]++ < c.top)) want.push_back(h);
+            for (std::size_t budget : {std::size_t{1}, std::size_t{1} << 20}) {
+                scan::Scope scope;
+                scope.orders = orders;
+                scope.top = c.top;
+                scope.max_offset = c.max_offset;
+                scope.budget = budget;
+                const auto got = streamed(site, scope, seed % 2 ? 1 : 3);
+                ASSERT_TRUE(same_hits(got, want)) << "top " << c.top << ", max offset " << c.max_offset << ", budget "
+                                                  << budget << ": " << got.size() << " hits, want " << want.size();
+            }
+        }
     }
 }
 

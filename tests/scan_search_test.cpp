@@ -393,7 +393,8 @@ TEST(ScanSearch, TopAndMaxOffsetAreCutsOfTheWholeList) {
             std::vector<std::size_t> taken(site.rx.size());
             for (const Hit& h : whole)
                 if (std::abs(h.offset) <= c.max_offset && (c.top == 0 || taken[h.rx]++ < c.top)) want.push_back(h);
-            for (std::size_t budget : {std::size_t{1}, std::size_t{1} << 20}) {
+            // 40 hits: one thread keeps 20 of a receiver, three keep 6.
+            for (std::size_t budget : {std::size_t{40}, std::size_t{1} << 20}) {
                 scan::Scope scope;
                 scope.orders = orders;
                 scope.top = c.top;

@@ -1,0 +1,220 @@
+// Local search by ruin and recreate over the Blocker, on every thread with
+// its own random stream, then the exact search when the instance allows it.
+#include "plan/search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "plan/check.h"
+#include "plan/exact.h"
+#include "plan/rules.h"
+
+namespace plan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Score {
+    std::vector<long> counts;  // in the order of priority
+    bool operator<(const Score& o) const { return counts < o.counts; }
+    bool operator==(const Score& o) const { return counts == o.counts; }
+};
+
+struct Local {
+    const Problem& p;
+    const std::vector<int>& priority;
+    Blocker b;
+    std::mt19937_64 rng;
+    std::vector<std::size_t> set;
+    std::vector<long> want;
+
+    Local(const Problem& pr, const std::vector<int>& prio, std::uint64_t seed)
+        : p(pr), priority(prio), b(pr), rng(seed) {
+        for (std::size_t g = 0; g < p.groups.size(); ++g) want.push_back(wanted(p, static_cast<int>(g)));
+    }
+
+    Score score(const std::vector<std::size_t>& s) const {
+        std::vector<long> by_group(p.groups.size(), 0);
+        for (auto i : s) ++by_group[b.group(i)];
+        Score sc;
+        for (int g : priority) sc.counts.push_back(by_group[g]);
+        return sc;
+    }
+
+    // Fills the set greedily, each group in turn in a random order of its
+    // candidates.
+    void fill() {
+        std::vector<long> have(p.groups.size(), 0);
+        for (auto i : set) ++have[b.group(i)];
+        std::vector<std::size_t> order;
+        for (int g : priority) {
+            if (have[g] >= want[g]) continue;
+            order.clear();
+            for (std::size_t i = b.first(g); i < b.end(g); ++i)
+                if (b.free(i)) order.push_back(i);
+            std::shuffle(order.begin(), order.end(), rng);
+            for (auto i : order) {
+                if (have[g] >= want[g]) break;
+                if (!b.free(i)) continue;
+                b.add(i);
+                set.push_back(i);
+                ++have[g];
+            }
+        }
+    }
+
+    void rebuild() {
+        b.reset();
+        for (auto i : set) b.add(i);
+    }
+
+    // Takes out the members nearest in frequency to a random one.
+    void ruin() {
+        if (set.empty()) return;
+        std::size_t most = std::max<std::size_t>(1, set.size() / 6);
+        std::size_t r = 1 + rng() % std::min<std::size_t>(most, set.size());
+        Tick centre = b.freq(set[rng() % set.size()]);
+        std::sort(set.begin(), set.end(), [&](std::size_t i, std::size_t j) {
+            return std::abs(b.freq(i) - centre) < std::abs(b.freq(j) - centre);
+        });
+        set.erase(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(r));
+    }
+};
+
+}  // namespace
+
+long wanted(const Problem& p, int g) {
+    const auto& gr = p.groups[g];
+    long n = static_cast<long>(gr.candidates.size());
+    return gr.want < 0 ? n : std::min(gr.want, n);
+}
+
+std::vector<int> group_priority(const Problem& p) {
+    std::vector<int> order(p.groups.size());
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
+    auto room = [&](int g) {
+        return static_cast<double>(p.groups[g].candidates.size()) / std::max(1L, wanted(p, g));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return room(a) < room(b); });
+    return order;
+}
+
+PlanResult search(const Problem& p, const SearchOptions& o) {
+    const auto t0 = Clock::now();
+    const std::vector<int> priority = group_priority(p);
+    unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    const bool by_time = o.iterations < 0;
+    // The exact search takes most of the time when it applies; the local
+    // search finds it a good bound first.
+    const ExactPlan exact_plan = plan_exact(p);
+    const double local_seconds = exact_plan.applies ? std::min(0.1 * o.seconds, 0.25) : o.seconds;
+
+    std::mutex m;
+    Score best_score;
+    std::vector<std::size_t> best;
+    std::atomic<bool> stop{false};
+    std::atomic<long> rounds{0};
+    bool have_best = false;
+    auto offer = [&](const Score& s, const std::vector<std::size_t>& set, unsigned worker, unsigned& best_worker) {
+        std::lock_guard<std::mutex> lock(m);
+        if (!have_best || best_score < s || (s == best_score && worker < best_worker && !by_time)) {
+            best_score = s;
+            best = set;
+            best_worker = worker;
+            have_best = true;
+        }
+    };
+    long total_want = 0;
+    for (std::size_t g = 0; g < p.groups.size(); ++g) total_want += wanted(p, static_cast<int>(g));
+    unsigned best_worker = ~0u;
+    auto worker = [&](unsigned w) {
+        Local ls(p, priority, o.seed * 0x9E3779B97F4A7C15ull + w);
+        ls.fill();
+        Score cur = ls.score(ls.set);
+        offer(cur, ls.set, w, best_worker);
+        for (long it = 0; o.iterations < 0 || it < o.iterations; ++it) {
+            if (stop.load(std::memory_order_relaxed)) break;
+            if (by_time && since(t0) > local_seconds) break;
+            if (static_cast<long>(ls.set.size()) >= total_want) break;
+            auto saved = ls.set;
+            ls.ruin();
+            ls.rebuild();
+            ls.fill();
+            Score s = ls.score(ls.set);
+            if (cur < s || cur == s) {
+                if (cur < s) offer(s, ls.set, w, best_worker);
+                cur = s;
+            } else {
+                ls.set = std::move(saved);
+                ls.rebuild();
+            }
+            rounds.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < threads; ++w) pool.emplace_back(worker, w);
+    std::thread reporter;
+    std::mutex rm;
+    std::condition_variable rcv;
+    bool done = false;
+    if (o.progress && by_time) {
+        reporter = std::thread([&] {
+            std::unique_lock<std::mutex> lock(rm);
+            while (!rcv.wait_for(lock, std::chrono::seconds(1), [&] { return done; })) {
+                std::size_t n;
+                {
+                    std::lock_guard<std::mutex> l2(m);
+                    n = best.size();
+                }
+                char line[160];
+                std::snprintf(line, sizeof line, "%.0f s: %zu channels so far", since(t0), n);
+                o.progress(line);
+            }
+        });
+    }
+    worker(0);
+    for (auto& t : pool) t.join();
+
+    PlanResult r;
+    r.chosen = best;
+    r.method = "local search";
+    if (exact_plan.applies && static_cast<long>(best.size()) < total_want) {
+        double left = o.prove ? -1 : std::max(0.0, o.seconds - since(t0));
+        ExactResult e = run_exact(p, exact_plan, best, left, threads);
+        if (e.chosen.size() > best.size()) {
+            r.chosen = e.chosen;
+            r.method = e.method;
+        }
+        r.optimal = e.complete;
+        r.searched_out = e.complete;
+    } else if (static_cast<long>(best.size()) >= total_want) {
+        r.optimal = true;  // every channel wanted
+        r.searched_out = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(rm);
+        done = true;
+    }
+    rcv.notify_all();
+    if (reporter.joinable()) reporter.join();
+    Blocker b(p);
+    std::sort(r.chosen.begin(), r.chosen.end());
+    for (auto i : r.chosen) {
+        r.group_of.push_back(b.group(i));
+        r.freq.push_back(b.freq(i));
+    }
+    r.seconds = since(t0);
+    return r;
+}
+
+}  // namespace plan

@@ -15,12 +15,21 @@
 #include "plan/golomb.h"
 #include "plan/rules.h"
 #include "plan/search.h"
+#include "plan/span.h"
 
 namespace plan {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Every candidate on first + k·step, gaps allowed.
+bool on_raster(const Group& g) {
+    if (g.candidates.empty()) return false;
+    for (Tick f : g.candidates)
+        if ((f - g.candidates.front()) % g.step != 0) return false;
+    return true;
+}
 
 bool on_one_raster(const Group& g) {
     if (g.candidates.empty()) return false;
@@ -39,6 +48,15 @@ struct Bnb {
     std::vector<std::size_t> best;
     std::vector<long> best_score;
     std::atomic<bool> timed_out{false};
+    // For one group on one raster without fixed stations: the shortest span
+    // of m members, in steps, and where the candidates stand on the raster.
+    std::vector<int> lb;
+    Tick first = 0, step = 1;
+
+    int span_of(int m) const {
+        if (m < static_cast<int>(lb.size())) return lb[m];
+        return lb.back() + (m - static_cast<int>(lb.size()) + 1);
+    }
 
     std::vector<long> score(const std::vector<long>& by_group) const {
         std::vector<long> s;
@@ -81,6 +99,17 @@ struct Bnb {
 
         void dfs(std::size_t next) {
             if (stopped()) return;
+            if (!bnb.lb.empty() && !set.empty()) {
+                // The members still needed to beat the best, with the last
+                // one placed, must fit before the last free candidate.
+                long need = best[0] + 1 - have[0];
+                std::size_t last = b.end(0);
+                while (last > next && !b.free(last - 1)) --last;
+                if (last <= next) return;
+                Tick z = (b.freq(set.back()) - bnb.first) / bnb.step;
+                Tick end = (b.freq(last - 1) - bnb.first) / bnb.step;
+                if (z + bnb.span_of(static_cast<int>(need) + 1) > end) return;
+            }
             std::vector<long> bound(have);
             for (std::size_t g = 0; g < have.size(); ++g) {
                 std::size_t from = std::max(next, b.first(static_cast<int>(g))), to = b.end(static_cast<int>(g));
@@ -163,13 +192,25 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
         if (r.chosen.size() < incumbent.size()) r.chosen = incumbent;
         return r;
     }
-    Bnb bnb{p, group_priority(p), {}, deadline, {}, incumbent, {}, {}};
+    Bnb bnb{p, group_priority(p), {}, deadline, {}, incumbent, {}, {}, {}, 0, 1};
     for (std::size_t g = 0; g < p.groups.size(); ++g) bnb.want.push_back(wanted(p, static_cast<int>(g)));
     {
         std::vector<long> by_group(p.groups.size(), 0);
         Blocker b(p);
         for (auto i : incumbent) ++by_group[b.group(i)];
         bnb.best_score = bnb.score(by_group);
+    }
+    const Group& g0 = p.groups[0];
+    if (p.groups.size() == 1 && p.fixed_tx.empty() && p.fixed_rx.empty() && on_raster(g0)) {
+        // Half the time at most for the bounds; without them the search
+        // still runs, only slower.
+        auto now = Clock::now();
+        auto until = deadline == Clock::time_point::max() ? deadline : now + (deadline - now) / 2;
+        int span = static_cast<int>((g0.candidates.back() - g0.candidates.front()) / g0.step);
+        int upto = static_cast<int>(std::min<long>(wanted(p, 0) + 1, 256));
+        bnb.lb = span_bounds(g0, upto, span, until, threads);
+        bnb.first = g0.candidates.front();
+        bnb.step = g0.step;
     }
     Blocker proto(p);
     std::atomic<std::size_t> next{0};

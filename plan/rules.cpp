@@ -30,6 +30,10 @@ Blocker::Blocker(const Problem& p) : p_(p), types_(checked_types(p)) {
             freq_.push_back(f);
         }
         offset_.push_back(freq_.size());
+        const auto& c = p.groups[g].candidates;
+        bool dense = !c.empty();
+        for (std::size_t i = 0; dense && i < c.size(); ++i) dense = c[i] == c[0] + static_cast<Tick>(i) * p.groups[g].step;
+        dense_.push_back(dense);
     }
     bits_.assign((freq_.size() + 63) / 64, 0);
     // The fixed transmitters are the same for every set: placed once.
@@ -55,8 +59,20 @@ Tick Blocker::tx_tx(int g) const { return g < 0 ? 0 : p_.groups[g].rules.tx_tx; 
 void Blocker::block(int h, Tick lo, Tick hi) {
     if (lo > hi) return;
     const auto& c = p_.groups[h].candidates;
-    std::size_t from = static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), lo) - c.begin());
-    std::size_t to = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), hi) - c.begin());
+    std::size_t from, to;
+    if (dense_[h]) {
+        const Tick step = p_.groups[h].step, n = static_cast<Tick>(c.size());
+        Tick a = lo <= c[0] ? 0 : -floor_div(-(lo - c[0]), step);  // first at or above lo
+        Tick b = hi < c[0] ? 0 : floor_div(hi - c[0], step) + 1;   // past the last at or below hi
+        a = std::min(a, n);
+        b = std::min(b, n);
+        if (a >= b) return;
+        from = static_cast<std::size_t>(a);
+        to = static_cast<std::size_t>(b);
+    } else {
+        from = static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), lo) - c.begin());
+        to = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), hi) - c.begin());
+    }
     from += offset_[h];
     to += offset_[h];
     while (from < to && (from & 63) != 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
     void add(std::size_t i);
     // Takes the last member added away again, with the marks saved before.
     void undo(const std::vector<std::uint64_t>& saved) {
-        bits_ = saved;
+        std::copy(saved.begin(), saved.end(), bits_.begin());
         members_.pop_back();
     }
 
@@ -75,6 +76,7 @@ private:
     std::vector<int> group_of_;
     std::vector<Tick> freq_;
     std::vector<std::size_t> offset_;
+    std::vector<char> dense_;  // the group's candidates are first + k·step, every k
     std::vector<std::uint64_t> bits_, initial_;
     std::vector<Member> members_;
     std::size_t fixed_count_ = 0;

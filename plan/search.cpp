@@ -195,6 +195,8 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
             r.chosen = e.chosen;
             r.method = e.method;
         }
+        else if (e.complete)
+            r.method += ", proved by " + e.method;
         r.optimal = e.complete;
         r.searched_out = e.complete;
     } else if (static_cast<long>(best.size()) >= total_want) {

@@ -155,10 +155,11 @@ struct Checker {
 
 }  // namespace
 
-std::string product_formula(const Product& pr, const std::vector<std::string>& names) {
-    if (pr.k == 0) return names[pr.a] + " + " + names[pr.b] + " \u2212 " + names[pr.c];
-    return std::to_string(pr.k + 1) + "\u00b7" + names[pr.a] + " \u2212 " +
-           (pr.k > 1 ? std::to_string(pr.k) + "\u00b7" : std::string()) + names[pr.b];
+std::string product_formula(const Product& pr, const std::vector<std::string>& names, bool ascii) {
+    const std::string minus = ascii ? " - " : " \u2212 ", times = ascii ? "*" : "\u00b7";
+    if (pr.k == 0) return names[pr.a] + " + " + names[pr.b] + minus + names[pr.c];
+    return std::to_string(pr.k + 1) + times + names[pr.a] + minus +
+           (pr.k > 1 ? std::to_string(pr.k) + times : std::string()) + names[pr.b];
 }
 
 CheckResult check_plan(const Problem& p, const std::vector<Chosen>& set) {

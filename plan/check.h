@@ -38,6 +38,7 @@ CheckResult check_plan(const Problem& p, const std::vector<Chosen>& set);
 
 // The name of maker i of a set of n chosen (the group's name and number
 // are made by the caller): i < n is chosen, the rest fixed transmitters.
-std::string product_formula(const Product& pr, const std::vector<std::string>& names);
+// `ascii` writes * and - for the machine formats instead of · and −.
+std::string product_formula(const Product& pr, const std::vector<std::string>& names, bool ascii = false);
 
 }  // namespace plan

@@ -7,9 +7,8 @@
 namespace plan {
 
 const char* const usage_line =
-    "usage: straymix-plan (--range LO-HI... [--count N] | --groups FILE) [--step S] [rules] [--exclude LO-HI]\n"
-    "       [--tv us:N,..|eu:N,..] [--trace FILE --threshold DBM] [--fixed SITE] [--time S] [--prove]\n"
-    "       [--csv | --json] [--site FILE]";
+    "usage: straymix-plan (--range LO-HI... [--count N] | --groups FILE) [rules] [exclusions] [--fixed SITE] "
+    "[--time S | --prove] [--csv | --json] [--site FILE] (see --help)";
 
 const char* const help_text =
     "Usage: straymix-plan [options]\n"
@@ -88,7 +87,15 @@ Options parse_args(const std::vector<std::string>& args) {
                 h.help = true;
                 return h;
             }
-        throw UsageError(e.what());
+        std::string what = e.what();
+        // CLI11 names the option first, except for words it did not expect.
+        if (what.rfind("The following argument", 0) == 0) {
+            std::string word = what.substr(what.find(':') + 2);
+            word = word.substr(0, word.find(' '));
+            throw UsageError(word + (word.size() > 1 && word[0] == '-' ? ": unknown option" : ": unexpected argument"));
+        }
+        if (what.find("required TEXT missing") != std::string::npos) what = what.substr(0, what.find(':')) + ": needs a value";
+        throw UsageError(what);
     }
     if (o.help || o.version) return o;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -23,9 +23,9 @@ std::string closest_text(const Report& r, std::size_t i) {
     return c.distance < 0 ? std::string() : freq(r, c.distance);
 }
 
-std::string product_text(const Report& r, std::size_t i) {
+std::string product_text(const Report& r, std::size_t i, bool ascii = false) {
     const Closest& c = r.check.closest[i];
-    return c.distance < 0 ? std::string() : product_formula(c.product, r.check.names);
+    return c.distance < 0 ? std::string() : product_formula(c.product, r.check.names, ascii);
 }
 
 std::string pad(const std::string& s, std::size_t width) {
@@ -127,7 +127,7 @@ std::string write_csv(const Report& r) {
     std::string out = "group,name,freq,closest,product\n";
     for (std::size_t i = 0; i < r.result.chosen.size(); ++i)
         out += rf::csv_field(r.problem.groups[r.result.group_of[i]].name) + "," + rf::csv_field(r.check.names[i]) + "," +
-               freq(r, r.result.freq[i]) + "," + closest_text(r, i) + "," + rf::csv_field(product_text(r, i)) + "\n";
+               freq(r, r.result.freq[i]) + "," + closest_text(r, i) + "," + rf::csv_field(product_text(r, i, true)) + "\n";
     return out;
 }
 
@@ -140,7 +140,7 @@ std::string write_json(const Report& r) {
                ",\"name\":" + rf::json_string(r.check.names[i]) + ",\"freq\":" + freq(r, res.freq[i]);
         const Closest& c = r.check.closest[i];
         if (c.distance >= 0)
-            out += ",\"closest\":" + freq(r, c.distance) + ",\"product\":" + rf::json_string(product_text(r, i)) +
+            out += ",\"closest\":" + freq(r, c.distance) + ",\"product\":" + rf::json_string(product_text(r, i, true)) +
                    ",\"order\":" + std::to_string(c.product.order());
         else
             out += ",\"closest\":null";

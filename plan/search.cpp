@@ -188,9 +188,12 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     PlanResult r;
     r.chosen = best;
     r.method = "local search";
-    if (exact_plan.applies && static_cast<long>(best.size()) < total_want) {
+    // A run counted in rounds repeats exactly: its exact search, when
+    // asked for, runs on one thread.
+    const bool exact = exact_plan.applies && (by_time || o.prove);
+    if (exact && static_cast<long>(best.size()) < total_want) {
         double left = o.prove ? -1 : std::max(0.0, o.seconds - since(t0));
-        ExactResult e = run_exact(p, exact_plan, best, left, threads);
+        ExactResult e = run_exact(p, exact_plan, best, left, by_time ? threads : 1);
         if (e.chosen.size() > best.size()) {
             r.chosen = e.chosen;
             r.method = e.method;

@@ -94,7 +94,7 @@ Options parse_args(const std::vector<std::string>& args) {
             word = word.substr(0, word.find(' '));
             throw UsageError(word + (word.size() > 1 && word[0] == '-' ? ": unknown option" : ": unexpected argument"));
         }
-        if (what.find("required TEXT missing") != std::string::npos) what = what.substr(0, what.find(':')) + ": needs a value";
+        if (what.find(" required") != std::string::npos && what.find("missing") != std::string::npos) what = what.substr(0, what.find(':')) + ": needs a value";
         throw UsageError(what);
     }
     if (o.help || o.version) return o;

@@ -202,10 +202,10 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
     }
     const Group& g0 = p.groups[0];
     if (p.groups.size() == 1 && p.fixed_tx.empty() && p.fixed_rx.empty() && on_raster(g0)) {
-        // Half the time at most for the bounds; without them the search
+        // Four fifths of the time at most for the bounds; without them the search
         // still runs, only slower.
         auto now = Clock::now();
-        auto until = deadline == Clock::time_point::max() ? deadline : now + (deadline - now) / 2;
+        auto until = deadline == Clock::time_point::max() ? deadline : now + (deadline - now) * 4 / 5;
         int span = static_cast<int>((g0.candidates.back() - g0.candidates.front()) / g0.step);
         int upto = static_cast<int>(std::min<long>(wanted(p, 0) + 1, 256));
         bnb.lb = span_bounds(g0, upto, span, until, threads);

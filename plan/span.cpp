@@ -52,7 +52,10 @@ struct Fitter {
         if (j == marks) return true;
         if (halted()) return false;
         const int z = pos[j - 1], r = marks - j;
-        const int most = limit - lb[r];
+        // The last of the members still to place stands on a free position.
+        int last = limit;
+        while (last > z && !b.free(static_cast<std::size_t>(last))) --last;
+        const int most = last - lb[r];
         int from = z + 1;
         if (r == 1) from = std::max(from, z + pos[1]);  // the last gap at least the first
         // Too few free positions left for the members still to place.

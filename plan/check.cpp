@@ -115,19 +115,27 @@ struct Checker {
         std::sort(rx.begin(), rx.end(), [](auto* a, auto* b) { return a->exact < b->exact; });
         const CheckedTypes types = checked_types(p);
 
-        // Spacing, and carriers in fixed receivers' windows.
-        for (int i = 0; i < n; ++i) {
-            const Rules& ri = p.groups[set[i].group].rules;
-            for (int j = i + 1; j < all; ++j) {
-                Tick need = std::max(ri.tx_tx, Tick(1));
+        // Spacing, among neighbours in frequency as far as the widest
+        // spacing reaches; carriers in fixed receivers' windows.
+        Tick widest = 1;
+        for (const auto& g : p.groups) widest = std::max(widest, g.rules.tx_tx);
+        std::vector<int> by_maker(static_cast<std::size_t>(all));
+        std::iota(by_maker.begin(), by_maker.end(), 0);
+        std::sort(by_maker.begin(), by_maker.end(), [&](int i, int j) { return maker[i] < maker[j]; });
+        for (std::size_t x = 0; x < by_maker.size(); ++x)
+            for (std::size_t y = x + 1; y < by_maker.size() && maker[by_maker[y]] - maker[by_maker[x]] < widest; ++y) {
+                int i = by_maker[x], j = by_maker[y];
+                if (i >= n && j >= n) continue;  // two fixed transmitters
+                Tick need = 1;
+                if (i < n) need = std::max(need, p.groups[set[i].group].rules.tx_tx);
                 if (j < n) need = std::max(need, p.groups[set[j].group].rules.tx_tx);
-                Tick d = std::abs(set[i].f - maker[j]);
+                Tick d = maker[by_maker[y]] - maker[by_maker[x]];
                 if (d < need) out.broken.push_back(names[i] + " and " + names[j] + " are " + at(p, d) + " apart");
             }
+        for (int i = 0; i < n; ++i)
             for (const auto& r : p.fixed_rx)
                 if (hits_receiver(r, exact[i], 1, bw[i]))
                     out.broken.push_back(names[i] + " is inside the window of receiver " + r.name);
-        }
         for (int k = 1; k <= 4; ++k) {
             if (!types.two_tone[k]) continue;
             for (int a = 0; a < all; ++a)

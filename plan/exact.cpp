@@ -99,6 +99,15 @@ struct Bnb {
 
         void dfs(std::size_t next) {
             if (stopped()) return;
+            auto s = bnb.score(have);
+            if (best < s) {
+                std::lock_guard<std::mutex> lock(bnb.m);
+                if (bnb.best_score < s) {
+                    bnb.best_score = s;
+                    bnb.best = set;
+                }
+                best = bnb.best_score;
+            }
             if (!bnb.lb.empty() && !set.empty()) {
                 // The members still needed to beat the best, with the last
                 // one placed, must fit before the last free candidate.
@@ -115,15 +124,6 @@ struct Bnb {
                 std::size_t from = std::max(next, b.first(static_cast<int>(g))), to = b.end(static_cast<int>(g));
                 long left = from < to ? static_cast<long>(free_between(from, to)) : 0;
                 bound[g] += std::min(left, bnb.want[g] - have[g]);
-            }
-            auto s = bnb.score(have);
-            if (best < s) {
-                std::lock_guard<std::mutex> lock(bnb.m);
-                if (bnb.best_score < s) {
-                    bnb.best_score = s;
-                    bnb.best = set;
-                }
-                best = bnb.best_score;
             }
             if (bnb.score(bound) <= best) return;
             for (std::size_t i = next; i < b.size(); ++i) {

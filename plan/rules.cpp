@@ -22,7 +22,7 @@ bool hits_receiver(const FixedStation& rx, double value, int order, double wides
     return rf::in_window(value, rx.exact, rf::window_slack(rx.exact, rx.bandwidth, widest_tx_bw, order));
 }
 
-Blocker::Blocker(const Problem& p) : p_(p), types_(checked_types(p)) {
+Blocker::Blocker(const Problem& p) : p_(p), types_(checked_types(p)), any3x3_(types_.three_tone) {
     offset_.push_back(0);
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
         for (Tick f : p.groups[g].candidates) {
@@ -112,11 +112,7 @@ void Blocker::place(const Member& x) {
         for (int k = 1; k <= 4; ++k) {
             const Tick p = k + 1, q = k;
             const Tick gh = guard(k, h), gx = guard(k, x.group);
-            if (gh == 0 && gx == 0) {
-                bool any = false;
-                for (const auto& m : members_) any = any || guard(k, m.group) > 0;
-                if (!any) continue;
-            }
+            if (!types_.two_tone[k]) continue;
             for (const auto& m : members_) {
                 const Tick gm = guard(k, m.group);
                 block_near(h, 1, -(p * x.f - q * m.f), gh);  // c ≈ p·x − q·m
@@ -130,7 +126,7 @@ void Blocker::place(const Member& x) {
         // Three-tone: u + v ≈ w + z among {x, c, m1, m2}; any of the four
         // can be the one a product lands on, so the largest guard counts.
         const Tick g33 = std::max(guard3x3(h), guard3x3(x.group));
-        for (std::size_t i = 0; i < members_.size(); ++i) {
+        for (std::size_t i = 0; any3x3_ && i < members_.size(); ++i) {
             const auto& m1 = members_[i];
             const Tick g1 = std::max(g33, guard3x3(m1.group));
             for (std::size_t j = i + 1; j < members_.size(); ++j) {

@@ -73,6 +73,7 @@ private:
 
     const Problem& p_;
     CheckedTypes types_;
+    bool any3x3_;
     std::vector<int> group_of_;
     std::vector<Tick> freq_;
     std::vector<std::size_t> offset_;

@@ -38,6 +38,9 @@ struct Local {
     std::vector<std::size_t> set;
     std::vector<long> want;
 
+    Clock::time_point deadline = Clock::time_point::max();  // fill stops there
+    long adds = 0;
+
     Local(const Problem& pr, const std::vector<int>& prio, std::uint64_t seed)
         : p(pr), priority(prio), b(pr), rng(seed) {
         for (std::size_t g = 0; g < p.groups.size(); ++g) want.push_back(wanted(p, static_cast<int>(g)));
@@ -66,6 +69,7 @@ struct Local {
             for (auto i : order) {
                 if (have[g] >= want[g]) break;
                 if (!b.free(i)) continue;
+                if ((++adds & 15) == 0 && Clock::now() > deadline) return;
                 b.add(i);
                 set.push_back(i);
                 ++have[g];
@@ -90,6 +94,60 @@ struct Local {
         set.erase(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(r));
     }
 };
+
+// The nearest product to any member, and how many members have it: larger
+// is better, then fewer.
+std::pair<Tick, long> spread(const Problem& p, const std::vector<std::size_t>& set, const Blocker& b) {
+    std::vector<Chosen> chosen;
+    for (auto i : set) chosen.push_back({b.group(i), b.freq(i)});
+    CheckResult c = check_plan(p, chosen);
+    Tick least = -1;
+    long at = 0;
+    for (const auto& cl : c.closest) {
+        if (cl.distance < 0) continue;
+        if (least < 0 || cl.distance < least) {
+            least = cl.distance;
+            at = 0;
+        }
+        at += cl.distance == least;
+    }
+    return {least, -at};
+}
+
+// Moves members, one at a time, to other free candidates of their group
+// while the nearest product moves farther away; the count stays.
+void polish(const Problem& p, std::vector<std::size_t>& set, Clock::time_point deadline, std::uint64_t seed) {
+    if (set.size() < 2 || set.size() > 64) return;
+    Blocker b(p);
+    std::mt19937_64 rng(seed);
+    auto best = spread(p, set, b);
+    if (best.first < 0) return;
+    for (bool improved = true; improved;) {
+        improved = false;
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            b.reset();
+            for (std::size_t j = 0; j < set.size(); ++j)
+                if (j != k) b.add(set[j]);
+            const int g = b.group(set[k]);
+            std::vector<std::size_t> free;
+            for (std::size_t i = b.first(g); i < b.end(g); ++i)
+                if (b.free(i) && i != set[k]) free.push_back(i);
+            std::shuffle(free.begin(), free.end(), rng);
+            if (free.size() > 64) free.resize(64);
+            for (auto c : free) {
+                if (Clock::now() > deadline) return;
+                auto trial = set;
+                trial[k] = c;
+                auto s = spread(p, trial, b);
+                if (s > best) {
+                    best = s;
+                    set = trial;
+                    improved = true;
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -139,6 +197,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     unsigned best_worker = ~0u;
     auto worker = [&](unsigned w) {
         Local ls(p, priority, o.seed * 0x9E3779B97F4A7C15ull + w);
+        if (by_time) ls.deadline = t0 + std::chrono::microseconds(static_cast<long>(local_seconds * 1e6));
         ls.fill();
         Score cur = ls.score(ls.set);
         offer(cur, ls.set, w, best_worker);
@@ -194,7 +253,8 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     if (exact && static_cast<long>(best.size()) < total_want) {
         double left = o.prove ? -1 : std::max(0.0, o.seconds - since(t0));
         ExactResult e = run_exact(p, exact_plan, best, left, by_time ? threads : 1);
-        if (e.chosen.size() > best.size()) {
+        // Never worse than the set it started from.
+        if (e.chosen != best) {
             r.chosen = e.chosen;
             r.method = e.method;
         }
@@ -205,6 +265,12 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     } else if (static_cast<long>(best.size()) >= total_want) {
         r.optimal = true;  // every channel wanted
         r.searched_out = true;
+    }
+    // Within the count, the nearest product as far away as a short polish
+    // gets it.
+    if (by_time) {
+        double box = std::min({0.1 * o.seconds, 1.0, std::max(0.05, o.seconds - since(t0))});
+        polish(p, r.chosen, Clock::now() + std::chrono::microseconds(static_cast<long>(box * 1e6)), o.seed);
     }
     {
         std::lock_guard<std::mutex> lock(rm);

@@ -175,7 +175,8 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     // The exact search takes most of the time when it applies; the local
     // search finds it a good bound first.
     const ExactPlan exact_plan = plan_exact(p);
-    const double local_seconds = exact_plan.applies ? std::min(0.1 * o.seconds, 0.25) : o.seconds;
+    // Without it, a tenth is left for the polish at the end.
+    const double local_seconds = exact_plan.applies ? std::min(0.1 * o.seconds, 0.25) : 0.9 * o.seconds;
 
     std::mutex m;
     Score best_score;
@@ -269,7 +270,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     // Within the count, the nearest product as far away as a short polish
     // gets it.
     if (by_time) {
-        double box = std::min({0.1 * o.seconds, 1.0, std::max(0.05, o.seconds - since(t0))});
+        double box = std::min(1.0, std::max(0.0, o.seconds - since(t0)));
         polish(p, r.chosen, Clock::now() + std::chrono::microseconds(static_cast<long>(box * 1e6)), o.seed);
     }
     {

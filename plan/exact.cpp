@@ -182,9 +182,9 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
         RulerSearch rs;
         rs.deadline = deadline;
         rs.threads = threads;
-        RulerPlan rp = most_marks(plan.span, rs);
         // Mark 0 is the first candidate; the group wants at most so many.
         long want = wanted(p, 0);
+        RulerPlan rp = most_marks(plan.span, rs, static_cast<int>(std::min<long>(want, 1 << 30)));
         for (int m : rp.marks)
             if (static_cast<long>(r.chosen.size()) < want) r.chosen.push_back(static_cast<std::size_t>(m));
         r.complete = rp.proved || static_cast<long>(r.chosen.size()) >= want;

@@ -194,7 +194,7 @@ Fit fit_ruler(int marks, int limit, const std::vector<int>& lb, const RulerSearc
     return timeout ? Fit::timeout : Fit::none;
 }
 
-RulerPlan most_marks(int n, const RulerSearch& rs) {
+RulerPlan most_marks(int n, const RulerSearch& rs, int most) {
     RulerPlan plan;
     plan.marks = {0};
     std::vector<int> exact(3, -1);
@@ -207,6 +207,10 @@ RulerPlan most_marks(int n, const RulerSearch& rs) {
         return plan;
     }
     for (int m = 3;; ++m) {
+        if (m > most) {
+            plan.proved = true;  // as many as wanted
+            break;
+        }
         std::vector<int> lb = ruler_bounds(exact, m);
         if (lb[m] > n) {
             plan.proved = true;

@@ -31,7 +31,8 @@ struct RulerPlan {
     bool proved = false;
     std::vector<int> lengths;  // the shortest span for m marks, where proved (else -1)
 };
-RulerPlan most_marks(int n, const RulerSearch& rs);
+// At most `most` marks are looked for.
+RulerPlan most_marks(int n, const RulerSearch& rs, int most = 1 << 30);
 
 constexpr int max_ruler_span = 639;
 

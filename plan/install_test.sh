@@ -41,9 +41,9 @@ grep -q '^TV 21,515,tx,0$' "$tmp/site.csv" || fail "site: the fixed transmitter"
 # The same rules with a receiver the scan is shown to catch: a product put on it.
 printf 'x,%s,rx,0\n' "$(awk -F, 'NR==2{a=$2} NR==4{b=$2} END{printf "%.3f", 2*a-b}' "$tmp/site.csv")" >>"$tmp/site.csv"
 [ -n "$("$scan" --orders 3 "$tmp/site.csv")" ] || fail "scan misses a planted hit"
-# Rounds instead of time repeat exactly.
+# Rounds instead of time repeat exactly (the report but for its time).
 "$bin" --range 476-482 --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --fixed "$tmp/fixed.csv" \
-  --iterations 30 --seed 3 --threads 2 | cmp -s - "$tmp/plan.txt" || fail "--iterations does not repeat"
+  --iterations 30 --seed 3 --threads 2 | sed 1d | cmp -s - <(sed 1d "$tmp/plan.txt") || fail "--iterations does not repeat"
 
 # Groups with an exclusion by TV channel, as JSON.
 cat >"$tmp/groups.csv" <<'CSV'

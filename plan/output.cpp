@@ -70,6 +70,7 @@ std::string write_text(const Report& r) {
     std::string out;
     out += std::to_string(res.chosen.size()) + " channel" + (res.chosen.size() == 1 ? "" : "s") + ": " + status(r) +
            "; " + res.method + "\n";
+    if (!res.note.empty()) out += res.note + "\n";
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
         const Group& gr = p.groups[g];
         std::vector<std::size_t> mine;

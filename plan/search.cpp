@@ -266,6 +266,11 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     } else if (static_cast<long>(best.size()) >= total_want) {
         r.optimal = true;  // every channel wanted
         r.searched_out = true;
+    } else if (o.prove && !exact_plan.applies) {
+        std::size_t n = 0;
+        for (const auto& g : p.groups) n += g.candidates.size();
+        r.note = "too large to prove: " + std::to_string(n) + " candidates, the exact search takes " +
+                 std::to_string(max_exact_candidates) + " at most";
     }
     // Within the count, the nearest product as far away as a short polish
     // gets it.

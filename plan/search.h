@@ -29,6 +29,7 @@ struct PlanResult {
     bool optimal = false;             // proved to have the most channels there are
     bool searched_out = false;        // the proof was attempted and ran to the end
     std::string method;               // how the set was found
+    std::string note;                 // why no proof was tried, when asked for
     double seconds = 0;
 };
 

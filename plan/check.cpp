@@ -1,12 +1,11 @@
-// Plain loops over every pair and triple of makers; members near each
-// product are found in the sorted set, walking outward as far as any
-// member's closest product so far.
+// Plain loops: for each member and each maker (or pair of makers) the one
+// maker that brings the product nearest, found in the makers sorted by
+// frequency; every product that reaches a fixed receiver, one by one.
 #include "plan/check.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <numeric>
 
 #include "plan/rules.h"
@@ -15,8 +14,6 @@
 namespace plan {
 
 namespace {
-
-constexpr Tick none = std::numeric_limits<Tick>::max();
 
 std::string at(const Problem& p, Tick t) {
     char buf[64];
@@ -29,10 +26,8 @@ struct Checker {
     const std::vector<Chosen>& set;
     std::vector<Tick> maker;       // chosen then fixed transmitters
     std::vector<double> exact, bw;
-    std::vector<int> by_freq;      // chosen, sorted by frequency
     std::vector<std::string> names;
     CheckResult out;
-    Tick limit = none;             // no closest product is farther than this
     std::vector<const FixedStation*> rx;  // by frequency
     double widest_slack = 0;
 
@@ -41,40 +36,69 @@ struct Checker {
         return k == 0 ? r.im3x3 : r.two_tone(k);
     }
 
-    void note(const Product& pr, Tick value) {
-        // Members within the walk, outward on both sides of the product.
-        auto pos = std::lower_bound(by_freq.begin(), by_freq.end(), value,
-                                    [&](int i, Tick v) { return set[i].f < v; });
-        auto visit = [&](int w) {
-            if (w == pr.a || w == pr.b || w == pr.c) return;
-            Tick g = guard(pr.k, w);
-            if (g == 0) return;
-            Tick d = std::abs(value - set[w].f);
-            if (d < g) {
-                out.broken.push_back(product_formula(pr, names) + " at " + at(p, value) + " is " + at(p, d) +
-                                     " from " + names[w] + ", guard " + at(p, g));
+    std::vector<int> order;  // every maker, by frequency
+
+    // The maker whose k-fold frequency is nearest to t, on either side, that
+    // is none of the skipped ones; for each side the nearest such is the
+    // closest there, so both together give the least |t - k·f|.
+    template <class Seen>
+    void nearest(Tick t, Tick k, const int (&skip)[3], Seen&& seen) const {
+        auto pos = std::lower_bound(order.begin(), order.end(), t, [&](int i, Tick v) { return k * maker[i] < v; });
+        auto skipped = [&](int i) { return i == skip[0] || i == skip[1] || i == skip[2]; };
+        for (auto it = pos; it != order.end(); ++it)
+            if (!skipped(*it)) {
+                seen(*it);
+                break;
             }
-            Closest& c = out.closest[w];
-            if (c.distance < 0 || d < c.distance) c = Closest{d, pr};
-        };
-        for (auto it = pos; it != by_freq.end() && (limit == none || set[*it].f - value <= limit); ++it) visit(*it);
-        for (auto it = pos; it != by_freq.begin();) {
+        for (auto it = pos; it != order.begin();) {
             --it;
-            if (limit != none && value - set[*it].f > limit) break;
-            visit(*it);
+            if (!skipped(*it)) {
+                seen(*it);
+                break;
+            }
         }
     }
 
-    void refresh_limit() {
-        Tick most = 0;
-        for (std::size_t w = 0; w < set.size(); ++w) {
-            bool checks = false;
-            for (int k = 0; k <= 4; ++k) checks = checks || guard(k, static_cast<int>(w)) > 0;
-            if (!checks) continue;
-            if (out.closest[w].distance < 0) return;  // not met yet: no limit
-            most = std::max(most, out.closest[w].distance);
+    // Member w's closest product of each order its group checks; one that
+    // lies closer than the guard breaks the rule.
+    void member(int w) {
+        const int all = static_cast<int>(maker.size());
+        const Tick fw = set[w].f;
+        for (int k = 0; k <= 4; ++k) {
+            const Tick g = guard(k, w);
+            if (g == 0) continue;
+            Closest mine;
+            auto keep = [&](const Product& pr, Tick value) {
+                Tick d = std::abs(value - fw);
+                if (mine.distance < 0 || d < mine.distance) mine = Closest{d, pr};
+            };
+            for (int a = 0; a < all; ++a) {
+                if (a == w) continue;
+                if (k > 0) {
+                    // (k+1)·a − k·b ≈ w
+                    nearest((k + 1) * maker[a] - fw, k, {a, w, w}, [&](int b) {
+                        keep(Product{k, a, b, -1}, (k + 1) * maker[a] - k * maker[b]);
+                    });
+                    continue;
+                }
+                for (int c = 0; c < all; ++c) {
+                    if (c == a || c == w) continue;
+                    // a + b − c ≈ w
+                    nearest(fw + maker[c] - maker[a], 1, {a, c, w}, [&](int b) {
+                        keep(Product{0, std::min(a, b), std::max(a, b), c}, maker[a] + maker[b] - maker[c]);
+                    });
+                }
+            }
+            if (mine.distance < 0) continue;
+            if (mine.distance < g) {
+                Tick value = mine.product.k == 0 ? maker[mine.product.a] + maker[mine.product.b] - maker[mine.product.c]
+                                                 : (mine.product.k + 1) * maker[mine.product.a] - mine.product.k * maker[mine.product.b];
+                out.broken.push_back(product_formula(mine.product, names) + " at " + at(p, value) + " is " +
+                                     at(p, mine.distance) + " from " + names[w] + ", guard " + at(p, g));
+            }
+            Closest& c = out.closest[w];
+            if (c.distance < 0 || mine.distance < c.distance) c = mine;
         }
-        limit = most;
     }
 
     void receivers(const Product& pr, double value) {
@@ -104,9 +128,6 @@ struct Checker {
             bw.push_back(t.bandwidth);
         }
         const int all = static_cast<int>(maker.size());
-        by_freq.resize(set.size());
-        std::iota(by_freq.begin(), by_freq.end(), 0);
-        std::sort(by_freq.begin(), by_freq.end(), [&](int i, int j) { return set[i].f < set[j].f; });
         out.closest.assign(set.size(), Closest{});
         for (const auto& r : p.fixed_rx) {
             rx.push_back(&r);
@@ -136,28 +157,23 @@ struct Checker {
             for (const auto& r : p.fixed_rx)
                 if (hits_receiver(r, exact[i], 1, bw[i]))
                     out.broken.push_back(names[i] + " is inside the window of receiver " + r.name);
+        order.resize(static_cast<std::size_t>(all));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int i, int j) { return maker[i] < maker[j]; });
+        for (int w = 0; w < n; ++w) member(w);
+        if (rx.empty()) return;
+        // Products that reach a fixed receiver, each once.
         for (int k = 1; k <= 4; ++k) {
             if (!types.two_tone[k]) continue;
             for (int a = 0; a < all; ++a)
-                for (int b = 0; b < all; ++b) {
-                    if (a == b) continue;
-                    Product pr{k, a, b, -1};
-                    note(pr, (k + 1) * maker[a] - k * maker[b]);
-                    receivers(pr, two_tone_value(k, exact[a], exact[b]));
-                }
+                for (int b = 0; b < all; ++b)
+                    if (a != b) receivers(Product{k, a, b, -1}, two_tone_value(k, exact[a], exact[b]));
         }
-        refresh_limit();
         if (!types.three_tone) return;
-        for (int a = 0; a < all; ++a) {
+        for (int a = 0; a < all; ++a)
             for (int b = a + 1; b < all; ++b)
-                for (int c = 0; c < all; ++c) {
-                    if (c == a || c == b) continue;
-                    Product pr{0, a, b, c};
-                    note(pr, maker[a] + maker[b] - maker[c]);
-                    receivers(pr, three_tone_value(exact[a], exact[b], exact[c]));
-                }
-            refresh_limit();
-        }
+                for (int c = 0; c < all; ++c)
+                    if (c != a && c != b) receivers(Product{0, a, b, c}, three_tone_value(exact[a], exact[b], exact[c]));
     }
 };
 
@@ -171,7 +187,7 @@ std::string product_formula(const Product& pr, const std::vector<std::string>& n
 }
 
 CheckResult check_plan(const Problem& p, const std::vector<Chosen>& set) {
-    Checker c{p, set, {}, {}, {}, {}, {}, {}, none, {}, 0};
+    Checker c{p, set, {}, {}, {}, {}, {}, {}, 0, {}};
     std::vector<int> count(p.groups.size(), 0);
     for (const auto& m : set) c.names.push_back(p.groups[m.group].name + " " + std::to_string(++count[m.group]));
     for (const auto& t : p.fixed_tx) c.names.push_back(t.name);

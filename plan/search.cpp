@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -54,9 +55,10 @@ struct Local {
         return sc;
     }
 
-    // Fills the set greedily, each group in turn in a random order of its
-    // candidates.
-    void fill() {
+    // Fills the set greedily, each group in turn: in a random order of its
+    // candidates, or, with `sample` above 1, each time the one of that many
+    // random free candidates that leaves the most candidates free.
+    void fill(int sample = 1) {
         std::vector<long> have(p.groups.size(), 0);
         for (auto i : set) ++have[b.group(i)];
         std::vector<std::size_t> order;
@@ -66,6 +68,31 @@ struct Local {
             for (std::size_t i = b.first(g); i < b.end(g); ++i)
                 if (b.free(i)) order.push_back(i);
             std::shuffle(order.begin(), order.end(), rng);
+            if (sample > 1) {
+                while (have[g] < want[g]) {
+                    std::erase_if(order, [&](std::size_t i) { return !b.free(i); });
+                    if (order.empty()) break;
+                    if (Clock::now() > deadline) return;
+                    std::size_t pick = order[0];
+                    long most = -1;
+                    for (int t = 0; t < sample; ++t) {
+                        std::size_t c = order[rng() % order.size()];
+                        saved = b.bits();
+                        b.add(c);
+                        long left = 0;
+                        for (auto w : b.bits()) left += 64 - std::popcount(w);
+                        b.undo(saved);
+                        if (left > most) {
+                            most = left;
+                            pick = c;
+                        }
+                    }
+                    b.add(pick);
+                    set.push_back(pick);
+                    ++have[g];
+                }
+                continue;
+            }
             for (auto i : order) {
                 if (have[g] >= want[g]) break;
                 if (!b.free(i)) continue;
@@ -76,6 +103,7 @@ struct Local {
             }
         }
     }
+    std::vector<std::uint64_t> saved;
 
     void rebuild() {
         b.reset();
@@ -209,7 +237,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
             auto saved = ls.set;
             ls.ruin();
             ls.rebuild();
-            ls.fill();
+            ls.fill(ls.rng() % 2 ? 8 : 1);
             Score s = ls.score(ls.set);
             if (cur < s || cur == s) {
                 if (cur < s) offer(s, ls.set, w, best_worker);

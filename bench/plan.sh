@@ -55,6 +55,6 @@ if [ "$what" = all ] || [ "$what" = event ]; then
   secs=$(echo "$g" | sed -E 's/.* in ([0-9.]+) s.*/\1/')
   echo "  plan, --time $secs (the greedy's time): $(run "${event[@]}" --time "$secs")"
   g8=$("$greedy" 8000 2 -- "${event[@]}")
-  echo "  baseline, 8x the orderings (the plan's threads' CPU time): $g8"
+  echo "  baseline, 8x the orderings: $g8"
   echo "  plan, --time 10: $(run "${event[@]}" --time 10)"
 fi

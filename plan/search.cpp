@@ -113,7 +113,16 @@ struct Local {
     // Takes out the members nearest in frequency to a random one.
     void ruin() {
         if (set.empty()) return;
-        std::size_t most = std::max<std::size_t>(1, set.size() / 6);
+        // Now and then the groups after a random one go altogether, so that
+        // what they hold cannot keep a group served before them from growing.
+        if (priority.size() > 1 && rng() % 2 == 0) {
+            std::size_t level = rng() % priority.size();
+            std::vector<char> later(p.groups.size(), 0);
+            for (std::size_t k = level + 1; k < priority.size(); ++k) later[priority[k]] = 1;
+            std::erase_if(set, [&](std::size_t i) { return later[b.group(i)] != 0; });
+            if (set.empty()) return;
+        }
+        std::size_t most = std::max<std::size_t>(1, set.size() / (rng() % 8 == 0 ? 2 : 6));
         std::size_t r = 1 + rng() % std::min<std::size_t>(most, set.size());
         Tick centre = b.freq(set[rng() % set.size()]);
         std::sort(set.begin(), set.end(), [&](std::size_t i, std::size_t j) {
@@ -230,6 +239,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
         ls.fill();
         Score cur = ls.score(ls.set);
         offer(cur, ls.set, w, best_worker);
+        long stale = 0;  // rounds since the last gain
         for (long it = 0; o.iterations < 0 || it < o.iterations; ++it) {
             if (stop.load(std::memory_order_relaxed)) break;
             if (by_time && since(t0) > local_seconds) break;
@@ -240,8 +250,19 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
             ls.fill(ls.rng() % 2 ? 8 : 1);
             Score s = ls.score(ls.set);
             if (cur < s || cur == s) {
-                if (cur < s) offer(s, ls.set, w, best_worker);
+                if (cur < s) {
+                    offer(s, ls.set, w, best_worker);
+                    stale = 0;
+                }
                 cur = s;
+            } else if (++stale > 500) {
+                // Stuck: a fresh start.
+                ls.set.clear();
+                ls.b.reset();
+                ls.fill(ls.rng() % 2 ? 8 : 1);
+                cur = ls.score(ls.set);
+                offer(cur, ls.set, w, best_worker);
+                stale = 0;
             } else {
                 ls.set = std::move(saved);
                 ls.rebuild();

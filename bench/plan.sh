@@ -23,6 +23,12 @@ run() {
   printf '%s\t%.2f\n' "$(cat "$tmp/first")" "$(echo "$end - $start" | bc)"
 }
 
+# The channels of each group, as the greedy baseline writes them.
+by_group() {
+  "$plan" "$@" --csv 2>/dev/null | tail -n +2 | cut -d, -f1 | sort | uniq -c |
+    awk '{n += $1; s = s (s ? ", " : "") $2 " " $1} END {print n " channels (" s ")"}'
+}
+
 if [ "$what" = all ] || [ "$what" = rulers ]; then
   echo "== rulers: marks that fit in 0..L, L the shortest ruler's span, exact third-order landings forbidden"
   echo "   (--time $ruler_seconds, $(nproc) hardware threads)"
@@ -53,8 +59,8 @@ if [ "$what" = all ] || [ "$what" = event ]; then
   g=$("$greedy" 1000 1 -- "${event[@]}")
   echo "  baseline: $g"
   secs=$(echo "$g" | sed -E 's/.* in ([0-9.]+) s.*/\1/')
-  echo "  plan, --time $secs (the greedy's time): $(run "${event[@]}" --time "$secs")"
+  echo "  plan, --time $secs (the greedy's time): $(by_group "${event[@]}" --time "$secs")"
   g8=$("$greedy" 8000 2 -- "${event[@]}")
   echo "  baseline, 8x the orderings: $g8"
-  echo "  plan, --time 10: $(run "${event[@]}" --time 10)"
+  echo "  plan, --time 10: $(by_group "${event[@]}" --time 10)"
 fi

@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
         }
         const bool tty = ::isatty(STDERR_FILENO);
         bool progress_shown = false;
+        int calls = 0;
         setup.search.progress = [&](const std::string& line) {
+            // A terminal's line is rewritten each second; a log gets one
+            // line every five.
+            if (!tty && ++calls % 5 != 1) return;
             std::fprintf(stderr, tty ? "\rstraymix-plan: %s\033[K" : "straymix-plan: %s\n", line.c_str());
             progress_shown = true;
         };

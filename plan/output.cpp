@@ -89,23 +89,26 @@ std::string write_text(const Report& r) {
         for (auto i : mine)
             out += "  " + pad(r.check.names[i], wn) + "  " + lpad(freq(r, res.freq[i]), wf) + "  " +
                    lpad(closest_text(r, i).empty() ? "-" : closest_text(r, i), wc) + "  " + product_text(r, i) + "\n";
-        // The stretches of the ranges left without a channel, widest first.
+        // The stretches of candidates left without a channel (broken where
+        // the raster is, by an exclusion or between ranges), widest first.
         struct Gap {
             Tick lo, hi;
         };
         std::vector<Gap> gaps;
-        for (const auto& range : gr.ranges) {
-            Tick from = range.lo;
-            bool open = true;
-            for (auto i : mine) {
-                Tick f = res.freq[i];
-                if (f < range.lo || f > range.hi) continue;
-                if (f > from) gaps.push_back(Gap{from, f});
-                from = f;
-                open = false;
+        std::vector<Tick> taken;
+        for (auto i : mine) taken.push_back(res.freq[i]);
+        std::sort(taken.begin(), taken.end());
+        const auto& c = gr.candidates;
+        for (std::size_t i = 0; i < c.size();) {
+            if (std::binary_search(taken.begin(), taken.end(), c[i])) {
+                ++i;
+                continue;
             }
-            if (range.hi > from) gaps.push_back(Gap{from, range.hi});
-            (void)open;
+            std::size_t j = i;
+            while (j + 1 < c.size() && c[j + 1] - c[j] <= gr.step && !std::binary_search(taken.begin(), taken.end(), c[j + 1]))
+                ++j;
+            gaps.push_back(Gap{c[i], c[j]});
+            i = j + 1;
         }
         std::stable_sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.hi - a.lo > b.hi - b.lo; });
         const std::size_t shown = std::min<std::size_t>(gaps.size(), 8);

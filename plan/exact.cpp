@@ -48,8 +48,8 @@ struct Bnb {
     std::vector<std::size_t> best;
     std::vector<long> best_score;
     std::atomic<bool> timed_out{false};
-    // For one group on one raster without fixed stations: the shortest span
-    // of m members, in steps, and where the candidates stand on the raster.
+    // For one group on one raster: the shortest span of m members, in steps,
+    // under its rules alone, and where the candidates stand on the raster.
     std::vector<int> lb;
     Tick first = 0, step = 1;
 
@@ -201,7 +201,9 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
         bnb.best_score = bnb.score(by_group);
     }
     const Group& g0 = p.groups[0];
-    if (p.groups.size() == 1 && p.fixed_tx.empty() && p.fixed_rx.empty() && on_raster(g0)) {
+    // Fixed stations and exclusions only add to the rules, so the spans
+    // found without them still bound.
+    if (p.groups.size() == 1 && on_raster(g0)) {
         // Four fifths of the time at most for the bounds; without them the search
         // still runs, only slower.
         auto now = Clock::now();

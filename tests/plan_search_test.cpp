@@ -1,6 +1,6 @@
 // straymix-plan's search: the proof against exhaustive search on small
-// random instances (one group and several, with and without the span
-// bound), and the ruler search against the known longest rulers.
+// random instances (one group and several, with and without fixed stations
+// and the span bound), and the ruler search against the shortest rulers.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -66,12 +66,23 @@ Problem small_problem(std::mt19937& rng) {
         gr.want = rng() % 4 == 0 ? 3 : -1;
         p.groups.push_back(gr);
     }
+    if (rng() % 3 == 0) {
+        // A site in place: a transmitter among the candidates' products and
+        // a receiver, whose window the candidates keep out of.
+        Tick t = 45 + static_cast<Tick>(rng() % 20), r = 48 + static_cast<Tick>(rng() % 20);
+        p.fixed_tx.push_back({"T", t, static_cast<double>(t), 0});
+        p.fixed_rx.push_back({"R", r, static_cast<double>(r), static_cast<double>(rng() % 2)});
+        for (auto& g : p.groups)
+            std::erase_if(g.candidates, [&](Tick f) {
+                return plan::hits_receiver(p.fixed_rx[0], static_cast<double>(f), 1, g.bandwidth);
+            });
+    }
     return p;
 }
 
 TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
     std::mt19937 rng(99);
-    for (int instance = 0; instance < 60; ++instance) {
+    for (int instance = 0; instance < 90; ++instance) {
         Problem p = small_problem(rng);
         plan::SearchOptions o;
         o.seconds = 0.02;

@@ -52,6 +52,7 @@ struct Bnb {
     // under its rules alone, and where the candidates stand on the raster.
     std::vector<int> lb;
     Tick first = 0, step = 1;
+    std::atomic<std::size_t>* found = nullptr;
 
     int span_of(int m) const {
         if (m < static_cast<int>(lb.size())) return lb[m];
@@ -105,6 +106,7 @@ struct Bnb {
                 if (bnb.best_score < s) {
                     bnb.best_score = s;
                     bnb.best = set;
+                    if (bnb.found) bnb.found->store(set.size());
                 }
                 best = bnb.best_score;
             }
@@ -174,7 +176,7 @@ ExactPlan plan_exact(const Problem& p) {
 }
 
 ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
-                      double seconds, unsigned threads) {
+                      double seconds, unsigned threads, std::atomic<std::size_t>* found) {
     ExactResult r;
     const auto deadline = seconds < 0 ? Clock::time_point::max()
                                       : Clock::now() + std::chrono::microseconds(static_cast<long>(seconds * 1e6));
@@ -182,6 +184,7 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
         RulerSearch rs;
         rs.deadline = deadline;
         rs.threads = threads;
+        rs.found = found;
         // Mark 0 is the first candidate; the group wants at most so many.
         long want = wanted(p, 0);
         RulerPlan rp = most_marks(plan.span, rs, static_cast<int>(std::min<long>(want, 1 << 30)));
@@ -194,6 +197,7 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
     }
     Bnb bnb{p, group_priority(p), {}, deadline, {}, incumbent, {}, {}, {}, 0, 1};
     for (std::size_t g = 0; g < p.groups.size(); ++g) bnb.want.push_back(wanted(p, static_cast<int>(g)));
+    bnb.found = found;
     {
         std::vector<long> by_group(p.groups.size(), 0);
         Blocker b(p);

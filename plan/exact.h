@@ -3,6 +3,8 @@
 // candidates with the Blocker's marks, for instances small enough.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,10 @@ struct ExactResult {
     std::string method;
 };
 
-// seconds < 0: no limit.  `incumbent` is the best set known.
+// seconds < 0: no limit.  `incumbent` is the best set known; `found`, when
+// given, is raised to the size of each better set as it is found.
 ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
-                      double seconds, unsigned threads);
+                      double seconds, unsigned threads, std::atomic<std::size_t>* found = nullptr);
 
 // The largest candidate count the branch and bound takes on.
 constexpr std::size_t max_exact_candidates = 4096;

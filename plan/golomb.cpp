@@ -226,6 +226,7 @@ RulerPlan most_marks(int n, const RulerSearch& rs, int most) {
             break;
         }
         plan.marks = ruler;
+        if (rs.found) rs.found->store(ruler.size());
         // Shorter rulers until none is left prove the span, which bounds
         // every later count; a third of the time left is spent on it at
         // most, and without it the later counts prune with weaker bounds.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
 namespace plan {
@@ -14,6 +15,7 @@ enum class Fit { found, none, timeout };
 struct RulerSearch {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     unsigned threads = 1;
+    std::atomic<std::size_t>* found = nullptr;  // raised to each count found
 };
 
 // Lower bounds on the span of a ruler of m marks, m = 0..: exact where

@@ -220,6 +220,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     std::vector<std::size_t> best;
     std::atomic<bool> stop{false};
     std::atomic<long> rounds{0};
+    std::atomic<std::size_t> exact_found{0};
     bool have_best = false;
     auto offer = [&](const Score& s, const std::vector<std::size_t>& set, unsigned worker, unsigned& best_worker) {
         std::lock_guard<std::mutex> lock(m);
@@ -283,7 +284,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
                 std::size_t n;
                 {
                     std::lock_guard<std::mutex> l2(m);
-                    n = best.size();
+                    n = std::max(best.size(), exact_found.load());
                 }
                 char line[160];
                 std::snprintf(line, sizeof line, "%.0f s: %zu channels so far", since(t0), n);
@@ -302,7 +303,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     const bool exact = exact_plan.applies && (by_time || o.prove);
     if (exact && static_cast<long>(best.size()) < total_want) {
         double left = o.prove ? -1 : std::max(0.0, o.seconds - since(t0));
-        ExactResult e = run_exact(p, exact_plan, best, left, by_time ? threads : 1);
+        ExactResult e = run_exact(p, exact_plan, best, left, by_time ? threads : 1, &exact_found);
         // Never worse than the set it started from.
         if (e.chosen != best) {
             r.chosen = e.chosen;

@@ -32,7 +32,7 @@ const char* const help_text =
     "  --trace FILE       a measured trace, CSV of frequency and level in dBm\n"
     "  --threshold DBM    levels at or above it are occupied\n"
     "  --trace-guard G    kept free on both sides of an occupied stretch (default 0)\n"
-    "  --fixed SITE       stations in place: name,freq,role[,bandwidth] as for the scan\n"
+    "  --fixed SITE       stations in place: a site file of the scan\n"
     "Search and output:\n"
     "  --time S           seconds to search (default 3)\n"
     "  --iterations N     rounds of local search instead: the run repeats exactly\n"

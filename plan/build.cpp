@@ -1,0 +1,279 @@
+// Building the problem.  A tick is the smallest decimal that any number of
+// the input is written with, so that every rule is judged on whole ticks,
+// exactly.
+#include "plan/build.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "plan/exclusions.h"
+#include "plan/groups.h"
+#include "plan/rules.h"
+#include "plan/trace.h"
+#include "rf/site.h"
+
+namespace plan {
+
+namespace {
+
+[[noreturn]] void bad(const std::string& option, const std::string& what) { throw UsageError(option + ": " + what); }
+
+Number option_number(const std::string& option, const std::string& text) {
+    try {
+        return read_number(text);
+    } catch (const std::invalid_argument& e) {
+        bad(option, e.what());
+    }
+}
+
+long whole(const std::string& option, const std::string& text, long lo, long hi) {
+    std::string t = text;
+    char* end = nullptr;
+    errno = 0;
+    long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
+        bad(option, "'" + text + "' is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return v;
+}
+
+struct Ticker {
+    int decimals = 0;
+    double scale = 1;
+    Tick operator()(double v) const { return std::llround(v * scale); }
+};
+
+}  // namespace
+
+std::string read_file(const std::string& path) {
+    std::string text;
+    if (path == "-") {
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        if (std::cin.bad()) throw FileError("standard input: cannot be read");
+        return s.str();
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(path + ": " + std::strerror(EISDIR));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError(path + ": " + std::strerror(errno));
+    // Bounded: no input the planner reads needs more.
+    constexpr std::size_t most = std::size_t(256) << 20;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > most) throw FileError(path + ": larger than 256 MiB");
+    }
+    if (in.bad()) throw FileError(path + ": cannot be read");
+    return text;
+}
+
+Setup build_problem(const Options& o) {
+    Setup s;
+    Problem& p = s.problem;
+    std::vector<int> decimals;
+    auto note = [&](const Number& n) { decimals.push_back(n.decimals); };
+
+    // The command line's rules: every group's unless its row says otherwise.
+    struct Given {
+        const char* option;
+        const std::optional<std::string>* text;
+        std::optional<Number> value;
+    };
+    Given step{"--step", &o.step, {}}, tx_tx{"--tx-tx", &o.tx_tx, {}}, im3{"--im3", &o.im3, {}},
+        im5{"--im5", &o.im5, {}}, im7{"--im7", &o.im7, {}}, im9{"--im9", &o.im9, {}},
+        im3x3{"--im3x3", &o.im3x3, {}}, bandwidth{"--bandwidth", &o.bandwidth, {}};
+    for (Given* g : {&step, &tx_tx, &im3, &im5, &im7, &im9, &im3x3, &bandwidth})
+        if (*g->text) g->value = option_number(g->option, **g->text);
+    if (step.value && step.value->value == 0) bad("--step", "must be more than 0");
+    if (!step.value) step.value = Number{0.025, 3};
+
+    std::vector<GroupSpec> specs;
+    if (o.groups_file) {
+        if (!o.ranges.empty()) bad("--range", "not with --groups (the groups file gives the ranges)");
+        if (o.count) bad("--count", "not with --groups (the groups file gives the counts)");
+        specs = read_groups(read_file(*o.groups_file), *o.groups_file);
+    } else {
+        if (o.ranges.empty()) bad("--range", "at least one range is needed (or --groups FILE)");
+        GroupSpec g;
+        g.name = "ch";
+        if (o.count) g.count = whole("--count", *o.count, 1, 1000000);
+        for (const auto& r : o.ranges) {
+            Span sp;
+            try {
+                sp = read_span(r);
+            } catch (const std::invalid_argument& e) {
+                bad("--range", e.what());
+            }
+            if (sp.lo.value > sp.hi.value) bad("--range", "'" + r + "' is empty (LO above HI)");
+            g.ranges.push_back(sp);
+        }
+        specs.push_back(std::move(g));
+    }
+
+    // Exclusions.
+    std::vector<Span> excluded;
+    for (const auto& e : o.excludes) {
+        Span sp;
+        try {
+            sp = read_span(e);
+        } catch (const std::invalid_argument& err) {
+            bad("--exclude", err.what());
+        }
+        if (sp.lo.value > sp.hi.value) bad("--exclude", "'" + e + "' is empty (LO above HI)");
+        excluded.push_back(sp);
+    }
+    if (o.exclude_file)
+        for (const auto& sp : read_exclude_file(read_file(*o.exclude_file), *o.exclude_file)) excluded.push_back(sp);
+    for (const auto& t : o.tv) {
+        try {
+            for (const auto& sp : tv_channels(t)) excluded.push_back(sp);
+        } catch (const std::invalid_argument& e) {
+            bad("--tv", e.what());
+        }
+    }
+    std::vector<Occupied> occupied;
+    if (o.trace_file) {
+        if (!o.threshold) bad("--trace", "needs --threshold DBM");
+        double threshold = 0;
+        auto v = rf::whole_number(*o.threshold);
+        if (!v || !std::isfinite(*v)) bad("--threshold", "'" + *o.threshold + "' is not a level in dBm");
+        threshold = *v;
+        double guard = o.trace_guard ? option_number("--trace-guard", *o.trace_guard).value : 0;
+        occupied = read_trace(read_file(*o.trace_file), *o.trace_file, threshold, guard);
+    } else if (o.threshold) {
+        bad("--threshold", "without --trace");
+    } else if (o.trace_guard) {
+        bad("--trace-guard", "without --trace");
+    }
+
+    rf::Site site;
+    if (o.fixed_file) {
+        site = rf::read_site(read_file(*o.fixed_file), *o.fixed_file == "-" ? "<stdin>" : *o.fixed_file);
+        decimals.push_back(std::min(site.tx_decimals, max_tick_decimals));
+        decimals.push_back(std::min(site.rx_decimals, max_tick_decimals));
+    }
+
+    // The tick.
+    for (const auto& g : specs) {
+        for (const auto& r : g.ranges) {
+            note(r.lo);
+            note(r.hi);
+        }
+        for (auto* n : {&g.step, &g.tx_tx, &g.im3, &g.im5, &g.im7, &g.im9, &g.im3x3})
+            if (*n) note(**n);
+    }
+    for (Given* g : {&step, &tx_tx, &im3, &im5, &im7, &im9, &im3x3})
+        if (g->value) {
+            if (g->value->decimals > max_tick_decimals)
+                bad(g->option, "more than " + std::to_string(max_tick_decimals) + " decimals");
+            note(*g->value);
+        }
+    for (const auto& e : excluded) {
+        note(e.lo);
+        note(e.hi);
+    }
+    int d = 0;
+    for (int x : decimals) d = std::max(d, x);
+    if (d > max_tick_decimals) throw UsageError("a number has more than " + std::to_string(max_tick_decimals) + " decimals");
+    Ticker tick{d, std::pow(10.0, d)};
+    p.decimals = d;
+    p.scale = tick.scale;
+    auto ticks = [&](double v, const std::string& where) {
+        if (v * tick.scale >= static_cast<double>(max_ticks)) throw UsageError(where + ": a frequency too large for " +
+                                                                               std::to_string(d) + " decimals");
+        return tick(v);
+    };
+
+    for (const auto& sp : excluded) p.excluded.push_back(Interval{ticks(sp.lo.value, "--exclude"), ticks(sp.hi.value, "--exclude")});
+    for (const auto& oc : occupied) {
+        double lo = std::max(0.0, oc.lo), hi = oc.hi;
+        p.excluded.push_back(Interval{static_cast<Tick>(std::floor(lo * tick.scale)),
+                                      static_cast<Tick>(std::ceil(std::min(hi * tick.scale, 1e17)))});
+    }
+    std::sort(p.excluded.begin(), p.excluded.end(), [](auto& a, auto& b) { return a.lo < b.lo; });
+    for (const auto& st : site.tx) p.fixed_tx.push_back(FixedStation{st.name, ticks(st.freq, "--fixed"), st.freq, st.bandwidth});
+    for (const auto& st : site.rx) p.fixed_rx.push_back(FixedStation{st.name, ticks(st.freq, "--fixed"), st.freq, st.bandwidth});
+
+    std::size_t total = 0;
+    for (const auto& spec : specs) {
+        const std::string where = o.groups_file ? *o.groups_file + ":" + std::to_string(spec.line) : "--range";
+        auto fail = [&](const std::string& what) -> void {
+            if (o.groups_file) throw rf::InputError(*o.groups_file, spec.line, what);
+            bad(o.count && what.find("fit") != std::string::npos ? "--count" : "--range", what);
+        };
+        Group g;
+        g.name = spec.name;
+        g.want = spec.count ? *spec.count : -1;
+        auto pick = [&](const std::optional<Number>& own, const Given& cli) -> Tick {
+            const auto& n = own ? own : cli.value;
+            return n ? ticks(n->value, cli.option) : 0;
+        };
+        g.step = pick(spec.step, step);
+        if (g.step <= 0) fail("the step is less than one tick");
+        g.rules.tx_tx = pick(spec.tx_tx, tx_tx);
+        g.rules.im3 = pick(spec.im3, im3);
+        g.rules.im5 = pick(spec.im5, im5);
+        g.rules.im7 = pick(spec.im7, im7);
+        g.rules.im9 = pick(spec.im9, im9);
+        g.rules.im3x3 = pick(spec.im3x3, im3x3);
+        g.bandwidth = spec.bandwidth ? spec.bandwidth->value : bandwidth.value ? bandwidth.value->value : 0;
+        for (const auto& r : spec.ranges) {
+            Tick lo = ticks(r.lo.value, where), hi = ticks(r.hi.value, where);
+            g.ranges.push_back(Interval{lo, hi});
+            Tick n = (hi - lo) / g.step + 1;
+            if (total + static_cast<std::size_t>(n) > max_candidates)
+                fail("more than " + std::to_string(max_candidates) + " candidates; a coarser step or narrower ranges");
+            total += static_cast<std::size_t>(n);
+            for (Tick f = lo; f <= hi; f += g.step) g.candidates.push_back(f);
+            if (g.candidates.back() != hi) g.candidates.push_back(hi);  // the range's end
+        }
+        std::sort(g.candidates.begin(), g.candidates.end());
+        g.candidates.erase(std::unique(g.candidates.begin(), g.candidates.end()), g.candidates.end());
+        std::erase_if(g.candidates, [&](Tick f) {
+            for (const auto& e : p.excluded)
+                if (f >= e.lo && f <= e.hi) return true;
+            for (const auto& rx : p.fixed_rx)
+                if (hits_receiver(rx, p.unit(f), 1, g.bandwidth)) return true;
+            return false;
+        });
+        if (g.candidates.empty()) fail("no candidates left once the exclusions are taken out");
+        // The most that the spacing alone lets in, taken from the bottom up.
+        long fits = 0;
+        Tick last = 0;
+        for (Tick f : g.candidates)
+            if (fits == 0 || f - last >= std::max(g.rules.tx_tx, Tick(1))) {
+                ++fits;
+                last = f;
+            }
+        if (g.want > fits)
+            fail(std::to_string(g.want) + " channels do not fit: the ranges hold at most " + std::to_string(fits) +
+                 " at this step and tx-tx spacing");
+        p.groups.push_back(std::move(g));
+    }
+
+    SearchOptions& so = s.search;
+    if (o.time) {
+        Number t = option_number("--time", *o.time);
+        if (t.value <= 0 || t.value > 1e6) bad("--time", "'" + *o.time + "' is not a number of seconds above 0");
+        so.seconds = t.value;
+    }
+    if (o.iterations) {
+        if (o.time) bad("--iterations", "not with --time");
+        so.iterations = whole("--iterations", *o.iterations, 0, 1000000000);
+        so.seconds = 1e9;
+    }
+    if (o.seed) so.seed = static_cast<std::uint64_t>(whole("--seed", *o.seed, 0, 2147483647));
+    if (o.threads) so.threads = static_cast<unsigned>(whole("--threads", *o.threads, 1, 1024));
+    so.prove = o.prove;
+    return s;
+}
+
+}  // namespace plan

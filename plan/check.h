@@ -1,0 +1,44 @@
+// The independent check of a finished plan: every rule over the whole set
+// and the fixed stations, by plain loops over the products, and the closest
+// product to each chosen frequency.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plan/problem.h"
+
+namespace plan {
+
+struct Chosen {
+    int group = 0;
+    Tick f = 0;
+};
+
+// A product: (k+1)·a − k·b for k = 1..4, or a + b − c (k = 0).  Makers are
+// indices into the chosen set followed by the fixed transmitters.
+struct Product {
+    int k = 0;
+    int a = -1, b = -1, c = -1;
+    int order() const { return k == 0 ? 3 : 2 * k + 1; }
+};
+
+struct Closest {
+    Tick distance = -1;  // -1: the member's group checks no product
+    Product product;
+};
+
+struct CheckResult {
+    std::vector<std::string> broken;  // empty when every rule holds
+    std::vector<Closest> closest;     // one for each chosen frequency
+    std::vector<std::string> names;   // the chosen (group and number), then the fixed transmitters
+};
+
+CheckResult check_plan(const Problem& p, const std::vector<Chosen>& set);
+
+// The name of maker i of a set of n chosen (the group's name and number
+// are made by the caller): i < n is chosen, the rest fixed transmitters.
+// `ascii` writes * and - for the machine formats instead of · and −.
+std::string product_formula(const Product& pr, const std::vector<std::string>& names, bool ascii = false);
+
+}  // namespace plan

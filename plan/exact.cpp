@@ -1,0 +1,251 @@
+// The branch and bound takes candidates in increasing order; a node is cut
+// when even every free candidate after it, group by group up to the count
+// wanted, could not beat the best set (compared group by group in the
+// order of priority).  The first member's choices are shared out among the
+// threads.
+#include "plan/exact.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "plan/golomb.h"
+#include "plan/rules.h"
+#include "plan/search.h"
+#include "plan/span.h"
+
+namespace plan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every candidate on first + k·step, gaps allowed.
+bool on_raster(const Group& g) {
+    if (g.candidates.empty()) return false;
+    for (Tick f : g.candidates)
+        if ((f - g.candidates.front()) % g.step != 0) return false;
+    return true;
+}
+
+bool on_one_raster(const Group& g) {
+    if (g.candidates.empty()) return false;
+    Tick first = g.candidates.front();
+    for (std::size_t i = 0; i < g.candidates.size(); ++i)
+        if (g.candidates[i] != first + static_cast<Tick>(i) * g.step) return false;
+    return true;
+}
+
+struct Bnb {
+    const Problem& p;
+    std::vector<int> priority;
+    std::vector<long> want;
+    Clock::time_point deadline;
+    std::mutex m;
+    std::vector<std::size_t> best;
+    std::vector<long> best_score;
+    std::atomic<bool> timed_out{false};
+    // For one group on one raster: the shortest span of m members, in steps,
+    // under its rules alone, and where the candidates stand on the raster.
+    std::vector<int> lb;
+    Tick first = 0, step = 1;
+    std::atomic<std::size_t>* found = nullptr;
+
+    int span_of(int m) const {
+        if (m < static_cast<int>(lb.size())) return lb[m];
+        return lb.back() + (m - static_cast<int>(lb.size()) + 1);
+    }
+
+    std::vector<long> score(const std::vector<long>& by_group) const {
+        std::vector<long> s;
+        for (int g : priority) s.push_back(by_group[g]);
+        return s;
+    }
+
+    struct Worker {
+        Bnb& bnb;
+        Blocker b;
+        std::vector<std::size_t> set;
+        std::vector<long> have;
+        std::vector<std::vector<std::uint64_t>> saved;
+        long nodes = 0;
+        std::vector<long> best;  // the best score, as last seen
+
+        bool stopped() {
+            if ((++nodes & 0x3FF) == 0) {
+                if (Clock::now() > bnb.deadline) bnb.timed_out = true;
+                std::lock_guard<std::mutex> lock(bnb.m);
+                best = bnb.best_score;
+            }
+            return bnb.timed_out.load(std::memory_order_relaxed);
+        }
+
+        std::size_t free_between(std::size_t from, std::size_t to) const {
+            std::size_t n = 0;
+            const auto& w = b.bits();
+            for (std::size_t i = from; i < to;) {
+                if ((i & 63) == 0 && i + 64 <= to) {
+                    n += static_cast<std::size_t>(64 - std::popcount(w[i >> 6]));
+                    i += 64;
+                } else {
+                    n += b.free(i);
+                    ++i;
+                }
+            }
+            return n;
+        }
+
+        void dfs(std::size_t next) {
+            if (stopped()) return;
+            auto s = bnb.score(have);
+            if (best < s) {
+                std::lock_guard<std::mutex> lock(bnb.m);
+                if (bnb.best_score < s) {
+                    bnb.best_score = s;
+                    bnb.best = set;
+                    if (bnb.found) bnb.found->store(set.size());
+                }
+                best = bnb.best_score;
+            }
+            if (!bnb.lb.empty() && !set.empty()) {
+                // The members still needed to beat the best, with the last
+                // one placed, must fit before the last free candidate.
+                long need = best[0] + 1 - have[0];
+                std::size_t last = b.end(0);
+                while (last > next && !b.free(last - 1)) --last;
+                if (last <= next) return;
+                Tick z = (b.freq(set.back()) - bnb.first) / bnb.step;
+                Tick end = (b.freq(last - 1) - bnb.first) / bnb.step;
+                if (z + bnb.span_of(static_cast<int>(need) + 1) > end) return;
+            }
+            std::vector<long> bound(have);
+            for (std::size_t g = 0; g < have.size(); ++g) {
+                std::size_t from = std::max(next, b.first(static_cast<int>(g))), to = b.end(static_cast<int>(g));
+                long left = from < to ? static_cast<long>(free_between(from, to)) : 0;
+                bound[g] += std::min(left, bnb.want[g] - have[g]);
+            }
+            if (bnb.score(bound) <= best) return;
+            for (std::size_t i = next; i < b.size(); ++i) {
+                if (!b.free(i)) continue;
+                int g = b.group(i);
+                if (have[g] >= bnb.want[g]) {
+                    i = b.end(g) - 1;  // the group is full
+                    continue;
+                }
+                saved.resize(std::max(saved.size(), set.size() + 1));
+                saved[set.size()] = b.bits();
+                b.add(i);
+                set.push_back(i);
+                ++have[g];
+                dfs(i + 1);
+                --have[g];
+                set.pop_back();
+                b.undo(saved[set.size()]);
+                if (bnb.timed_out) return;
+                // Cheaper than a full bound: stop when this branch's free
+                // candidates could not beat the best any more.
+            }
+        }
+    };
+};
+
+}  // namespace
+
+ExactPlan plan_exact(const Problem& p) {
+    ExactPlan e;
+    std::size_t total = 0;
+    for (const auto& g : p.groups) total += g.candidates.size();
+    if (p.groups.size() == 1 && p.fixed_tx.empty() && p.fixed_rx.empty()) {
+        const Group& g = p.groups[0];
+        const Rules& r = g.rules;
+        bool exact_landings = r.im3 > 0 && r.im3 <= g.step && r.im3x3 > 0 && r.im3x3 <= g.step;
+        bool nothing_else = r.im5 == 0 && r.im7 == 0 && r.im9 == 0 && r.tx_tx <= g.step;
+        if (exact_landings && nothing_else && on_one_raster(g) &&
+            g.candidates.size() <= static_cast<std::size_t>(max_ruler_span) + 1) {
+            e.applies = true;
+            e.ruler = true;
+            e.span = static_cast<int>(g.candidates.size()) - 1;
+            return e;
+        }
+    }
+    e.applies = total <= max_exact_candidates;
+    return e;
+}
+
+ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
+                      double seconds, unsigned threads, std::atomic<std::size_t>* found) {
+    ExactResult r;
+    const auto deadline = seconds < 0 ? Clock::time_point::max()
+                                      : Clock::now() + std::chrono::microseconds(static_cast<long>(seconds * 1e6));
+    if (plan.ruler) {
+        RulerSearch rs;
+        rs.deadline = deadline;
+        rs.threads = threads;
+        rs.found = found;
+        // Mark 0 is the first candidate; the group wants at most so many.
+        long want = wanted(p, 0);
+        RulerPlan rp = most_marks(plan.span, rs, static_cast<int>(std::min<long>(want, 1 << 30)));
+        for (int m : rp.marks)
+            if (static_cast<long>(r.chosen.size()) < want) r.chosen.push_back(static_cast<std::size_t>(m));
+        r.complete = rp.proved || static_cast<long>(r.chosen.size()) >= want;
+        r.method = "ruler search";
+        if (r.chosen.size() < incumbent.size()) r.chosen = incumbent;
+        return r;
+    }
+    Bnb bnb{p, group_priority(p), {}, deadline, {}, incumbent, {}, {}, {}, 0, 1};
+    for (std::size_t g = 0; g < p.groups.size(); ++g) bnb.want.push_back(wanted(p, static_cast<int>(g)));
+    bnb.found = found;
+    {
+        std::vector<long> by_group(p.groups.size(), 0);
+        Blocker b(p);
+        for (auto i : incumbent) ++by_group[b.group(i)];
+        bnb.best_score = bnb.score(by_group);
+    }
+    const Group& g0 = p.groups[0];
+    // Fixed stations and exclusions only add to the rules, so the spans
+    // found without them still bound.
+    if (p.groups.size() == 1 && on_raster(g0)) {
+        // Four fifths of the time at most for the bounds; without them the search
+        // still runs, only slower.
+        auto now = Clock::now();
+        auto until = deadline == Clock::time_point::max() ? deadline : now + (deadline - now) * 4 / 5;
+        int span = static_cast<int>((g0.candidates.back() - g0.candidates.front()) / g0.step);
+        int upto = static_cast<int>(std::min<long>(wanted(p, 0) + 1, 256));
+        bnb.lb = span_bounds(g0, upto, span, until, threads);
+        bnb.first = g0.candidates.front();
+        bnb.step = g0.step;
+    }
+    Blocker proto(p);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        Bnb::Worker w{bnb, proto, {}, std::vector<long>(p.groups.size(), 0), {}, 0, bnb.best_score};
+        for (;;) {
+            std::size_t i = next.fetch_add(1);
+            if (i >= proto.size() || bnb.timed_out) break;
+            if (!w.b.free(i)) continue;
+            // Only the sets whose first member is i.
+            auto saved = w.b.bits();
+            int g = w.b.group(i);
+            w.b.add(i);
+            w.set.push_back(i);
+            ++w.have[g];
+            w.dfs(i + 1);
+            --w.have[g];
+            w.set.pop_back();
+            w.b.undo(saved);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::max(1u, threads); ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    r.chosen = bnb.best;
+    r.complete = !bnb.timed_out;
+    r.method = "branch and bound";
+    return r;
+}
+
+}  // namespace plan

@@ -1,0 +1,37 @@
+// The exact search: the ruler search when the rules reduce to distinct
+// differences on one raster, otherwise a branch and bound over the
+// candidates with the Blocker's marks, for instances small enough.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "plan/problem.h"
+
+namespace plan {
+
+struct ExactPlan {
+    bool applies = false;
+    bool ruler = false;  // distinct differences on one raster
+    int span = 0;        // the raster's last position, for the ruler
+};
+
+ExactPlan plan_exact(const Problem& p);
+
+struct ExactResult {
+    std::vector<std::size_t> chosen;
+    bool complete = false;  // searched to the end: the best there is
+    std::string method;
+};
+
+// seconds < 0: no limit.  `incumbent` is the best set known; `found`, when
+// given, is raised to the size of each better set as it is found.
+ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
+                      double seconds, unsigned threads, std::atomic<std::size_t>* found = nullptr);
+
+// The largest candidate count the branch and bound takes on.
+constexpr std::size_t max_exact_candidates = 4096;
+
+}  // namespace plan

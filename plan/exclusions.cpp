@@ -1,0 +1,92 @@
+// Ranges, TV channel numbers and exclusion files.
+#include "plan/exclusions.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "rf/site.h"
+
+namespace plan {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+Number read_number(std::string_view text) {
+    auto v = rf::whole_number(text);
+    if (!v) throw std::invalid_argument("'" + std::string(trim(text)) + "' is not a number");
+    if (!std::isfinite(*v)) throw std::invalid_argument("'" + std::string(trim(text)) + "' is out of range");
+    if (*v < 0) throw std::invalid_argument("'" + std::string(trim(text)) + "' is negative");
+    return Number{*v + 0.0, rf::decimals_of(text)};
+}
+
+Span read_span(std::string_view text) {
+    // The dash between the ends: not a sign, nor the one of an exponent.
+    std::size_t dash = std::string_view::npos;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (text[i] == '-' && text[i - 1] != 'e' && text[i - 1] != 'E') {
+            dash = i;
+            break;
+        }
+    if (dash == std::string_view::npos)
+        throw std::invalid_argument("'" + std::string(trim(text)) + "' is not a range LO-HI");
+    return Span{read_number(text.substr(0, dash)), read_number(text.substr(dash + 1))};
+}
+
+std::vector<Span> tv_channels(std::string_view spec) {
+    std::size_t colon = spec.find(':');
+    std::string plan_name(trim(spec.substr(0, colon)));
+    if (colon == std::string_view::npos || (plan_name != "us" && plan_name != "eu"))
+        throw std::invalid_argument("'" + std::string(spec) + "' is not us:N,... or eu:N,...");
+    const bool us = plan_name == "us";
+    const int first = us ? 14 : 21, last = us ? 51 : 69, width = us ? 6 : 8;
+    std::vector<Span> out;
+    std::string_view list = spec.substr(colon + 1);
+    for (;;) {
+        std::size_t comma = list.find(',');
+        std::string item(trim(list.substr(0, comma)));
+        char* end = nullptr;
+        long ch = item.empty() ? -1 : std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || ch < first || ch > last)
+            throw std::invalid_argument("unknown TV channel '" + plan_name + ":" + item + "' (" + plan_name +
+                                        " channels are " + std::to_string(first) + " to " + std::to_string(last) + ")");
+        double lo = 470 + static_cast<double>(width * (ch - first));
+        out.push_back(Span{Number{lo, 0}, Number{lo + width, 0}});
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+std::vector<Span> read_exclude_file(std::string_view text, const std::string& file) {
+    std::vector<Span> out;
+    int line_no = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line_no;
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = trim(line);
+        if (line.empty()) continue;
+        std::string range(line);
+        if (auto comma = range.find(','); comma != std::string::npos) range[comma] = '-';
+        try {
+            Span s = read_span(range);
+            if (s.lo.value > s.hi.value) throw std::invalid_argument("'" + std::string(line) + "' is empty (LO above HI)");
+            out.push_back(s);
+        } catch (const std::invalid_argument& e) {
+            throw rf::InputError(file, line_no, e.what());
+        }
+    }
+    return out;
+}
+
+}  // namespace plan

@@ -1,0 +1,35 @@
+// Spectrum that is not free: ranges written LO-HI, TV channels by number and
+// files of ranges, all read as numbers in the unit with their decimals.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plan {
+
+// A number as written, with the decimals that it needs.
+struct Number {
+    double value = 0;
+    int decimals = 0;
+};
+
+struct Span {
+    Number lo, hi;
+};
+
+// "LO-HI" (blanks allowed around either end); throws std::invalid_argument
+// with the reason.  lo > hi is left to the caller.
+Span read_span(std::string_view text);
+
+// A finite number of at least 0; throws std::invalid_argument.
+Number read_number(std::string_view text);
+
+// "us:21,22" or "eu:23,24" (in MHz); throws std::invalid_argument.
+std::vector<Span> tv_channels(std::string_view spec);
+
+// One range a line (LO-HI, or LO,HI), blank lines and lines from '#' on
+// skipped; throws rf::InputError naming the line.
+std::vector<Span> read_exclude_file(std::string_view text, const std::string& file);
+
+}  // namespace plan

@@ -1,0 +1,29 @@
+// The groups file: one row per group of equipment, with its name, the
+// channels it wants, its ranges, raster and rules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plan/exclusions.h"
+
+namespace plan {
+
+struct GroupSpec {
+    std::string name;
+    std::optional<long> count;  // none: as many as possible
+    std::vector<Span> ranges;
+    // None: the command line's value (or its default).
+    std::optional<Number> step, tx_tx, im3, im5, im7, im9, im3x3, bandwidth;
+    int line = 0;
+};
+
+// CSV with a header line: the columns name and ranges are needed; count,
+// step, tx_tx, im3, im5, im7, im9, im3x3 and bandwidth may be given.
+// Ranges are LO-HI, separated by blanks or semicolons.  Throws
+// rf::InputError naming the line.
+std::vector<GroupSpec> read_groups(std::string_view text, const std::string& file);
+
+}  // namespace plan

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# End-to-end test of straymix-plan as installed: `cmake --install` of the
+# build into a scratch prefix, then the installed command, its site file read
+# back by the installed straymix-scan.
+#   install_test.sh BUILD-DIR [CMAKE]
+set -euo pipefail
+build=$1
+cmake=${2:-cmake}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$tmp/prefix" >/dev/null
+bin=$tmp/prefix/bin/straymix-plan
+scan=$tmp/prefix/bin/straymix-scan
+[ -x "$bin" ] || fail "no $bin"
+[ -f "$tmp/prefix/share/man/man1/straymix-plan.1" ] || fail "no manual page"
+[ "$("$bin" --version)" = "straymix-plan 1.0.0" ] || fail "--version: $("$bin" --version)"
+"$bin" --help | grep -q '^Usage: straymix-plan' || fail "--help"
+
+# Microphones in one US TV channel: the most there are, proved.
+"$bin" --range 470-476 --tx-tx 0.4 --im3 0.2 --im3x3 0.15 --prove --csv >"$tmp/mics.csv" 2>/dev/null ||
+  fail "mics: status $?"
+[ "$(head -1 "$tmp/mics.csv")" = "group,name,freq,closest,product" ] || fail "CSV header: $(head -1 "$tmp/mics.csv")"
+[ "$(tail -n +2 "$tmp/mics.csv" | wc -l)" -eq 7 ] || fail "mics: $(cat "$tmp/mics.csv")"
+"$bin" --range 470-476 --tx-tx 0.4 --im3 0.2 --im3x3 0.15 --prove 2>/dev/null | head -1 |
+  grep -q '^7 channels: the most there are (proved' || fail "text: not proved"
+
+# With a fixed site: the set and the site, read back by the scan, give no
+# third-order hit (guards above the windows, exact landings included).
+cat >"$tmp/fixed.csv" <<'CSV'
+name,freq,role,bandwidth
+TV 21,515,tx,0
+link,478.5,rx,0
+CSV
+"$bin" --range 476-482 --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --fixed "$tmp/fixed.csv" \
+  --iterations 30 --seed 3 --threads 2 --site "$tmp/site.csv" >"$tmp/plan.txt" || fail "site: status $?"
+[ "$(grep -c ',tx,' "$tmp/site.csv")" -ge 8 ] || fail "site: $(cat "$tmp/site.csv")"
+grep -q '^TV 21,515,tx,0$' "$tmp/site.csv" || fail "site: the fixed transmitter"
+[ -z "$("$scan" --orders 3 "$tmp/site.csv")" ] || fail "scan finds hits: $("$scan" --orders 3 "$tmp/site.csv")"
+# The same rules with a receiver the scan is shown to catch: a product put on it.
+printf 'x,%s,rx,0\n' "$(awk -F, 'NR==2{a=$2} NR==4{b=$2} END{printf "%.3f", 2*a-b}' "$tmp/site.csv")" >>"$tmp/site.csv"
+[ -n "$("$scan" --orders 3 "$tmp/site.csv")" ] || fail "scan misses a planted hit"
+# Rounds instead of time repeat exactly (the report but for its time).
+"$bin" --range 476-482 --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --fixed "$tmp/fixed.csv" \
+  --iterations 30 --seed 3 --threads 2 | sed 1d | cmp -s - <(sed 1d "$tmp/plan.txt") || fail "--iterations does not repeat"
+
+# Groups with an exclusion by TV channel, as JSON.
+cat >"$tmp/groups.csv" <<'CSV'
+name,count,ranges,step,tx_tx,im3,im3x3
+mics,4,470-482,0.025,0.4,0.2,0.15
+iem,3,470-482,0.025,0.6,0.3,0.2
+CSV
+"$bin" --groups "$tmp/groups.csv" --tv us:15 --time 1 --json >"$tmp/groups.json" 2>/dev/null || fail "groups: status $?"
+python3 - "$tmp/groups.json" <<'PY' || fail "groups JSON: $(cat "$tmp/groups.json")"
+import json, sys
+d = json.load(open(sys.argv[1]))
+groups = {g["name"]: g["chosen"] for g in d["groups"]}
+assert groups["mics"] == 4 and 1 <= groups["iem"] <= 3, groups
+for c in d["channels"]:
+    assert not (476 <= c["freq"] <= 482), c
+    assert c["closest"] is None or c["closest"] >= 0.15
+PY
+
+# Bad input: what is wrong and the usage line on standard error, status 2.
+for args in "--range 470-476 --step 0" "--range 476-470" "--range 470-476 --tv us:99" \
+            "--range 470-476 --count 99 --tx-tx 0.4"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$bin" $args >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  set -e
+  [ $status -eq 2 ] || fail "$args: status $status"
+  [ ! -s "$tmp/out" ] || fail "$args: output"
+  [ "$(wc -l <"$tmp/err")" -eq 2 ] && grep -q '^straymix-plan: --' "$tmp/err" && tail -1 "$tmp/err" | grep -q '^usage: ' ||
+    fail "$args: $(cat "$tmp/err")"
+done
+printf 'name,count,ranges\nmics,x,470-476\n' >"$tmp/bad.csv"
+set +e
+"$bin" --groups "$tmp/bad.csv" >"$tmp/out" 2>"$tmp/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "bad groups file: status $status"
+[ "$(cat "$tmp/err")" = "straymix-plan: $tmp/bad.csv:2: count 'x' is not a whole number from 1 to 1000000" ] ||
+  fail "bad groups file: $(cat "$tmp/err")"
+echo "straymix-plan installed: ok"

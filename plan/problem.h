@@ -1,0 +1,58 @@
+// The planning problem in whole ticks of the frequency unit: the groups of
+// equipment with their candidates and rules, the fixed stations of the site.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plan {
+
+using Tick = std::int64_t;
+
+// The product rules of one group, in ticks.  A guard of 0 checks nothing; a
+// product conflicts with a member when it lies closer than the guard.
+struct Rules {
+    Tick tx_tx = 0;
+    Tick im3 = 0, im5 = 0, im7 = 0, im9 = 0;  // two-tone (k+1)·a − k·b, k = 1..4
+    Tick im3x3 = 0;                           // three-tone a + b − c
+    Tick two_tone(int k) const { return k == 1 ? im3 : k == 2 ? im5 : k == 3 ? im7 : im9; }
+};
+
+struct Interval {
+    Tick lo = 0, hi = 0;  // both ends included
+};
+
+struct Group {
+    std::string name;
+    long want = -1;  // -1: as many as possible
+    std::vector<Interval> ranges;
+    Tick step = 0;
+    Rules rules;
+    double bandwidth = 0;  // written to the site file and used in receivers' windows
+    std::vector<Tick> candidates;  // sorted, after the exclusions
+};
+
+struct FixedStation {
+    std::string name;
+    Tick freq = 0;     // rounded to the tick
+    double exact = 0;  // as read
+    double bandwidth = 0;
+};
+
+struct Problem {
+    int decimals = 0;     // a tick is 10^-decimals of the unit
+    double scale = 1;     // ticks per unit
+    std::vector<Group> groups;
+    std::vector<Interval> excluded;
+    std::vector<FixedStation> fixed_tx, fixed_rx;
+
+    double unit(Tick t) const { return static_cast<double>(t) / scale; }
+};
+
+// The most decimals a tick can stand for, and the largest frequency in
+// ticks, so that every product of ninth order stays well inside 63 bits.
+constexpr int max_tick_decimals = 9;
+constexpr Tick max_ticks = Tick(1) << 58;
+
+}  // namespace plan

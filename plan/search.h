@@ -1,0 +1,45 @@
+// The search for the largest set: local search for a good set early, then a
+// branch and bound that can prove it the largest.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plan/problem.h"
+
+namespace plan {
+
+struct SearchOptions {
+    double seconds = 3;
+    long iterations = -1;  // instead of the time: rounds of local search, exactly
+    std::uint64_t seed = 1;
+    unsigned threads = 0;  // 0: one per hardware thread
+    bool prove = false;    // search to the end
+    // Called about once a second with a line on the progress (not for
+    // runs that end within the first second).
+    std::function<void(const std::string&)> progress;
+};
+
+struct PlanResult {
+    std::vector<std::size_t> chosen;  // candidates, by group and frequency
+    std::vector<int> group_of;        // the group of each chosen
+    std::vector<Tick> freq;           // and its frequency
+    bool optimal = false;             // proved to have the most channels there are
+    bool searched_out = false;        // the proof was attempted and ran to the end
+    std::string method;               // how the set was found
+    std::string note;                 // why no proof was tried, when asked for
+    double seconds = 0;
+};
+
+// The groups in the order they are served: the least flexible (fewest
+// candidates for each channel wanted) first.
+std::vector<int> group_priority(const Problem& p);
+
+PlanResult search(const Problem& p, const SearchOptions& o);
+
+// The channels wanted by group g (its candidates, when as many as possible).
+long wanted(const Problem& p, int g);
+
+}  // namespace plan

@@ -1,0 +1,20 @@
+// A measured trace: the stretches of spectrum that a spectrum analyser saw
+// at or above a threshold.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plan {
+
+struct Occupied {
+    double lo = 0, hi = 0;  // in the unit, the guard included
+};
+
+// CSV of frequency and level in dBm; lines before the first two numbers
+// (the analyser's preamble) are skipped.  Throws rf::InputError naming the
+// line.
+std::vector<Occupied> read_trace(std::string_view text, const std::string& file, double threshold, double guard);
+
+}  // namespace plan

@@ -1,0 +1,191 @@
+// straymix-plan's inputs: each option error named with what is wrong, the
+// files' errors with their lines, and what the ranges, exclusions, TV
+// channels, traces, groups and fixed stations become.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "plan/build.h"
+#include "plan/check.h"
+#include "plan/options.h"
+#include "plan/output.h"
+#include "rf/site.h"
+
+namespace {
+
+using plan::Tick;
+using sx_test::temp_dir;
+
+plan::Setup build(const std::vector<std::string>& args) { return plan::build_problem(plan::parse_args(args)); }
+
+std::string usage_error(const std::vector<std::string>& args) {
+    try {
+        build(args);
+    } catch (const plan::UsageError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::string write(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
+    auto path = dir / name;
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+TEST(PlanInputs, EachOptionErrorNamesTheOptionAndWhatIsWrong) {
+    const std::vector<std::string> mic = {"--range", "470-476"};
+    auto with = [&](std::vector<std::string> more) {
+        auto a = mic;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--range", "476-470"}, "--range: '476-470' is empty (LO above HI)"},
+        {{"--range", "470"}, "--range: '470' is not a range LO-HI"},
+        {{}, "--range: at least one range is needed (or --groups FILE)"},
+        {with({"--step", "0"}), "--step: must be more than 0"},
+        {with({"--step", "-1"}), "--step: '-1' is negative"},
+        {with({"--count", "20", "--tx-tx", "0.4"}),
+         "--count: 20 channels do not fit: the ranges hold at most 16 at this step and tx-tx spacing"},
+        {with({"--count", "0"}), "--count: '0' is not a whole number from 1 to 1000000"},
+        {with({"--tv", "us:13"}), "--tv: unknown TV channel 'us:13' (us channels are 14 to 51)"},
+        {with({"--tv", "eu:70"}), "--tv: unknown TV channel 'eu:70' (eu channels are 21 to 69)"},
+        {with({"--tv", "uk:21"}), "--tv: 'uk:21' is not us:N,... or eu:N,..."},
+        {with({"--exclude", "470-476"}), "--range: no candidates left once the exclusions are taken out"},
+        {with({"--im3", "x"}), "--im3: 'x' is not a number"},
+        {with({"--step", "1", "--step", "2"}), "--step: given twice"},
+        {with({"--prove", "--prove"}), "--prove: given twice"},
+        {with({"--csv", "--json"}), "--json: one output format only (--csv is given)"},
+        {with({"--bogus"}), "--bogus: unknown option"},
+        {with({"stray"}), "stray: unexpected argument"},
+        {with({"--time"}), "--time: needs a value"},
+        {with({"--time", "0"}), "--time: '0' is not a number of seconds above 0"},
+        {with({"--threshold", "-80"}), "--threshold: without --trace"},
+        {with({"--trace", "t.csv"}), "--trace: needs --threshold DBM"},
+        {with({"--step", "0.0000000001"}), "--step: more than 9 decimals"},
+        {with({"--iterations", "5", "--time", "1"}), "--iterations: not with --time"},
+        {{"--groups", "g.csv", "--range", "1-2"}, "--range: not with --groups (the groups file gives the ranges)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(usage_error(c.args), c.message) << c.args.size();
+}
+
+TEST(PlanInputs, FileErrorsNameTheFileAndLine) {
+    auto dir = temp_dir();
+    const std::vector<std::string> mic = {"--range", "470-476"};
+    auto run = [&](std::vector<std::string> args) -> std::string {
+        try {
+            build(args);
+        } catch (const rf::InputError& e) {
+            return e.what();
+        } catch (const plan::FileError& e) {
+            return e.what();
+        }
+        return "(no error)";
+    };
+    std::string groups = write(dir, "g.csv", "name,count,ranges\nmics,4,470-476\nmics,2,480-486\n");
+    EXPECT_EQ(run({"--groups", groups}), groups + ":3: a second group named 'mics'");
+    groups = write(dir, "g2.csv", "name,count,ranges\nmics,x,470-476\n");
+    EXPECT_EQ(run({"--groups", groups}), groups + ":2: count 'x' is not a whole number from 1 to 1000000");
+    groups = write(dir, "g3.csv", "name,count,ranges,step\nmics,4,470-476,0\n");
+    EXPECT_EQ(run({"--groups", groups}), groups + ":2: step 0: the step must be more than 0");
+    groups = write(dir, "g4.csv", "name,count,ranges,tx_tx\nmics,40,470-476,0.4\n");
+    EXPECT_EQ(run({"--groups", groups}),
+              groups + ":2: 40 channels do not fit: the ranges hold at most 16 at this step and tx-tx spacing");
+    groups = write(dir, "g5.csv", "name,count\nmics,4\n");
+    EXPECT_EQ(run({"--groups", groups}), groups + ":1: the header has no column 'ranges'");
+    std::string ex = write(dir, "ex.txt", "# TV\n512-518\n\n520-\n");
+    EXPECT_EQ(run({"--range", "470-476", "--exclude-file", ex}), ex + ":4: '' is not a number");
+    std::string trace = write(dir, "t.csv", "Analyzer X\nFreq,Level\n470.0,-90\n470.1,-70\n470.05,-80\n");
+    EXPECT_EQ(run({"--range", "470-476", "--trace", trace, "--threshold", "-80"}),
+              trace + ":5: the frequencies do not increase");
+    std::string site = write(dir, "site.csv", "name,freq,role\nA,471,tx\nB,x,rx\n");
+    EXPECT_EQ(run({"--range", "470-476", "--fixed", site}), site + ":3: frequency 'x' is not a number");
+    const std::string none = (dir / "none.csv").string();
+    EXPECT_EQ(run({"--range", "470-476", "--fixed", none}),
+              none + ": No such file or directory");
+}
+
+TEST(PlanInputs, CandidatesExclusionsAndTicks) {
+    auto dir = temp_dir();
+    // The range's ends are candidates even off the raster; exclusions take
+    // out their ends too; the tick is the finest decimal written.
+    auto s = build({"--range", "470-470.1", "--step", "0.03", "--exclude", "470.03-470.06"});
+    const auto& p = s.problem;
+    EXPECT_EQ(p.decimals, 2);
+    EXPECT_EQ(p.groups[0].candidates, (std::vector<Tick>{47000, 47009, 47010}));
+
+    // TV channels: US 6 MHz from 470 at 14, European 8 MHz from 470 at 21.
+    auto tv = build({"--range", "470-500", "--step", "1", "--tv", "us:14,16", "--tv", "eu:23"});
+    std::vector<plan::Interval> want = {{470, 476}, {482, 488}, {486, 494}};
+    ASSERT_EQ(tv.problem.excluded.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tv.problem.excluded[i].lo, want[i].lo);
+        EXPECT_EQ(tv.problem.excluded[i].hi, want[i].hi);
+    }
+    EXPECT_EQ(tv.problem.groups[0].candidates, (std::vector<Tick>{477, 478, 479, 480, 481, 495, 496, 497, 498, 499, 500}));
+
+    // A trace: runs at or above the threshold, widened by the guard.
+    std::string trace = write(dir, "t.csv", "Center,470.5\nFreq,Level\n470.0,-90\n470.2,-80\n470.3,-60\n470.4,-95\n471.0,-50\n");
+    auto tr = build({"--range", "470-471.5", "--step", "0.1", "--trace", trace, "--threshold", "-80", "--trace-guard",
+                     "0.1"});
+    EXPECT_EQ(tr.problem.groups[0].candidates, (std::vector<Tick>{4700, 4705, 4706, 4707, 4708, 4712, 4713, 4714, 4715}));
+
+    // Groups: their own rules, the command line's where a field is empty.
+    std::string groups = write(dir, "g.csv",
+                               "name,count,ranges,step,tx_tx,im3\n"
+                               "mics,4,470-476 480-486,0.025,,0.2\n"
+                               "iem,,470-476;490-491,0.1,0.6,\n");
+    auto gr = build({"--groups", groups, "--tx-tx", "0.4", "--im3", "0.15"});
+    ASSERT_EQ(gr.problem.groups.size(), 2u);
+    const auto& mics = gr.problem.groups[0];
+    const auto& iem = gr.problem.groups[1];
+    EXPECT_EQ(mics.want, 4);
+    EXPECT_EQ(iem.want, -1);
+    EXPECT_EQ(mics.rules.tx_tx, 400);
+    EXPECT_EQ(mics.rules.im3, 200);
+    EXPECT_EQ(iem.rules.tx_tx, 600);
+    EXPECT_EQ(iem.rules.im3, 150);
+    EXPECT_EQ(mics.candidates.size(), 482u);
+    EXPECT_EQ(iem.candidates.size(), 72u);
+
+    // Fixed stations: receivers take their windows out of the candidates.
+    std::string site = write(dir, "site.csv", "name,freq,role,bandwidth\nTV,473,tx,6\nlink,471.5,rx,0.2\n");
+    auto fx = build({"--range", "471-472", "--step", "0.05", "--fixed", site});
+    EXPECT_EQ(fx.problem.fixed_tx.size(), 1u);
+    ASSERT_EQ(fx.problem.fixed_rx.size(), 1u);
+    for (Tick f : fx.problem.groups[0].candidates) EXPECT_TRUE(f < 47140 || f > 47160) << f;
+    EXPECT_EQ(fx.problem.groups[0].candidates.size(), 21u - 5u);
+}
+
+TEST(PlanInputs, SiteFileReadsBackAsTheSetAndTheFixedStations) {
+    auto dir = temp_dir();
+    std::string site = write(dir, "site.csv", "name,freq,role,bandwidth\n\"TV, main\",473,tx,6\nlink,480.5,rx,0.2\n");
+    auto s = build({"--range", "470-472", "--step", "0.5", "--im3", "0.1", "--fixed", site, "--bandwidth", "0.2"});
+    plan::PlanResult r;
+    r.freq = {4700, 4710};  // one decimal: ticks of 0.1
+    r.group_of = {0, 0};
+    r.chosen = {0, 2};
+    std::vector<plan::Chosen> set = {{0, 4700}, {0, 4710}};
+    auto check = plan::check_plan(s.problem, set);
+    plan::Report rep{s.problem, r, check};
+    rf::Site back = rf::read_site(plan::write_site(rep), "out");
+    ASSERT_EQ(back.tx.size(), 3u);
+    ASSERT_EQ(back.rx.size(), 3u);
+    EXPECT_EQ(back.tx[0].name, "ch 1");
+    EXPECT_EQ(back.tx[1].freq, 471.0);
+    EXPECT_EQ(back.rx[1].bandwidth, 0.2);
+    EXPECT_EQ(back.tx[2].name, "TV, main");
+    EXPECT_EQ(back.tx[2].bandwidth, 6.0);
+    EXPECT_EQ(back.rx[2].freq, 480.5);
+    std::string csv = plan::write_csv(rep);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "group,name,freq,closest,product");
+}
+
+}  // namespace

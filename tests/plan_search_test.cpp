@@ -1,0 +1,163 @@
+// straymix-plan's search: the proof against exhaustive search on small
+// random instances (one group and several, with and without fixed stations
+// and the span bound), and the ruler search against the shortest rulers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "plan/golomb.h"
+#include "plan/rules.h"
+#include "plan/search.h"
+#include "plan_reference.h"
+
+namespace {
+
+using plan::Chosen;
+using plan::Problem;
+using plan::Tick;
+
+// The best score (channels by group, in the planner's order) over every
+// subset, by the reference rules.
+std::vector<long> exhaustive(const Problem& p) {
+    std::vector<Chosen> all;
+    for (std::size_t g = 0; g < p.groups.size(); ++g)
+        for (Tick f : p.groups[g].candidates) all.push_back({static_cast<int>(g), f});
+    const auto priority = plan::group_priority(p);
+    std::vector<long> best;
+    std::vector<Chosen> set;
+    std::vector<long> have(p.groups.size(), 0);
+    std::function<void(std::size_t)> go = [&](std::size_t i) {
+        std::vector<long> s;
+        for (int g : priority) s.push_back(have[g]);
+        if (best < s) best = s;
+        for (std::size_t j = i; j < all.size(); ++j) {
+            if (have[all[j].group] >= plan::wanted(p, all[j].group)) continue;
+            set.push_back(all[j]);
+            if (!plan_ref::breaks(p, set)) {
+                ++have[all[j].group];
+                go(j + 1);
+                --have[all[j].group];
+            }
+            set.pop_back();
+        }
+    };
+    go(0);
+    return best;
+}
+
+Problem small_problem(std::mt19937& rng) {
+    Problem p;
+    int groups = rng() % 3 == 0 ? 2 : 1;
+    for (int g = 0; g < groups; ++g) {
+        plan::Group gr;
+        gr.name = "g" + std::to_string(g);
+        gr.step = 1 + static_cast<Tick>(rng() % 2);
+        Tick lo = 50 + static_cast<Tick>(rng() % 4);
+        int n = (groups == 1 ? 14 : 8) + static_cast<int>(rng() % 6);
+        gr.ranges = {{lo, lo + gr.step * (n - 1)}};
+        for (int k = 0; k < n; ++k)
+            if (k == 0 || k == n - 1 || rng() % 6 != 0) gr.candidates.push_back(lo + gr.step * k);  // some excluded
+        gr.rules.tx_tx = static_cast<Tick>(rng() % 3);
+        gr.rules.im3 = static_cast<Tick>(rng() % 3);
+        gr.rules.im5 = rng() % 3 == 0 ? 1 : 0;
+        gr.rules.im3x3 = static_cast<Tick>(rng() % 3);
+        gr.want = rng() % 4 == 0 ? 3 : -1;
+        p.groups.push_back(gr);
+    }
+    if (rng() % 3 == 0) {
+        // A site in place: a transmitter among the candidates' products and
+        // a receiver, whose window the candidates keep out of.
+        Tick t = 45 + static_cast<Tick>(rng() % 20), r = 48 + static_cast<Tick>(rng() % 20);
+        p.fixed_tx.push_back({"T", t, static_cast<double>(t), 0});
+        p.fixed_rx.push_back({"R", r, static_cast<double>(r), static_cast<double>(rng() % 2)});
+        for (auto& g : p.groups)
+            std::erase_if(g.candidates, [&](Tick f) {
+                return plan::hits_receiver(p.fixed_rx[0], static_cast<double>(f), 1, g.bandwidth);
+            });
+    }
+    return p;
+}
+
+TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
+    std::mt19937 rng(99);
+    for (int instance = 0; instance < 90; ++instance) {
+        Problem p = small_problem(rng);
+        plan::SearchOptions o;
+        o.seconds = 0.02;
+        o.threads = 2;
+        o.prove = true;
+        plan::PlanResult r = plan::search(p, o);
+        ASSERT_TRUE(r.optimal) << "instance " << instance;
+        std::vector<Chosen> set;
+        std::vector<long> have(p.groups.size(), 0);
+        for (std::size_t i = 0; i < r.freq.size(); ++i) {
+            set.push_back({r.group_of[i], r.freq[i]});
+            ++have[r.group_of[i]];
+        }
+        EXPECT_FALSE(plan_ref::breaks(p, set)) << "instance " << instance;
+        std::vector<long> got;
+        for (int g : plan::group_priority(p)) got.push_back(have[g]);
+        EXPECT_EQ(got, exhaustive(p)) << "instance " << instance << " (" << r.method << ")";
+    }
+}
+
+// Marks on 0..n with distinct differences: the most there are is the most
+// marks m whose shortest ruler spans at most n.
+TEST(PlanSearch, RulerSearchMeetsTheShortestRulers) {
+    const int shortest[] = {0, 0, 1, 3, 6, 11, 17, 25, 34, 44, 55};
+    plan::RulerSearch rs;
+    rs.threads = 2;
+    for (int n = 1; n <= 55; ++n) {
+        int want = 0;
+        for (int m = 1; m <= 10; ++m)
+            if (shortest[m] <= n) want = m;
+        plan::RulerPlan r = plan::most_marks(n, rs);
+        ASSERT_EQ(static_cast<int>(r.marks.size()), want) << "n = " << n;
+        EXPECT_TRUE(r.proved) << "n = " << n;
+        std::vector<int> seen(static_cast<std::size_t>(n) + 1, 0);
+        for (std::size_t i = 0; i < r.marks.size(); ++i)
+            for (std::size_t j = i + 1; j < r.marks.size(); ++j) {
+                int d = r.marks[j] - r.marks[i];
+                ASSERT_TRUE(d > 0 && d <= n && !seen[static_cast<std::size_t>(d)]++) << "n = " << n;
+            }
+    }
+}
+
+// The same instance through the planner: only exact third-order landings
+// forbidden, on one raster, is a ruler.
+TEST(PlanSearch, ExactLandingsOnOneRasterAreARuler) {
+    Problem p;
+    plan::Group g;
+    g.name = "ch";
+    g.step = 25;
+    g.ranges = {{470000, 470000 + 25 * 34}};
+    for (Tick f = 470000; f <= 470000 + 25 * 34; f += 25) g.candidates.push_back(f);
+    g.rules.im3 = 1;  // below the step: exact landings only
+    g.rules.im3x3 = 1;
+    p.groups = {g};
+    plan::SearchOptions o;
+    o.seconds = 5;
+    o.threads = 2;
+    plan::PlanResult r = plan::search(p, o);
+    EXPECT_EQ(r.chosen.size(), 8u);  // the shortest ruler of 8 marks spans 34
+    EXPECT_TRUE(r.optimal);
+    EXPECT_NE(r.method.find("ruler"), std::string::npos) << r.method;
+}
+
+// A run limited by rounds instead of time repeats exactly.
+TEST(PlanSearch, SeededRoundsRepeat) {
+    std::mt19937 rng(5);
+    Problem p = small_problem(rng);
+    for (auto& g : p.groups) g.want = -1;
+    plan::SearchOptions o;
+    o.iterations = 30;
+    o.seconds = 1e9;
+    o.threads = 3;
+    o.seed = 11;
+    auto a = plan::search(p, o), b = plan::search(p, o);
+    EXPECT_EQ(a.freq, b.freq);
+}
+
+}  // namespace

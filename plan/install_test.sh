@@ -37,10 +37,10 @@ CSV
   --iterations 30 --seed 3 --threads 2 --site "$tmp/site.csv" >"$tmp/plan.txt" || fail "site: status $?"
 [ "$(grep -c ',tx,' "$tmp/site.csv")" -ge 8 ] || fail "site: $(cat "$tmp/site.csv")"
 grep -q '^TV 21,515,tx,0$' "$tmp/site.csv" || fail "site: the fixed transmitter"
-[ -z "$("$scan" --orders 3 "$tmp/site.csv")" ] || fail "scan finds hits: $("$scan" --orders 3 "$tmp/site.csv")"
+[ "$("$scan" --orders 3 --jsonl "$tmp/site.csv")" = "" ] || fail "scan finds hits: $("$scan" --orders 3 "$tmp/site.csv")"
 # The same rules with a receiver the scan is shown to catch: a product put on it.
 printf 'x,%s,rx,0\n' "$(awk -F, 'NR==2{a=$2} NR==4{b=$2} END{printf "%.3f", 2*a-b}' "$tmp/site.csv")" >>"$tmp/site.csv"
-[ -n "$("$scan" --orders 3 "$tmp/site.csv")" ] || fail "scan misses a planted hit"
+[ -n "$("$scan" --orders 3 --jsonl "$tmp/site.csv")" ] || fail "scan misses a planted hit"
 # Rounds instead of time repeat exactly (the report but for its time).
 "$bin" --range 476-482 --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --fixed "$tmp/fixed.csv" \
   --iterations 30 --seed 3 --threads 2 | sed 1d | cmp -s - <(sed 1d "$tmp/plan.txt") || fail "--iterations does not repeat"

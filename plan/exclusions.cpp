@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "rf/site.h"
+#include "rf/line_reader.h"
 
 namespace plan {
 
@@ -67,12 +68,9 @@ std::vector<Span> tv_channels(std::string_view spec) {
 std::vector<Span> read_exclude_file(std::string_view text, const std::string& file) {
     std::vector<Span> out;
     int line_no = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_no;
+    rf::LineReader lines(text);
+    for (std::string_view line; lines.next(line);) {
+        line_no = lines.number();
         if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = trim(line);
         if (line.empty()) continue;

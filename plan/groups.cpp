@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "rf/site.h"
+#include "rf/line_reader.h"
 
 namespace plan {
 
@@ -24,18 +25,14 @@ const char* const columns[] = {"name", "count", "ranges", "step", "tx_tx", "im3"
 }  // namespace
 
 std::vector<GroupSpec> read_groups(std::string_view text, const std::string& file) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<GroupSpec> out;
     std::map<std::string, int> at;  // column → field index
     std::size_t fields = 0;
     bool header = false;
     int line_no = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_no;
+    rf::LineReader lines(text);
+    for (std::string_view line; lines.next(line);) {
+        line_no = lines.number();
         if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
         std::vector<std::string> f;
         try {

@@ -7,21 +7,18 @@
 #include <stdexcept>
 
 #include "rf/site.h"
+#include "rf/line_reader.h"
 
 namespace plan {
 
 std::vector<Occupied> read_trace(std::string_view text, const std::string& file, double threshold, double guard) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<Occupied> out;
     bool data = false, in_run = false;
     double last = -1;
     int line_no = 0, points = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_no;
+    rf::LineReader lines(text);
+    for (std::string_view line; lines.next(line);) {
+        line_no = lines.number();
         if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
         std::vector<std::string> f;
         try {

@@ -1,6 +1,7 @@
 // Reading the isolation file and filing each isolation under the station
 // rows that it joins.
 #include "rf/isolation.h"
+#include "rf/line_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,15 +81,11 @@ Isolations read_isolations(std::string_view text, const std::string& file, const
 
     Isolations iso = Isolations::none(site);
     std::map<std::pair<std::string, std::string>, std::pair<double, int>> seen;  // value, line
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::optional<Columns> cols;
     int line_no = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_no;
+    rf::LineReader lines(text);
+    for (std::string_view line; lines.next(line);) {
+        line_no = lines.number();
         if (trim(line).empty()) continue;
         if (!cols) {
             cols = read_header(line, file, line_no);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "rf/format.h"
+#include "rf/line_reader.h"
 
 #include "toolkit/console/console.h"
 
@@ -353,19 +354,15 @@ std::vector<std::string> split_csv_line(std::string_view line, char separator) {
 }
 
 Site read_site(std::string_view text, const std::string& file) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
     Site site;
     std::optional<Columns> cols;
     // The line of each name so far, by role: a name stands for one station
     // in every result.
     std::unordered_map<std::string, int> tx_lines, rx_lines;
     int line_no = 0, stations = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_no;
+    rf::LineReader lines(text);
+    for (std::string_view line; lines.next(line);) {
+        line_no = lines.number();
         if (trim(line).empty()) continue;
         if (!cols) {
             cols = read_header(line, file, line_no);

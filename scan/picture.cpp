@@ -86,6 +86,18 @@ void SitePicture::add(const Grouped& batch, Pool& pool) {
     }
     const std::size_t parts = pool.size();
     while (copies_.size() < parts) copies_.emplace_back(spectrum_);
+    // The order of the marks does not matter: where the blocks hold the
+    // batch's hits and no more, they are read in place, block by block,
+    // rather than through the index, whose order jumps about the blocks.
+    std::size_t held = 0;
+    for (const auto& b : batch.blocks) held += b.size();
+    if (held == n) {
+        pool.run(batch.blocks.size(), [&](std::size_t b) {
+            rf::svg::Picture& pic = copies_[rf::Pool::worker() % parts];
+            for (const Hit& h : batch.blocks[b]) mark(pic, h);
+        });
+        return;
+    }
     pool.run(parts, [&](std::size_t p) {
         for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) mark(copies_[p], batch.hit(k));
     });

@@ -52,7 +52,10 @@ void for_each_product(const std::vector<double>& freqs, Orders orders,
 
 // The plan's picture with its products as marks, one call: the products of
 // the channels and the fixed transmitters, each standing out when it falls
-// inside the guard of a channel that is not one of its parents.
+// inside the guard of a channel that is not one of its parents.  Across a
+// wide range (470-608 MHz) a column of pixels is some 0.25 MHz, wider than
+// guards of tens of kHz: a drawing of one range at a time, its other ranges
+// left out, shows them.
 Picture plan_picture(const PlanDrawing& plan);
 
 }  // namespace rf::svg

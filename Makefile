@@ -5,7 +5,7 @@ SANBUILD ?= build-asan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-fast sanitize install clean bench fuzz storm
+.PHONY: all deps build run test test-fast sanitize install clean bench fuzz storm pictures
 
 all: build
 
@@ -36,6 +36,10 @@ test: build sanitize
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The pictures that the README shows, drawn by the programs themselves.
+pictures: build
+	$(BUILD)/scan/straymix-scan --svg docs/hilltop-scan.svg docs/hilltop.csv >/dev/null
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

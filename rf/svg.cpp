@@ -923,6 +923,7 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
     // What the picture holds, and what it leaves out.
     std::string footer = grouped(marks_) + (marks_ == 1 ? " product" : " products");
     if (outside_ > 0) footer += ", " + grouped(outside_) + " of them outside the panels and not drawn";
+    if (!s_.footer.empty()) footer = s_.footer;
     if (layout_.panels.empty()) footer += "; nothing to draw";
     text(o, margin_left, layout_.height - 8, footer, nullptr, "font-size=\"11\" fill=\"#333333\"");
     o << "</g>\n</svg>\n";

@@ -76,6 +76,10 @@ struct Spectrum {
     std::optional<double> threshold;  // drawn as a line when heights are levels
     // Legend text for marks that stand out; empty when nothing can.
     std::string stand_out_label;
+    // The line at the foot instead of the marks' count, for a picture whose
+    // marks were left out on purpose (it must then say why); empty for
+    // the count.
+    std::string footer;
 };
 
 // The colour of the products of order 2 to 9, the same in every picture,

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -24,10 +25,12 @@
 #include "scan/count.h"
 #include "scan/lines.h"
 #include "scan/options.h"
+#include "scan/picture.h"
 #include "rf/pool.h"
 #include "scan/report.h"
 #include "scan/search.h"
 #include "rf/site.h"
+#include "rf/svg_file.h"
 
 namespace {
 
@@ -107,6 +110,22 @@ int main(int argc, char** argv) {
         std::printf("straymix-scan %s\n", STRAYMIX_VERSION);
         return 0;
     }
+    // The picture's file is opened first: a name that cannot be written
+    // stops the run before the work, and the site file is never replaced.
+    std::optional<rf::svg::PictureFile> svg_file;
+    if (!opt.svg.empty()) {
+        try {
+            svg_file.emplace(opt.svg);
+        } catch (const rf::svg::WriteError& e) {
+            std::fprintf(stderr, "straymix-scan: %s\n", e.what());
+            return 2;
+        }
+        if (!opt.file.empty() && svg_file->same_file_as(opt.file)) {
+            std::fprintf(stderr, "straymix-scan: --svg: %s is the site file itself\n%s\n", opt.svg.c_str(),
+                         scan::usage_line);
+            return 2;
+        }
+    }
     keep_memory();
     // The threads of a site of a few hundred stations or more start while
     // its input is read.
@@ -137,6 +156,7 @@ int main(int argc, char** argv) {
                          opt.file.empty() ? "<stdin>" : opt.file.c_str());
             return 2;
         }
+        const std::string site_name = opt.file.empty() ? "standard input" : opt.file;
         if (opt.victim) {
             scan::Station victim{"victim", *opt.victim, opt.width, 0};
             victim.decimals = opt.victim_decimals;
@@ -149,6 +169,11 @@ int main(int argc, char** argv) {
             write_out(opt.format == scan::Format::json || opt.format == scan::Format::jsonl
                           ? scan::json_summary_only(scan::summary_json(site, summary, opt.orders, decimals))
                           : scan::summary_text(site, summary, opt.orders, decimals));
+            if (svg_file) {
+                scan::SitePicture picture(site, site_name, opt.orders, {});
+                scan::draw_counted(picture, site, summary, opt.orders, pool, hit_budget());
+                svg_file->write(picture.picture());
+            }
             return 0;
         }
         // Batch by batch: each batch's lines go out, and its hits are
@@ -162,7 +187,12 @@ int main(int argc, char** argv) {
         listing.top = opt.top;
         listing.max_offset = scope.max_offset;
         scan::Report report(site, opt.format, opt.decimals, opt.orders, pool, write_out, listing);
-        scan::stream_hits(site, scope, pool, [&](scan::Grouped& batch) { report.add(batch); });
+        std::optional<scan::SitePicture> picture;
+        if (svg_file) picture.emplace(site, site_name, opt.orders, listing);
+        scan::stream_hits(site, scope, pool, [&](scan::Grouped& batch) {
+            report.add(batch);
+            if (picture) picture->add(batch, pool);
+        });
         // The summary's counts, the fix list's among them, are the whole
         // site's, found from the sorted sums rather than from the lines.
         if (report.has_summary()) {
@@ -171,6 +201,7 @@ int main(int argc, char** argv) {
         } else {
             report.finish(nullptr);
         }
+        if (svg_file) svg_file->write(picture->picture());
 #if !defined(__SANITIZE_ADDRESS__)
         // All is written (straight to the descriptor): leave without
         // handing back, piece by piece, memory that the exit frees at once.

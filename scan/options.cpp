@@ -12,12 +12,12 @@ namespace scan {
 
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
-    "[--top N] [--max-offset X] [--decimals N] [FILE]";
+    "[--top N] [--max-offset X] [--decimals N] [--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
-    "         [--decimals N] [FILE]\n"
+    "         [--decimals N] [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -34,6 +34,7 @@ const char* const help_text =
     "  --top N         at most N hits for each receiver, the most serious first\n"
     "  --max-offset X  only the hits within X of their receiver\n"
     "  --decimals N    N decimals for every number (0 to 12)\n"
+    "  --svg FILE      also draw the spectrum and the hits into FILE, as SVG\n"
     "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
@@ -83,6 +84,8 @@ Options parse_args(const std::vector<std::string>& args) {
     app.add_option("--top", top);
     app.add_option("--max-offset", max_offset);
     app.add_option("--decimals", decimals);
+    std::string svg;
+    app.add_option("--svg", svg);
     app.add_option("FILE", file);
     rf::parse_command_line(app, args);
 
@@ -110,6 +113,11 @@ Options parse_args(const std::vector<std::string>& args) {
         o.top = static_cast<std::size_t>(rf::whole_value("--top", top, 1, std::numeric_limits<long long>::max()));
     if (given("--max-offset")) o.max_offset = rf::number_value("--max-offset", max_offset);
     if (given("--decimals")) o.decimals = static_cast<int>(rf::whole_value("--decimals", decimals, 0, rf::max_decimals));
+    if (given("--svg")) {
+        if (svg.empty()) throw UsageError("--svg: an empty name");
+        if (svg == "-") throw UsageError("--svg: - would mix the picture into the output: give a file");
+        o.svg = svg;
+    }
     if (given("FILE")) {
         if (file.empty()) throw UsageError("FILE: an empty name");
         o.file = file == "-" ? "" : file;

@@ -25,6 +25,7 @@ struct Options {
     std::size_t top = 0;               // --top: hits for each receiver at most; 0: all
     std::optional<double> max_offset;  // --max-offset: |offset| at most
     std::optional<int> decimals;       // --decimals: for every number, instead of what its inputs need
+    std::string svg;                   // --svg: the spectrum picture's file; empty for none
 };
 
 // Anything on the command line that cannot be used: what() is

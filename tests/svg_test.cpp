@@ -2,7 +2,6 @@
 // the file's bound and its errors, and the drawing itself, rendered by a
 // real SVG renderer (rsvg-convert) and read back pixel by pixel.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "png_image.h"
 #include "rf/products.h"
 #include "rf/svg.h"
 
@@ -26,27 +26,10 @@ namespace fs = std::filesystem;
 using namespace rf::svg;
 using sx_test::temp_dir;
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-    bool dark() const { return r < 128 && g < 128 && b < 128; }
-};
-
-Rgb rgb_of(const std::string& hex) {
-    return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
-            std::stoi(hex.substr(5, 2), nullptr, 16)};
-}
-
-const Rgb white{255, 255, 255};
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    Rgb at(int x, int y) const {
-        const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
+using sx_test::Image;
+using sx_test::Rgb;
+using sx_test::rgb_of;
+using sx_test::white;
 
 bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -69,18 +52,9 @@ Image render(const Picture& pic, const fs::path& dir) {
     const auto png = dir / "picture.png";
     const std::string cmd = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
     Image out;
-    if (!png_image_begin_read_from_file(&img, png.c_str())) {
-        ADD_FAILURE() << "cannot read " << png << ": " << img.message;
-        return out;
-    }
-    img.format = PNG_FORMAT_RGB;
-    out.width = static_cast<int>(img.width);
-    out.height = static_cast<int>(img.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, out.rgb.data(), 0, nullptr)) ADD_FAILURE() << img.message;
+    std::string error;
+    if (!sx_test::read_png(png.string(), out, error)) ADD_FAILURE() << "cannot read " << png << ": " << error;
     return out;
 }
 

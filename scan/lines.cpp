@@ -382,6 +382,16 @@ std::string no_hits_line(Orders orders) {
         out += sep + std::to_string(p);
         sep = ", ";
     }
+    if (orders.split()) {
+        out += "; three transmitters: ";
+        sep = "";
+        for (int p = 3; p <= 9; ++p) {
+            if (!orders.has3(p)) continue;
+            out += sep + std::to_string(p);
+            sep = ", ";
+        }
+        if (*sep == 0) out += "none";
+    }
     return out + ")\n";
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "rf/format.h"
+#include "scan/lines.h"
 
 namespace scan {
 
@@ -209,6 +210,117 @@ void leave_out(Summary& exact, const Summary& self) {
         for (int p = 0; p < 10; ++p) exact.rx_by_order[r][p] -= self.rx_by_order[r][p];
     }
     for (std::size_t t = 0; t < exact.by_tx.size() && t < self.by_tx.size(); ++t) exact.by_tx[t] -= self.by_tx[t];
+}
+
+}  // namespace scan
+
+namespace scan {
+
+namespace {
+
+// The windows of the site in pieces that one search takes.
+template <class F>
+void by_window_chunks(const std::vector<ResponseWindow>& windows, const F& f) {
+    for (std::size_t at = 0; at < windows.size(); at += max_stations) {
+        const std::size_t n = std::min<std::size_t>(max_stations, windows.size() - at);
+        f(std::span<const ResponseWindow>(windows.data() + at, n));
+    }
+}
+
+}  // namespace
+
+void stream_response_products(const Site& site, const Scope& scope, Pool& pool, const ResponseOutput& out,
+                              bool first, const std::function<void(std::string_view, std::size_t)>& put,
+                              FindingCounts& counts) {
+    const std::vector<ResponseWindow> windows = response_windows(site);
+    by_window_chunks(windows, [&](std::span<const ResponseWindow> chunk) {
+        const Site rs = response_site(site, chunk);
+        const LineWriter lines(rs, out.format, out.decimals, out.utf8);
+        // The table's widths, known before the first line as for the hits.
+        TableWidths fit;
+        lines.fit_site(fit, scope.orders, scope.max_offset);
+        std::size_t rx_w = 8, freq_w = 4, offset_w = 6;
+        double bw_max = 0;
+        for (const auto& t : site.tx) bw_max = std::max(bw_max, t.bandwidth);
+        int top = 2;
+        for (int p = 2; p <= 9; ++p)
+            if (scope.orders.has(p)) top = p;
+        for (std::size_t w = 0; w < chunk.size(); ++w) {
+            const Station& r = site.rx[chunk[w].rx];
+            rx_w = std::max(rx_w, rf::display_width(r.name));
+            const double reach = std::min(scope.max_offset, window_slack(rs.rx[w].freq, rs.rx[w].bandwidth, bw_max, top));
+            freq_w = std::max(freq_w, fixed(rs.rx[w].freq + reach, out.decimals).size());
+            offset_w = std::max(offset_w, fixed(-reach, out.decimals).size());
+        }
+        bool head_out = false;
+        stream_hits(rs, scope, pool, [&](Grouped& g) {
+            std::string text;
+            std::size_t n = 0;
+            if (out.format == Format::text && !head_out) {
+                text = "\n" + pad_right("receiver", rx_w) + "  kind     " + pad_right("product", fit.formula) +
+                       "  order  " + pad_left("freq", freq_w) + "  " + pad_left("offset", offset_w) + "  stage\n";
+                head_out = true;
+            }
+            std::vector<Hit> group;
+            for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+                group.clear();
+                for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
+                put_in_order(group);
+                for (const Hit& h : group) {
+                    const ResponseWindow& w = chunk[h.rx];
+                    const Station& real = site.rx[w.rx];
+                    const bool self = is_self(rs, h);
+                    if (!self || out.count_self) ++counts.by_kind[static_cast<int>(w.kind)];
+                    const double product = std::abs(product_of(rs, h));
+                    const std::string formula = lines.formula(h);
+                    const char* kind = kind_name(w.kind);
+                    ++n;
+                    if (out.format == Format::text) {
+                        std::string line = pad_right(real.name, rx_w) + "  " + pad_right(kind, 7) + "  " +
+                                           pad_right(formula, fit.formula) + "  " + pad_left(std::to_string(h.order), 5) +
+                                           "  " + pad_left(fixed(product, out.decimals), freq_w) + "  " +
+                                           pad_left(fixed(h.offset, out.decimals), offset_w) + "  " +
+                                           pad_left(std::to_string(w.stage), 5) + (self ? "  self" : "");
+                        text += line + "\n";
+                        continue;
+                    }
+                    const Terms t = lines.terms(h);
+                    if (out.format == Format::csv) {
+                        text += rf::csv_field(real.name) + "," + fixed(real.freq, out.decimals) + "," +
+                                rf::csv_field(formula) + "," + std::to_string(h.order) + "," +
+                                fixed(product, out.decimals) + "," + fixed(h.offset, out.decimals);
+                        for (int i = 0; i < 3; ++i)
+                            text += i < t.n ? "," + rf::csv_field(rs.tx[t.tx[i]].name) + "," + std::to_string(t.k[i])
+                                            : std::string(",,");
+                        text += std::string(",") + kind + (self ? ",true," : ",false,") + std::to_string(w.stage) + "\n";
+                        continue;
+                    }
+                    if (out.format == Format::json) text += first ? "\n" : ",\n";
+                    text += "{\"rx\":" + rf::json_string(real.name) + ",\"rx_freq\":" + fixed(real.freq, out.decimals) +
+                            ",\"product\":" + rf::json_string(formula) + ",\"order\":" + std::to_string(h.order) +
+                            ",\"freq\":" + fixed(product, out.decimals) + ",\"offset\":" + fixed(h.offset, out.decimals) +
+                            ",\"terms\":[";
+                    for (int i = 0; i < t.n; ++i)
+                        text += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(rs.tx[t.tx[i]].name) +
+                                ",\"freq\":" + fixed(rs.tx[t.tx[i]].freq, out.decimals) + ",\"k\":" +
+                                std::to_string(t.k[i]) + "}";
+                    text += std::string("],\"kind\":\"") + kind + "\",\"self\":" + (self ? "true" : "false") +
+                            ",\"stage\":" + std::to_string(w.stage) + "}";
+                    if (out.format == Format::jsonl) text += "\n";
+                    first = false;
+                }
+            }
+            put(text, n);
+        });
+    });
+}
+
+void count_response_products(const Site& site, Orders orders, Pool& pool, FindingCounts& counts) {
+    const std::vector<ResponseWindow> windows = response_windows(site);
+    by_window_chunks(windows, [&](std::span<const ResponseWindow> chunk) {
+        const Summary s = count_summary(response_site(site, chunk), orders, pool, 0);
+        for (std::size_t w = 0; w < chunk.size(); ++w) counts.by_kind[static_cast<int>(chunk[w].kind)] += s.by_rx[w];
+    });
 }
 
 }  // namespace scan

@@ -53,3 +53,30 @@ Summary self_hits(const Site& site, Orders orders, Pool& pool);
 void leave_out(Summary& exact, const Summary& self);
 
 }  // namespace scan
+
+namespace scan {
+
+// The products of the search in the image and half-IF windows of the
+// receivers with an IF: a second search, over the windows as receivers
+// (response_site, at most max_stations windows at a time), streamed in the
+// same bounded batches as the hits.  Each line is written with its kind
+// (image or half-if), the real receiver and its frequency, the offset from
+// the response's centre and the conversion; in the table, a section of
+// its own.  put: the text and the lines in it; first: nothing was written
+// before (JSON's comma).  The lines counted go into counts (self ones only
+// with count_self).
+struct ResponseOutput {
+    Format format = Format::text;
+    int decimals = 0;
+    bool utf8 = false;
+    bool count_self = false;
+};
+void stream_response_products(const Site& site, const Scope& scope, Pool& pool, const ResponseOutput& out,
+                              bool first, const std::function<void(std::string_view, std::size_t)>& put,
+                              FindingCounts& counts);
+
+// The response products counted without listing them (--summary): by the
+// exact count over the windows; self products counted too.
+void count_response_products(const Site& site, Orders orders, Pool& pool, FindingCounts& counts);
+
+}  // namespace scan

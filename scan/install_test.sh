@@ -146,6 +146,14 @@ TXT
 [ "$("$bin" --csv "$tmp/if.csv" | sed -n 3p)" = "RX200,200.70,IMG,,179.30,0.00,IMG,1,,,,,image,false,1" ] ||
   fail "image in CSV: $("$bin" --csv "$tmp/if.csv")"
 
+# A product in the image window, written with its kind and the real
+# receiver: 2*B - A = 179.3.
+printf 'name,freq,role,bandwidth,if\nRX200,200.7,rx,0.015,10.7\nA,170.0,tx,0.015,\nB,174.65,tx,0.015,\n' >"$tmp/image.csv"
+[ "$("$bin" --csv --orders 3 "$tmp/image.csv")" = "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage
+RX200,200.70,2*B - A,3,179.30,0.00,B,2,A,-1,,,image,false,1" ] || fail "a product in the image: $("$bin" --csv --orders 3 "$tmp/image.csv")"
+[ "$("$bin" --summary --orders 3 "$tmp/image.csv" | sed -n 2p)" = "by kind: im 0, harmonic 0, image 1, half-if 0, lo 0, if-spacing 0, spacing 0" ] ||
+  fail "a product in the image, --summary: $("$bin" --summary --orders 3 "$tmp/image.csv")"
+
 # FM stations 10.6 and 10.8 MHz apart, both within the IF passband of a
 # 10.7 MHz receiver: no intermodulation, two IF spacings.
 printf 'name,freq,role,bandwidth,if\nFM rx,100.0,rx,0.2,10.7\nA,88.1,tx,0.2,\nB,98.7,tx,0.2,\nC,98.9,tx,0.2,\n' >"$tmp/fm.csv"

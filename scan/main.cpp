@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/format.h"
 #include "scan/count.h"
 #include "scan/findings.h"
 #include "scan/lines.h"
@@ -153,7 +154,10 @@ int main(int argc, char** argv) {
         if (opt.max_offset)
             std::erase_if(findings, [&](const scan::Finding& f) { return !(std::abs(f.offset) <= *opt.max_offset); });
         scan::sort_findings(site, findings);
-        const scan::FindingCounts kinds = scan::count_findings(findings, opt.self);
+        scan::FindingCounts kinds = scan::count_findings(findings, opt.self);
+        // Products in the image and half-IF windows: a second search, only
+        // for receivers with an IF.
+        const bool responses = !scan::response_windows(site).empty();
         // The counts, each exact, less the products on their own stations
         // unless --self.
         auto exact_counts = [&] {
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
             return std::pair{exact, self};
         };
         auto kind_lines = [&](const scan::Summary& exact, std::uint64_t self) {
-            return findings.empty() && kinds.self_left_out == 0 && self == 0
+            return findings.empty() && !responses && kinds.self_left_out == 0 && self == 0
                        ? std::string()
                        : scan::kind_counts_text(kinds, exact.hits, self, opt.orders);
         };
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
             // The counts alone, found without listing the hits.
             const int decimals = opt.decimals.value_or(std::max(site.tx_decimals, site.rx_decimals));
             const auto [summary, self] = exact_counts();
+            if (responses) scan::count_response_products(site, opt.orders, pool, kinds);
             if (opt.format == scan::Format::json || opt.format == scan::Format::jsonl) {
                 std::string object = scan::summary_json(site, summary, opt.orders, decimals);
                 object.insert(object.size() - 1, scan::kind_counts_json(kinds, summary.hits, self, opt.orders));
@@ -197,6 +202,20 @@ int main(int argc, char** argv) {
         scan::Report report(site, opt.format, opt.decimals, opt.orders, pool, write_out, listing);
         scan::stream_hits(site, scope, pool, [&](scan::Grouped& batch) { report.add(batch); });
         const int finding_decimals = scan::finding_decimals(site, opt.decimals);
+        if (responses) {
+            // Listed whole, they are counted as written; cut, counted apart.
+            const bool cut = opt.top > 0 || opt.max_offset;
+            scan::FindingCounts listed;
+            scan::stream_response_products(
+                site, scope, pool, {opt.format, finding_decimals, rf::utf8_locale(), opt.self}, report.nothing_written(),
+                [&](std::string_view text, std::size_t lines) { report.add_lines(text, lines); }, listed);
+            if (cut && report.has_summary()) {
+                listed = {};
+                scan::count_response_products(site, opt.orders, pool, listed);
+            }
+            for (scan::Kind k : {scan::Kind::image, scan::Kind::half_if})
+                kinds.by_kind[static_cast<int>(k)] += listed.by_kind[static_cast<int>(k)];
+        }
         // The summary's counts, the fix list's among them, are the whole
         // site's, found from the sorted sums rather than from the lines.
         if (report.has_summary()) {

@@ -346,11 +346,18 @@ void Report::add_findings(const std::vector<Finding>& findings, int decimals, st
     } else {
         std::string text;
         for (const Finding& f : findings)
-            text += finding_line(s.site, f, s.format, decimals, s.total == 0 && text.empty());
+            text += finding_line(s.site, f, s.format, decimals, nothing_written() && text.empty());
         s.put(text);
     }
     s.findings += findings.size();
 }
+
+void Report::add_lines(std::string_view text, std::size_t lines) {
+    if (!text.empty()) s_->put(text);
+    s_->findings += lines;
+}
+
+bool Report::nothing_written() const { return s_->total == 0 && s_->findings == 0; }
 
 bool Report::has_summary() const { return s_->format == Format::text || s_->format == Format::json; }
 

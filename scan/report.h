@@ -71,6 +71,11 @@ public:
     // kind_lines after the text's, kind_members into the JSON object.
     void add_findings(const std::vector<Finding>& findings, int decimals, std::string kind_lines,
                       std::string kind_members);
+    // Lines written elsewhere (the products in the receivers' response
+    // windows), `lines` of them, after the hits; and whether nothing has
+    // been written yet (JSON's first object has no comma before it).
+    void add_lines(std::string_view text, std::size_t lines);
+    bool nothing_written() const;
     // Whether the format ends with a summary (the table and JSON do).
     bool has_summary() const;
     // The end: the summary of `exact`, the whole site's counts, or without

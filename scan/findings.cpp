@@ -267,6 +267,12 @@ void stream_response_products(const Site& site, const Scope& scope, Pool& pool, 
                 for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
                 put_in_order(group);
                 for (const Hit& h : group) {
+                    // A batch may hold millions: its text goes out a megabyte at a time.
+                    if (text.size() >= (1u << 20)) {
+                        put(text, n);
+                        text.clear();
+                        n = 0;
+                    }
                     const ResponseWindow& w = chunk[h.rx];
                     const Station& real = site.rx[w.rx];
                     const bool self = is_self(rs, h);

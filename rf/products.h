@@ -6,10 +6,24 @@
 
 namespace rf {
 
-// The wanted orders, 2 to 9, as bits: bit p stands for order p.
+// The wanted orders, 2 to 9, as bits: bit p stands for order p.  mask
+// holds the two-transmitter products' orders; mask3 the three-transmitter
+// products' when they differ, same_orders when they are the same.
 struct Orders {
+    static constexpr unsigned same_orders = ~0u;
     unsigned mask = 1u << 2 | 1u << 3 | 1u << 5;  // the calculator's orders
-    bool has(int p) const { return p >= 2 && p <= 9 && (mask >> p & 1u) != 0; }
+    unsigned mask3 = same_orders;
+    unsigned three_mask() const { return mask3 == same_orders ? mask : mask3; }
+    bool has2(int p) const { return p >= 2 && p <= 9 && (mask >> p & 1u) != 0; }
+    bool has3(int p) const { return p >= 2 && p <= 9 && (three_mask() >> p & 1u) != 0; }
+    // Either kind of product at order p.
+    bool has(int p) const { return has2(p) || has3(p); }
+    bool split() const { return three_mask() != mask; }
+    // The same orders but p alone.
+    Orders only(int p) const {
+        const unsigned bit = p >= 2 && p <= 9 ? 1u << p : 0u;
+        return Orders{mask & bit, split() ? three_mask() & bit : same_orders};
+    }
 };
 
 // The receiver window: a product P hits when ||P| - R| is at most half of

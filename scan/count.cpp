@@ -282,7 +282,7 @@ std::vector<PairList> pair_lists(Orders orders) {
         it->shapes.push_back(sh);
     };
     for (int p = 3; p <= top_order; ++p) {
-        if (!orders.has(p)) continue;
+        if (!orders.has3(p)) continue;
         for (int c = 1; c <= p - 2; ++c) {
             const int m = p - c;
             for (int m1 = 1; 2 * m1 <= m; ++m1) {
@@ -314,7 +314,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
         auto& rx = tally.rx[Pool::worker()];
         std::int64_t part = 0;
         for (int p = 2; p <= top_order; ++p) {
-            if (!c.orders.has(p)) continue;
+            if (!c.orders.has2(p)) continue;
             const double d = c.delta(p);
             for (int k = 1; k < p; ++k) {
                 const int m = p - k;
@@ -528,6 +528,7 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
             for (int ks = 1; ks < p; ++ks) {
                 // Two tones: ks·f(s) ± (p - ks)·f(t), at the receivers near it.
                 for (int kt : {p - ks, ks - p}) {
+                    if (!c.orders.has2(p)) break;
                     const std::uint32_t tx[2] = {s, t};
                     const int co[2] = {ks, kt};
                     const double at = std::abs(double(ks) * c.f[s] + double(kt) * c.f[t]);
@@ -537,7 +538,7 @@ std::vector<std::int64_t> shared_with(const Counter& c, std::uint32_t s, const s
                         if (c.hits(2, tx, co, c.rx_by_freq[k], c.class_bw[ct], p)) ++n;
                 }
                 // Three tones: ks·f(s) + kt·f(t) + b·f(j).
-                for (int at = 1; ks + at <= p - 1; ++at)
+                for (int at = 1; c.orders.has3(p) && ks + at <= p - 1; ++at)
                     for (int kt : {at, -at}) {
                         const int mb = p - ks - at;
                         const double q = double(ks) * c.f[s] + double(kt) * c.f[t];

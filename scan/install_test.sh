@@ -69,22 +69,22 @@ TXT
 # CSV and JSON in ASCII whatever the locale, each term's transmitter named.
 "$bin" --csv --orders 3 "$tmp/site.csv" >"$tmp/got.csv"
 cat >"$tmp/want.csv" <<'CSV'
-receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3
-am monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,
-studio link,101.3,2*F1 - F2,3,101.3,0.0,F1,2,F2,-1,,
+receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage
+am monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,,im,false,
+studio link,101.3,2*F1 - F2,3,101.3,0.0,F1,2,F2,-1,,,im,false,
 CSV
 diff -u "$tmp/want.csv" "$tmp/got.csv" || fail "--csv"
 "$bin" --jsonl "$tmp/site.csv" >"$tmp/got.jsonl"
 cat >"$tmp/want.jsonl" <<'JSON'
-{"rx":"am monitor","rx_freq":1440,"product":"2*AM1 - AM2","order":3,"freq":1440,"offset":0,"terms":[{"tx":"AM1","freq":1340,"k":2},{"tx":"AM2","freq":1240,"k":-1}]}
-{"rx":"studio link","rx_freq":101.3,"product":"2*F1 - F2","order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","freq":98.9,"k":2},{"tx":"F2","freq":96.5,"k":-1}]}
+{"rx":"am monitor","rx_freq":1440,"product":"2*AM1 - AM2","order":3,"freq":1440,"offset":0,"terms":[{"tx":"AM1","freq":1340,"k":2},{"tx":"AM2","freq":1240,"k":-1}],"kind":"im","self":false}
+{"rx":"studio link","rx_freq":101.3,"product":"2*F1 - F2","order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","freq":98.9,"k":2},{"tx":"F2","freq":96.5,"k":-1}],"kind":"im","self":false}
 JSON
 diff -u "$tmp/want.jsonl" "$tmp/got.jsonl" || fail "--jsonl"
 "$bin" --json "$tmp/site.csv" >"$tmp/got.json"
 {
   printf '{"hits": [\n'
   sed '$!s/$/,/' "$tmp/want.jsonl"
-  printf '],\n"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"2":0,"3":1,"5":0}},{"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"2":0,"3":1,"5":0}}],"fix":[{"tx":"F1","tx_freq":98.9,"removed":1,"remaining":1,"exact":true},{"tx":"AM1","tx_freq":1340.0,"removed":1,"remaining":0,"exact":true}]}}\n'
+  printf '],\n"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"2":0,"3":1,"5":0}},{"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"2":0,"3":1,"5":0}}],"fix":[{"tx":"F1","tx_freq":98.9,"removed":1,"remaining":1,"exact":true},{"tx":"AM1","tx_freq":1340.0,"removed":1,"remaining":0,"exact":true}],"by_kind":{"im":2,"harmonic":0,"image":0,"half-if":0,"lo":0,"if-spacing":0,"spacing":0},"harmonics_by_order":{"2":0,"3":0,"4":0,"5":0},"self_left_out":{"hits":0,"findings":0}}}\n'
 } >"$tmp/want.json"
 diff -u "$tmp/want.json" "$tmp/got.json" || fail "--json"
 if command -v python3 >/dev/null 2>&1; then
@@ -114,11 +114,93 @@ printf 'name,freq,role,bandwidth\nA,100,tx,0\nB,110,tx,0\nC,125,tx,0\nnear,90,rx
 # JSON its empty list; success.
 printf 'name,freq,role\nA,100,tx\nB,200,tx\nR,5000,rx\n' >"$tmp/none.csv"
 [ "$("$bin" --orders 3,5 "$tmp/none.csv")" = "no hits (orders searched: 3, 5)" ] || fail "table without hits"
-[ "$("$bin" --csv "$tmp/none.csv")" = "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3" ] ||
+[ "$("$bin" --csv "$tmp/none.csv")" = "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage" ] ||
   fail "CSV without hits"
-[ "$("$bin" --json --orders 3 "$tmp/none.csv" | tr -d '\n')" = '{"hits": [],"summary": {"hits":0,"by_order":{"3":0},"receivers":[],"fix":[]}}' ] ||
+[ "$("$bin" --json --orders 3 "$tmp/none.csv" | tr -d '\n')" = '{"hits": [],"summary": {"hits":0,"by_order":{"3":0},"receivers":[],"fix":[],"by_kind":{"im":0,"harmonic":0,"image":0,"half-if":0,"lo":0,"if-spacing":0,"spacing":0},"harmonics_by_order":{"2":0,"3":0},"self_left_out":{"hits":0,"findings":0}}}' ] ||
   fail "JSON without hits"
 [ -z "$("$bin" --jsonl "$tmp/none.csv")" ] || fail "JSON lines without hits"
+
+# The other mechanisms, in a section of their own after the hits.  A
+# receiver on 200.7 with a 10.7 low-side IF: its oscillator at 190.0 falls
+# into the receiver there, a transmitter on its image 179.3 and one on its
+# half-IF response 195.35.
+cat >"$tmp/if.csv" <<'CSV'
+name,freq,role,bandwidth,if,injection
+RX200,200.7,rx,0.015,10.7,low
+IMG,179.3,tx,0.015,,
+HALF,195.35,tx,0.015,,
+RX190,190.0,rx,0.015,,
+CSV
+cat >"$tmp/want-if.txt" <<'TXT'
+
+receiver  kind     source     order    freq  offset  stage
+RX190     lo       LO1 RX200         190.00    0.00      1
+RX200     image    IMG               179.30    0.00      1
+RX200     half-if  HALF              195.35    0.00      1
+
+hits by order: 2: 0, 3: 0, 5: 0 (0 in all)
+by kind: im 0, harmonic 0, image 1, half-if 1, lo 1, if-spacing 0, spacing 0
+TXT
+"$bin" "$tmp/if.csv" | diff -u "$tmp/want-if.txt" - || fail "receiver responses"
+# CSV: the same columns as the hits', the kind and the conversion named.
+[ "$("$bin" --csv "$tmp/if.csv" | sed -n 3p)" = "RX200,200.70,IMG,,179.30,0.00,IMG,1,,,,,image,false,1" ] ||
+  fail "image in CSV: $("$bin" --csv "$tmp/if.csv")"
+
+# A product in the image window, written with its kind and the real
+# receiver: 2*B - A = 179.3.
+printf 'name,freq,role,bandwidth,if\nRX200,200.7,rx,0.015,10.7\nA,170.0,tx,0.015,\nB,174.65,tx,0.015,\n' >"$tmp/image.csv"
+[ "$("$bin" --csv --orders 3 "$tmp/image.csv")" = "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage
+RX200,200.70,2*B - A,3,179.30,0.00,B,2,A,-1,,,image,false,1" ] || fail "a product in the image: $("$bin" --csv --orders 3 "$tmp/image.csv")"
+[ "$("$bin" --summary --orders 3 "$tmp/image.csv" | sed -n 2p)" = "by kind: im 0, harmonic 0, image 1, half-if 0, lo 0, if-spacing 0, spacing 0" ] ||
+  fail "a product in the image, --summary: $("$bin" --summary --orders 3 "$tmp/image.csv")"
+
+# FM stations 10.6 and 10.8 MHz apart, both within the IF passband of a
+# 10.7 MHz receiver: no intermodulation, two IF spacings.
+printf 'name,freq,role,bandwidth,if\nFM rx,100.0,rx,0.2,10.7\nA,88.1,tx,0.2,\nB,98.7,tx,0.2,\nC,98.9,tx,0.2,\n' >"$tmp/fm.csv"
+"$bin" --orders 3 "$tmp/fm.csv" >"$tmp/got-fm.txt"
+grep -qx 'FM rx     if-spacing  B − A          10.60   -0.10      1' "$tmp/got-fm.txt" &&
+  grep -qx 'FM rx     if-spacing  C − A          10.80    0.10      1' "$tmp/got-fm.txt" || fail "IF spacing: $(cat "$tmp/got-fm.txt")"
+grep -qx 'by kind: im 0, harmonic 0, image 0, half-if 0, lo 0, if-spacing 2, spacing 0' "$tmp/got-fm.txt" ||
+  fail "IF spacing counts: $(cat "$tmp/got-fm.txt")"
+
+# The third harmonic of a VHF transmitter in a UHF receiver, counted by
+# order; in JSON with its kind.
+printf 'name,freq,role,bandwidth\nVHF,150.0125,tx,0.0125\nUHF,450.0375,rx,0.0125\n' >"$tmp/harmonic.csv"
+[ "$("$bin" "$tmp/harmonic.csv" | sed -n 3p)" = 'UHF       harmonic  3·VHF       3  450.0375  0.0000' ] || fail "harmonic: $("$bin" "$tmp/harmonic.csv")"
+[ "$("$bin" --summary "$tmp/harmonic.csv" | sed -n 2p)" = 'by kind: im 0, harmonic 1 (2: 0, 3: 1, 4: 0, 5: 0), image 0, half-if 0, lo 0, if-spacing 0, spacing 0' ] ||
+  fail "harmonic --summary: $("$bin" --summary "$tmp/harmonic.csv")"
+[ "$("$bin" --jsonl "$tmp/harmonic.csv")" = '{"rx":"UHF","rx_freq":450.0375,"product":"3*VHF","order":3,"freq":450.0375,"offset":0.0000,"terms":[{"tx":"VHF","freq":150.0125,"k":3}],"kind":"harmonic","self":false}' ] ||
+  fail "harmonic in JSON lines: $("$bin" --jsonl "$tmp/harmonic.csv")"
+
+# Four wireless microphones and no receiver: nothing to look for, unless
+# every carrier is a victim; then M4 takes the three-tone M2 + M3 - M1.
+printf 'name,freq,role,bandwidth\nM1,606.000,tx,0.025\nM2,606.400,tx,0.025\nM3,607.100,tx,0.025\nM4,607.500,tx,0.025\n' >"$tmp/mics.csv"
+set +e
+"$bin" --orders 3 "$tmp/mics.csv" >/dev/null 2>&1
+status=$?
+set -e
+[ $status -eq 2 ] || fail "microphones without --victims all: status $status"
+"$bin" --victims all --orders 3 "$tmp/mics.csv" >"$tmp/got-mics.txt"
+grep -qx 'M4        −M1 + M2 + M3      3  607.500   0.000' "$tmp/got-mics.txt" ||
+  fail "--victims all: $("$bin" --victims all --orders 3 "$tmp/mics.csv")"
+
+# A txrx channel with a second transmitter on its frequency: their products
+# land on a station they come from, flagged self and left out of the counts
+# unless --self; the pair closer than --min-spacing.
+printf 'name,freq,role,bandwidth\nT1,610.0,txrx,0.025\nT2,610.0,tx,0.025\n' >"$tmp/self.csv"
+"$bin" --orders 3 --min-spacing 0.1 "$tmp/self.csv" >"$tmp/got-self.txt"
+grep -qx 'T1        2·T2 − T1       3  610.0     0.0  self' "$tmp/got-self.txt" &&
+  grep -qx 'T1        spacing  T2             610.0     0.0' "$tmp/got-self.txt" &&
+  grep -qx 'hits by order: 3: 0 (0 in all)' "$tmp/got-self.txt" &&
+  grep -q '^on a station they come from, listed but not counted (--self counts them): 2 hits, 0 findings$' "$tmp/got-self.txt" ||
+  fail "self: $(cat "$tmp/got-self.txt")"
+[ "$("$bin" --self --summary --orders 3 "$tmp/self.csv" | sed -n 1p)" = "hits by order: 3: 2 (2 in all)" ] || fail "--self"
+[ "$("$bin" --csv --orders 3 "$tmp/self.csv" | sed -n 2p)" = "T1,610.0,2*T2 - T1,3,610.0,0.0,T2,2,T1,-1,,,im,true," ] ||
+  fail "self in CSV: $("$bin" --csv --orders 3 "$tmp/self.csv")"
+
+# --orders3: three-transmitter products at their own orders.
+[ "$("$bin" --summary --orders 3,5 --orders3 3 "$tmp/three.csv" | sed -n 1p)" = "hits by order: 3: 8, 5: 3 (11 in all)" ] ||
+  fail "--orders3: $("$bin" --summary --orders 3,5 --orders3 3 "$tmp/three.csv")"
 
 # A bad line: its place on standard error, nothing on standard output, status 2.
 printf 'name,freq,role\nA,100,tx\nB,-3,tx\n' >"$tmp/bad.csv"
@@ -140,7 +222,9 @@ set -e
 
 # A bad argument: what is wrong with which option, the usage line, status 2.
 for args in "--orders 11|--orders: 11 is not an order from 2 to 9" "--csv --csv|--csv: given more than once" \
-            "--top 0|--top: 0 is less than 1" "--jsonl --json|--json: one output format only, and --jsonl is given"; do
+            "--top 0|--top: 0 is less than 1" "--jsonl --json|--json: one output format only, and --jsonl is given" \
+            "--orders3 2|--orders3: 2 is not an order from 3 to 9" "--victims some|--victims: some is neither rx nor all" \
+            "--self --self|--self: given more than once" "--min-spacing 0|--min-spacing: 0 is not above 0"; do
   set +e
   # shellcheck disable=SC2086
   "$bin" ${args%%|*} "$tmp/site.csv" >"$tmp/out" 2>"$tmp/err"

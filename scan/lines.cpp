@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "rf/format.h"
+#include "scan/mechanisms.h"
 
 namespace scan {
 
@@ -260,7 +261,7 @@ std::string LineWriter::head() const {
                    "offset\n";
         }
         case Format::csv:
-            return "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3\n";
+            return "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage\n";
         case Format::json:
             return "{\"hits\": [";
         case Format::jsonl:
@@ -270,6 +271,7 @@ std::string LineWriter::head() const {
 }
 
 char* LineWriter::write(char* at, const Hit& h, bool first) const {
+    const bool self = is_self(site_, h);
     const double product = product_of(site_, h);
     const Terms t = terms(h, product);
     const int pd = product_decimals(h), rd = rx_decimals_[h.rx], od = std::max(pd, rd);
@@ -285,6 +287,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
             at = put_right(at, std::abs(product), pd, w.freq);
             at = spaces(at, 2);
             at = put_right(at, h.offset, od, w.offset);
+            if (self) at = put(at, "  self");
             *at++ = '\n';
             return at;
         }
@@ -319,6 +322,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
                 *at++ = ',';
                 at = put_int(at, t.k[i]);
             }
+            at = put(at, self ? ",im,true," : ",im,false,");
             *at++ = '\n';
             return at;
         }
@@ -347,7 +351,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
                 at = put_int(at, t.k[i]);
                 *at++ = '}';
             }
-            at = put(at, "]}");
+            at = put(at, self ? "],\"kind\":\"im\",\"self\":true}" : "],\"kind\":\"im\",\"self\":false}");
             if (format_ == Format::jsonl) *at++ = '\n';
             return at;
         }
@@ -377,6 +381,16 @@ std::string no_hits_line(Orders orders) {
         if (!orders.has(p)) continue;
         out += sep + std::to_string(p);
         sep = ", ";
+    }
+    if (orders.split()) {
+        out += "; three transmitters: ";
+        sep = "";
+        for (int p = 3; p <= 9; ++p) {
+            if (!orders.has3(p)) continue;
+            out += sep + std::to_string(p);
+            sep = ", ";
+        }
+        if (*sep == 0) out += "none";
     }
     return out + ")\n";
 }

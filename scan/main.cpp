@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/format.h"
 #include "scan/count.h"
+#include "scan/findings.h"
 #include "scan/lines.h"
+#include "scan/mechanisms.h"
 #include "scan/options.h"
 #include "scan/picture.h"
 #include "rf/pool.h"
@@ -151,7 +155,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", e.what());
             return 2;
         }
-        if (site.rx.empty() && !opt.victim) {
+        if (site.rx.empty() && !opt.victim && !(opt.victims_all && !site.tx.empty())) {
             std::fprintf(stderr, "straymix-scan: %s: no receivers (role rx) and no --victim: nothing to look for\n",
                          opt.file.empty() ? "<stdin>" : opt.file.c_str());
             return 2;
@@ -162,13 +166,47 @@ int main(int argc, char** argv) {
             victim.decimals = opt.victim_decimals;
             site.rx = {victim};
         }
+        if (opt.victims_all) site = scan::with_transmitters_as_receivers(site);
+        // The other mechanisms: few findings, found whole and written
+        // after the intermodulation lines.
+        std::vector<scan::Finding> findings =
+            scan::find_mechanisms(site, scan::Mechanisms{scan::highest_order(opt.orders), opt.min_spacing});
+        if (opt.max_offset)
+            std::erase_if(findings, [&](const scan::Finding& f) { return !(std::abs(f.offset) <= *opt.max_offset); });
+        scan::sort_findings(site, findings);
+        scan::FindingCounts kinds = scan::count_findings(findings, opt.self);
+        // Products in the image and half-IF windows: a second search, only
+        // for receivers with an IF.
+        const bool responses = !scan::response_windows(site).empty();
+        // The counts, each exact, less the products on their own stations
+        // unless --self.
+        auto exact_counts = [&] {
+            scan::Summary exact = scan::count_summary(site, opt.orders, pool);
+            std::uint64_t self = 0;
+            if (!opt.self) {
+                const scan::Summary own = scan::self_hits(site, opt.orders, pool);
+                scan::leave_out(exact, own);
+                self = own.hits;
+            }
+            return std::pair{exact, self};
+        };
+        auto kind_lines = [&](const scan::Summary& exact, std::uint64_t self) {
+            return findings.empty() && !responses && kinds.self_left_out == 0 && self == 0
+                       ? std::string()
+                       : scan::kind_counts_text(kinds, exact.hits, self, opt.orders);
+        };
         if (opt.summary) {
             // The counts alone, found without listing the hits.
             const int decimals = opt.decimals.value_or(std::max(site.tx_decimals, site.rx_decimals));
-            const scan::Summary summary = scan::count_summary(site, opt.orders, pool);
-            write_out(opt.format == scan::Format::json || opt.format == scan::Format::jsonl
-                          ? scan::json_summary_only(scan::summary_json(site, summary, opt.orders, decimals))
-                          : scan::summary_text(site, summary, opt.orders, decimals));
+            const auto [summary, self] = exact_counts();
+            if (responses) scan::count_response_products(site, opt.orders, pool, kinds);
+            if (opt.format == scan::Format::json || opt.format == scan::Format::jsonl) {
+                std::string object = scan::summary_json(site, summary, opt.orders, decimals);
+                object.insert(object.size() - 1, scan::kind_counts_json(kinds, summary.hits, self, opt.orders));
+                write_out(scan::json_summary_only(object));
+            } else {
+                write_out(scan::summary_text(site, summary, opt.orders, decimals) + kind_lines(summary, self));
+            }
             if (svg_file) {
                 scan::SitePicture picture(site, site_name, opt.orders, {});
                 scan::draw_counted(picture, site, summary, opt.orders, pool, hit_budget());
@@ -193,12 +231,30 @@ int main(int argc, char** argv) {
             report.add(batch);
             if (picture) picture->add(batch, pool);
         });
+        const int finding_decimals = scan::finding_decimals(site, opt.decimals);
+        if (responses) {
+            // Listed whole, they are counted as written; cut, counted apart.
+            const bool cut = opt.top > 0 || opt.max_offset;
+            scan::FindingCounts listed;
+            scan::stream_response_products(
+                site, scope, pool, {opt.format, finding_decimals, rf::utf8_locale(), opt.self}, report.nothing_written(),
+                [&](std::string_view text, std::size_t lines) { report.add_lines(text, lines); }, listed);
+            if (cut && report.has_summary()) {
+                listed = {};
+                scan::count_response_products(site, opt.orders, pool, listed);
+            }
+            for (scan::Kind k : {scan::Kind::image, scan::Kind::half_if})
+                kinds.by_kind[static_cast<int>(k)] += listed.by_kind[static_cast<int>(k)];
+        }
         // The summary's counts, the fix list's among them, are the whole
         // site's, found from the sorted sums rather than from the lines.
         if (report.has_summary()) {
-            const scan::Summary exact = scan::count_summary(site, opt.orders, pool);
+            const auto [exact, self] = exact_counts();
+            report.add_findings(findings, finding_decimals, kind_lines(exact, self),
+                                scan::kind_counts_json(kinds, exact.hits, self, opt.orders));
             report.finish(&exact);
         } else {
+            report.add_findings(findings, finding_decimals, {}, {});
             report.finish(nullptr);
         }
         if (svg_file) svg_file->write(picture->picture());
@@ -207,6 +263,10 @@ int main(int argc, char** argv) {
         // handing back, piece by piece, memory that the exit frees at once.
         std::_Exit(0);
 #endif
+    } catch (const std::length_error& e) {
+        // More stations than a search takes (every transmitter a victim too).
+        std::fprintf(stderr, "straymix-scan: %s\n", e.what());
+        return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "straymix-scan: out of memory\n");
         return 1;

@@ -12,12 +12,14 @@ namespace scan {
 
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
-    "[--top N] [--max-offset X] [--decimals N] [--svg FILE] [FILE]";
+    "[--top N] [--max-offset X] [--decimals N] [--orders3 LIST] [--victims rx|all] [--self] [--min-spacing S] "
+    "[--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
-    "         [--decimals N] [--svg FILE] [FILE]\n"
+    "         [--decimals N] [--orders3 LIST] [--victims rx|all] [--self]\n"
+    "         [--min-spacing S] [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -25,6 +27,7 @@ const char* const help_text =
     "all in one unit; a file whose header is separated by semicolons takes decimal\n"
     "commas.\n"
     "  --orders LIST   orders to look for, such as 3,5,7 (2 to 9; default 2,3,5)\n"
+    "  --orders3 LIST  orders of the three-transmitter products (default: --orders)\n"
     "  --victim F      look for products at F instead of at the file's receivers\n"
     "  --width W       the bandwidth of F (default 0)\n"
     "  --csv           rows as CSV, with a header line\n"
@@ -34,6 +37,9 @@ const char* const help_text =
     "  --top N         at most N hits for each receiver, the most serious first\n"
     "  --max-offset X  only the hits within X of their receiver\n"
     "  --decimals N    N decimals for every number (0 to 12)\n"
+    "  --victims rx|all  rx: the file's receivers; all: every transmitter as well\n"
+    "  --self          count the products that land on a station they come from\n"
+    "  --min-spacing S list the stations closer than S to a transmitter\n"
     "  --svg FILE      also draw the spectrum and the hits into FILE, as SVG\n"
     "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
@@ -41,7 +47,8 @@ const char* const help_text =
 
 namespace {
 
-Orders parse_orders(const std::string& list) {
+// lowest: 3 for the three-transmitter products, which have no order 2.
+unsigned parse_orders(const std::string& list, const std::string& option = "--orders", char lowest = '2') {
     Orders o{0};
     std::size_t start = 0;
     for (;;) {
@@ -49,11 +56,11 @@ Orders parse_orders(const std::string& list) {
         std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         while (!item.empty() && item.front() == ' ') item.erase(item.begin());
         while (!item.empty() && item.back() == ' ') item.pop_back();
-        if (item.size() != 1 || item[0] < '2' || item[0] > '9')
-            throw UsageError("--orders: " + (item.empty() ? std::string("an empty item") : rf::shown_value(item)) +
-                             " is not an order from 2 to 9");
+        if (item.size() != 1 || item[0] < lowest || item[0] > '9')
+            throw UsageError(option + ": " + (item.empty() ? std::string("an empty item") : rf::shown_value(item)) +
+                             " is not an order from " + lowest + " to 9");
         o.mask |= 1u << (item[0] - '0');
-        if (comma == std::string::npos) return o;
+        if (comma == std::string::npos) return o.mask;
         start = comma + 1;
     }
 }
@@ -72,7 +79,7 @@ Options parse_args(const std::vector<std::string>& args) {
     }
     CLI::App app("straymix-scan", "straymix-scan");
     app.set_help_flag();
-    std::string orders, victim, width, top, max_offset, decimals, file;
+    std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
     bool csv = false, json = false, jsonl = false;  // read in their order below
     app.add_option("--orders", orders);
     app.add_option("--victim", victim);
@@ -84,13 +91,27 @@ Options parse_args(const std::vector<std::string>& args) {
     app.add_option("--top", top);
     app.add_option("--max-offset", max_offset);
     app.add_option("--decimals", decimals);
+    app.add_option("--orders3", orders3);
+    app.add_option("--victims", victims);
+    app.add_flag("--self", o.self);
+    app.add_option("--min-spacing", min_spacing);
     std::string svg;
     app.add_option("--svg", svg);
     app.add_option("FILE", file);
     rf::parse_command_line(app, args);
 
     const auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
-    if (given("--orders")) o.orders = parse_orders(orders);
+    if (given("--orders")) o.orders.mask = parse_orders(orders);
+    if (given("--orders3")) o.orders.mask3 = parse_orders(orders3, "--orders3", '3');
+    if (given("--victims")) {
+        if (victims != "rx" && victims != "all")
+            throw UsageError("--victims: " + rf::shown_value(victims) + " is neither rx nor all");
+        o.victims_all = victims == "all";
+    }
+    if (given("--min-spacing")) {
+        o.min_spacing = rf::number_value("--min-spacing", min_spacing);
+        if (!(*o.min_spacing > 0)) throw UsageError("--min-spacing: " + rf::shown_value(min_spacing) + " is not above 0");
+    }
     if (given("--victim")) {
         o.victim = rf::number_value("--victim", victim);
         o.victim_decimals = rf::decimals_needed(victim, *o.victim);

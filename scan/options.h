@@ -25,6 +25,9 @@ struct Options {
     std::size_t top = 0;               // --top: hits for each receiver at most; 0: all
     std::optional<double> max_offset;  // --max-offset: |offset| at most
     std::optional<int> decimals;       // --decimals: for every number, instead of what its inputs need
+    bool victims_all = false;          // --victims all: every transmitter a receiver too
+    bool self = false;                 // --self: products on a station they are made from counted
+    std::optional<double> min_spacing; // --min-spacing: stations closer than this listed
     std::string svg;                   // --svg: the spectrum picture's file; empty for none
 };
 

@@ -4,6 +4,7 @@
 
 #include "rf/format.h"
 #include "scan/count.h"
+#include "scan/findings.h"
 #include "scan/lines.h"
 
 #include <algorithm>
@@ -285,6 +286,8 @@ struct Report::State {
     Survey counts;
     std::size_t total = 0;
     bool started = false;
+    std::size_t findings = 0;
+    std::string kind_lines{}, kind_members{};  // the summary's counts by kind
 
     // The table's head goes out with its first line: no hits give no table.
     void start() {
@@ -332,6 +335,30 @@ void Report::add(Grouped& grouped) {
     s_->total += grouped.size();
 }
 
+void Report::add_findings(const std::vector<Finding>& findings, int decimals, std::string kind_lines,
+                          std::string kind_members) {
+    State& s = *s_;
+    s.kind_lines = std::move(kind_lines);
+    s.kind_members = std::move(kind_members);
+    if (findings.empty()) return;
+    if (s.format == Format::text) {
+        s.put(findings_table(s.site, findings, decimals, rf::utf8_locale()));
+    } else {
+        std::string text;
+        for (const Finding& f : findings)
+            text += finding_line(s.site, f, s.format, decimals, nothing_written() && text.empty());
+        s.put(text);
+    }
+    s.findings += findings.size();
+}
+
+void Report::add_lines(std::string_view text, std::size_t lines) {
+    if (!text.empty()) s_->put(text);
+    s_->findings += lines;
+}
+
+bool Report::nothing_written() const { return s_->total == 0 && s_->findings == 0; }
+
 bool Report::has_summary() const { return s_->format == Format::text || s_->format == Format::json; }
 
 void Report::finish(const Summary* exact) {
@@ -339,16 +366,19 @@ void Report::finish(const Summary* exact) {
     const int decimals = std::max(s.site.tx_decimals, s.site.rx_decimals);
     const std::string notes = listing_notes(s.listing, decimals);
     if (s.format == Format::text) {
-        if (s.total == 0 && (!exact || exact->hits == 0))
+        if (s.total == 0 && (!exact || exact->hits == 0) && s.findings == 0)
             s.put(no_hits_line(s.orders));
         else if (exact)
-            s.put("\n" + summary_text(s.site, *exact, s.orders, decimals) + notes);
+            s.put("\n" + summary_text(s.site, *exact, s.orders, decimals) + s.kind_lines + notes);
         else
-            s.put(summary(s.site, s.counts, s.orders, s.total, Names(s.site.tx)) + notes);
+            s.put(summary(s.site, s.counts, s.orders, s.total, Names(s.site.tx)) + s.kind_lines + notes);
     }
-    if (s.format == Format::json)
-        s.put(json_close(exact ? summary_json(s.site, *exact, s.orders, decimals)
-                               : json_counts(s.total, s.counts.per_order.data(), s.orders)));
+    if (s.format == Format::json) {
+        std::string object = exact ? summary_json(s.site, *exact, s.orders, decimals)
+                                   : json_counts(s.total, s.counts.per_order.data(), s.orders);
+        object.insert(object.size() - 1, s.kind_members);
+        s.put(json_close(object));
+    }
 }
 
 void write_report(const Site& site, std::span<const Hit> hits, Format format, std::optional<int> decimals,

@@ -48,6 +48,7 @@ struct Listing {
 };
 
 struct Summary;
+struct Finding;
 
 // The report written as the hits come: the head at once (the table's
 // columns as wide as any hit of the site can need), each batch's lines as
@@ -64,6 +65,17 @@ public:
     // Hits grouped by receiver (stream_hits), following those added before;
     // each receiver's put in order here.
     void add(Grouped& batch);
+    // The other mechanisms' findings (sorted with sort_findings), after
+    // every hit: in the table a section of their own, in the other formats
+    // lines like the hits'.  Their counts by kind go into the summary:
+    // kind_lines after the text's, kind_members into the JSON object.
+    void add_findings(const std::vector<Finding>& findings, int decimals, std::string kind_lines,
+                      std::string kind_members);
+    // Lines written elsewhere (the products in the receivers' response
+    // windows), `lines` of them, after the hits; and whether nothing has
+    // been written yet (JSON's first object has no comma before it).
+    void add_lines(std::string_view text, std::size_t lines);
+    bool nothing_written() const;
     // Whether the format ends with a summary (the table and JSON do).
     bool has_summary() const;
     // The end: the summary of `exact`, the whole site's counts, or without

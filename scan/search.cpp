@@ -772,8 +772,8 @@ std::vector<std::vector<Mix>> groups_for(int c, Orders orders, const Tables& t) 
     auto by_rank = [&](int a, int b) { return !t.by_coefficient || (a == c && (b == 0 || b == c)); };
     for (int p = 2; p <= 9; ++p) {
         if (!orders.has(p)) continue;
-        if (p - c >= 1 && wanted(p - c, 0)) groups.front().push_back({p - c, 0, p, by_rank(p - c, 0)});
-        for (int a = 1; n >= 3 && a < p - c; ++a)
+        if (orders.has2(p) && p - c >= 1 && wanted(p - c, 0)) groups.front().push_back({p - c, 0, p, by_rank(p - c, 0)});
+        for (int a = 1; n >= 3 && orders.has3(p) && a < p - c; ++a)
             for (int b : {p - c - a, -(p - c - a)}) {
                 if (!wanted(a, std::abs(b))) continue;
                 const Mix m{a, b, p, by_rank(a, std::abs(b))};
@@ -1115,7 +1115,6 @@ std::vector<int> orders_of(Orders orders) {
     return out;
 }
 
-Orders only(int p) { return Orders{1u << p}; }
 
 double widest_tx(const Site& site) {
     double w = 0;
@@ -1149,7 +1148,7 @@ void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& poo
                              thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0};
             std::optional<Grouped> g;
             try {
-                g = find_grouped(one, only(p), pool, scope.split_from, scope.form, net);
+                g = find_grouped(one, scope.orders.only(p), pool, scope.split_from, scope.form, net);
             } catch (const TooManyHits&) {
                 width = (outer - from) / 2;
                 continue;
@@ -1240,7 +1239,7 @@ void stream_top(const Site& site, const Scope& scope, Pool& pool, const std::vec
                 const bool last = !(radius < widest);
                 const Narrow net{last ? scope.max_offset : radius, -1, std::numeric_limits<std::size_t>::max(),
                                  keep};
-                const Grouped g = find_grouped(with_receivers(site, which), only(p), pool, scope.split_from,
+                const Grouped g = find_grouped(with_receivers(site, which), scope.orders.only(p), pool, scope.split_from,
                                                scope.form, net);
                 std::vector<std::uint32_t> still;
                 for (std::size_t i = 0; i < active.size(); ++i) {

@@ -64,6 +64,13 @@ std::string table(const std::vector<std::vector<std::string>>& rows, const std::
 std::string summary_text(const rf::Site& site, const Summary& s, rf::Orders orders, int decimals,
                          std::size_t receivers_shown) {
     std::string out = "hits by order: " + by_order_text(s, orders) + " (" + std::to_string(s.hits) + " in all)\n";
+    if (orders.split()) {
+        // --orders3: say which orders the three-transmitter products had.
+        std::string three;
+        for (int p = 3; p <= 9; ++p)
+            if (orders.has3(p)) three += (three.empty() ? "" : ", ") + std::to_string(p);
+        out += "three-transmitter products at the orders: " + (three.empty() ? std::string("none") : three) + "\n";
+    }
     if (s.hits == 0) return out;
     const auto ranked = ranked_receivers(site, s);
     out += "receivers by hits:\n";

@@ -13,6 +13,7 @@
 
 #include "mechanisms_reference.h"
 #include "rf/site.h"
+#include "scan/findings.h"
 #include "scan/mechanisms.h"
 #include "scan_reference.h"
 
@@ -514,6 +515,80 @@ TEST(Mechanisms, ReferenceTakesThreeToneOrdersApart) {
     EXPECT_EQ(twos, want_twos);
     EXPECT_EQ(threes, want_threes);
     EXPECT_EQ(scan_ref::brute_force(site, two, two), scan_ref::brute_force(site, two));
+}
+
+// The report's wiring of the products in the response windows: streamed in
+// small batches and written as CSV lines of their kind, and counted apart,
+// each as the brute force in the same windows, also with the three-tone
+// orders apart; and the self hits that the counts leave out.
+TEST(Mechanisms, ReportedResponseProductsAndSelfHitsMatchBruteForce) {
+    std::size_t products = 0, self_seen = 0;  // that the seeds meet both
+    for (unsigned seed = 600; seed < 660; ++seed) {
+        std::mt19937 rng(seed);
+        Site site = random_site(rng);
+        if (site.tx.size() > 7) site.tx.resize(7);
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        scan::Orders orders = seed % 2 ? scan::Orders{} : orders_of({3, 4, 5});
+        if (seed % 3 == 0) orders.mask3 = 1u << 3;
+        const auto windows = scan::response_windows(site);
+        Site ref = site;
+        ref.rx.clear();
+        for (const auto& r : site.rx)
+            for (const auto& w : mech_ref::responses(r)) ref.rx.push_back({r.name, w.freq, w.bandwidth, 0});
+        ASSERT_EQ(ref.rx.size(), windows.size());
+        std::map<std::string, std::size_t> want;
+        for (const auto& k : scan_ref::brute_force(ref, scan::Orders{orders.mask}, scan::Orders{orders.three_mask()}))
+            ++want[scan::kind_name(windows[k.rx].kind)];
+
+        scan::Pool pool(2);
+        scan::Scope scope;
+        scope.orders = orders;
+        scope.budget = 5;
+        std::map<std::string, std::size_t> written;
+        std::size_t said = 0;
+        scan::FindingCounts listed;
+        scan::stream_response_products(
+            site, scope, pool, {scan::Format::csv, 4, false, true}, true,
+            [&](std::string_view text, std::size_t lines) {
+                said += lines;
+                for (std::size_t at = 0; at < text.size();) {
+                    const std::size_t end = text.find('\n', at);
+                    const auto fields = rf::split_csv_line(std::string(text.substr(at, end - at)));
+                    EXPECT_EQ(fields.size(), 15u);
+                    ++written[fields.at(12)];
+                    at = end + 1;
+                }
+            },
+            listed);
+        ASSERT_EQ(written, want);
+        std::size_t total = 0;
+        for (const auto& [kind, n] : want) total += n;
+        EXPECT_EQ(said, total);
+        products += total;
+        scan::FindingCounts counted;
+        scan::count_response_products(site, orders, pool, counted);
+        for (Kind k : {Kind::image, Kind::half_if}) {
+            EXPECT_EQ(listed.by_kind[int(k)], want[scan::kind_name(k)]);
+            EXPECT_EQ(counted.by_kind[int(k)], want[scan::kind_name(k)]);
+        }
+
+        const Site all = scan::with_transmitters_as_receivers(site);
+        const scan::Orders plain = seed % 2 ? scan::Orders{} : orders_of({3, 4});
+        std::size_t self = 0;
+        for (const auto& key : mech_ref::every_victim(site, plain)) self += std::get<3>(key);
+        const scan::Summary own = scan::self_hits(all, plain, pool);
+        ASSERT_EQ(own.hits, self);
+        self_seen += self;
+        scan::Summary exact = scan::count_summary(all, plain, pool, 0);
+        const std::uint64_t before = exact.hits;
+        scan::leave_out(exact, own);
+        EXPECT_EQ(exact.hits, before - self);
+        std::uint64_t by_rx = 0;
+        for (auto n : exact.by_rx) by_rx += n;
+        EXPECT_EQ(by_rx, exact.hits);
+    }
+    EXPECT_GT(products, 20u);
+    EXPECT_GT(self_seen, 5u);
 }
 
 }  // namespace

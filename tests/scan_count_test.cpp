@@ -154,6 +154,30 @@ TEST(ScanCount, EqualsTheListedHitsOnRandomSites) {
     }
 }
 
+// Orders apart for three-transmitter products: the count and its fix list
+// as the listed hits', also with no three-tone order or no two-tone one.
+TEST(ScanCount, ThreeToneOrdersApartFromTwoTone) {
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        std::mt19937 rng(seed);
+        scan::Orders orders{0, 0};
+        while (orders.mask == 0 && orders.mask3 == 0)
+            for (int p = 2; p <= 9; ++p) {
+                if (rng() % 3 == 0) orders.mask |= 1u << p;
+                if (p >= 3 && rng() % 3 == 0) orders.mask3 |= 1u << p;
+            }
+        const Site site = random_site(rng, 14, 8, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", orders mask " << orders.mask << ", three-tone mask "
+                                        << orders.mask3);
+        const auto hits = listed(site, orders, seed % 2 ? scan::Form::by_rank : scan::Form::by_coefficient);
+        const scan::Summary by_sums = counted(site, orders, 1 + seed % 4, 3);
+        ASSERT_EQ(figures_of(by_sums), figures_of(site, hits));
+        const scan::Summary by_list = counted(site, orders, 2, 3, scan::CountMethod::by_list);
+        ASSERT_EQ(figures_of(by_list), figures_of(site, hits));
+        ASSERT_EQ(by_sums.fix.size(), by_list.fix.size());
+        for (std::size_t k = 0; k < by_sums.fix.size(); ++k) EXPECT_EQ(by_sums.fix[k].remaining, by_list.fix[k].remaining);
+    }
+}
+
 // Receivers whose windows take in frequency 0: F1 − F2 of two equal
 // frequencies, and 2·F3 − F4 with F4 = 2·F3, are DC terms; F5 − F1 is a
 // low product that hits, once, though both its signs lie in the window.

@@ -53,6 +53,15 @@ TEST(ScanOptions, GoodArguments) {
     EXPECT_EQ(o.format, scan::Format::jsonl);
     EXPECT_EQ(o.file, "site.csv");
 
+    o = parse_args({"--orders", "3,5,7", "--orders3", "3", "--victims", "all", "--self", "--min-spacing=0.2"});
+    EXPECT_EQ(o.orders.mask, 1u << 3 | 1u << 5 | 1u << 7);
+    EXPECT_EQ(o.orders.three_mask(), 1u << 3);
+    EXPECT_TRUE(o.victims_all && o.self);
+    ASSERT_TRUE(o.min_spacing);
+    EXPECT_EQ(*o.min_spacing, 0.2);
+    o = parse_args({"--victims", "rx"});
+    EXPECT_FALSE(o.victims_all || o.self || o.min_spacing || o.orders.split());
+
     for (const char* help : {"--help", "-h"}) {
         EXPECT_TRUE(parse_args({"--csv", help}).help);
         EXPECT_TRUE(parse_args({"--no-such", help}).help);  // help whatever else is there
@@ -104,6 +113,16 @@ TEST(ScanOptions, BadArguments) {
         {{"--decimals", "13"}, "--decimals: 13 is not from 0 to 12"},
         {{"--decimals", "-1"}, "--decimals: -1 is not from 0 to 12"},
         {{"--decimals", "2.0"}, "--decimals: 2.0 is not a whole number"},
+        {{"--orders3", "2,3"}, "--orders3: 2 is not an order from 3 to 9"},
+        {{"--orders3", "3;5"}, "--orders3: 3;5 is not an order from 3 to 9"},
+        {{"--orders3"}, "--orders3: needs a value"},
+        {{"--victims", "tx"}, "--victims: tx is neither rx nor all"},
+        {{"--victims", "ALL"}, "--victims: ALL is neither rx nor all"},
+        {{"--victims", "all", "--victims", "rx"}, "--victims: given more than once"},
+        {{"--self=yes"}, "--self: takes no value"},
+        {{"--min-spacing", "0"}, "--min-spacing: 0 is not above 0"},
+        {{"--min-spacing", "-0.1"}, "--min-spacing: -0.1 is negative"},
+        {{"--min-spacing", "near"}, "--min-spacing: near is not a number"},
         {{"--fast"}, "--fast: no such option"},
         {{"--fast=1"}, "--fast: no such option"},
         {{"-x"}, "-x: no such option"},

@@ -21,6 +21,7 @@
 #include "rf/pool.h"
 #include "scan/count.h"
 #include "scan/lines.h"
+#include "scan/mechanisms.h"
 #include "scan/report.h"
 #include "scan/search.h"
 #include "rf/site.h"
@@ -239,12 +240,15 @@ TEST(ScanReport, CsvReadsBack) {
     const auto hits = hits_of(s);
     const auto text = lines(report(s, hits, Format::csv));
     ASSERT_EQ(text.size(), hits.size() + 1);
-    EXPECT_EQ(text[0], "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3");
+    EXPECT_EQ(text[0], "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage");
     std::set<int> terms_seen;
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const Hit& h = hits[i];
         const auto f = rf::split_csv_line(text[i + 1]);
-        ASSERT_EQ(f.size(), 12u) << text[i + 1];
+        ASSERT_EQ(f.size(), 15u) << text[i + 1];
+        EXPECT_EQ(f[12], "im");
+        EXPECT_EQ(f[13], "false");
+        EXPECT_EQ(f[14], "");
         EXPECT_EQ(f[0], s.rx[h.rx].name);
         EXPECT_DOUBLE_EQ(std::stod(f[1]), s.rx[h.rx].freq);
         EXPECT_EQ(std::stoi(f[3]), h.order);
@@ -279,7 +283,7 @@ TEST(ScanReport, CsvReadsBack) {
 // Just enough of JSON to read the lines back: objects, arrays, strings with
 // their escapes, numbers.
 struct Json {
-    std::variant<double, std::string, std::vector<Json>, std::map<std::string, Json>> v;
+    std::variant<double, std::string, std::vector<Json>, std::map<std::string, Json>, bool> v;
     const Json& operator[](const std::string& k) const { return std::get<3>(v).at(k); }
 };
 
@@ -331,6 +335,12 @@ struct JsonReader {
     }
     Json bare_value() {
         if (s.at(i) == '"') return {string()};
+        for (bool b : {true, false}) {
+            const std::string_view word = b ? "true" : "false";
+            if (s.substr(i, word.size()) != word) continue;
+            i += word.size();
+            return {b};
+        }
         if (s[i] == '[') {
             ++i;
             std::vector<Json> a;
@@ -381,7 +391,10 @@ void check_hit_object(const Json& j, const Site& s, const Hit& h, const std::vec
     const auto& o = std::get<3>(j.v);
     std::vector<std::string> keys;
     for (const auto& [k, v] : o) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"freq", "offset", "order", "product", "rx", "rx_freq", "terms"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"freq", "kind", "offset", "order", "product", "rx", "rx_freq", "self",
+                                              "terms"}));
+    EXPECT_EQ(std::get<1>(j["kind"].v), "im");
+    EXPECT_EQ(std::get<4>(j["self"].v), scan::is_self(s, h));
     EXPECT_EQ(std::get<1>(j["rx"].v), s.rx[h.rx].name);
     EXPECT_DOUBLE_EQ(std::get<0>(j["rx_freq"].v), s.rx[h.rx].freq);
     EXPECT_EQ(std::get<0>(j["order"].v), h.order);
@@ -459,7 +472,8 @@ TEST(ScanReport, NoHits) {
     scan::Orders orders{1u << 3 | 1u << 7};
     EXPECT_EQ(report(s, hits, Format::text, 1, orders), "no hits (orders searched: 3, 7)\n");
     EXPECT_EQ(report(s, hits, Format::text), "no hits (orders searched: 2, 3, 5)\n");
-    EXPECT_EQ(report(s, hits, Format::csv), "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3\n");
+    EXPECT_EQ(report(s, hits, Format::csv),
+              "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage\n");
     EXPECT_EQ(report(s, hits, Format::jsonl), "");
     const std::string doc = report(s, hits, Format::json, 1, orders);
     EXPECT_EQ(doc, "{\"hits\": [\n],\n\"summary\": {\"hits\": 0, \"by_order\": {\"3\": 0, \"7\": 0}}}\n");
@@ -486,10 +500,10 @@ TEST(ScanReport, DecimalsEachNumberNeeds) {
     };
     const Case cases[] = {
         {std::nullopt,
-         {"link,101.30,2*F1 - F2,3,101.3,0.00,F1,2,F2,-1,,", "monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,"}},
-        {3, {"link,101.300,2*F1 - F2,3,101.300,0.000,F1,2,F2,-1,,",
-             "monitor,1440.000,2*AM1 - AM2,3,1440.000,0.000,AM1,2,AM2,-1,,"}},
-        {0, {"link,101,2*F1 - F2,3,101,0,F1,2,F2,-1,,", "monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,"}},
+         {"link,101.30,2*F1 - F2,3,101.3,0.00,F1,2,F2,-1,,,im,false,", "monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,,im,false,"}},
+        {3, {"link,101.300,2*F1 - F2,3,101.300,0.000,F1,2,F2,-1,,,im,false,",
+             "monitor,1440.000,2*AM1 - AM2,3,1440.000,0.000,AM1,2,AM2,-1,,,im,false,"}},
+        {0, {"link,101,2*F1 - F2,3,101,0,F1,2,F2,-1,,,im,false,", "monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,,im,false,"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decimals ? *c.decimals : -1);
@@ -505,7 +519,8 @@ TEST(ScanReport, DecimalsEachNumberNeeds) {
     const auto jsonl = lines(report(s, hits, Format::jsonl, std::nullopt, scan::Orders{1u << 3}));
     EXPECT_EQ(jsonl[0],
               "{\"rx\":\"link\",\"rx_freq\":101.30,\"product\":\"2*F1 - F2\",\"order\":3,\"freq\":101.3,"
-              "\"offset\":0.00,\"terms\":[{\"tx\":\"F1\",\"freq\":98.9,\"k\":2},{\"tx\":\"F2\",\"freq\":96.5,\"k\":-1}]}");
+              "\"offset\":0.00,\"terms\":[{\"tx\":\"F1\",\"freq\":98.9,\"k\":2},{\"tx\":\"F2\",\"freq\":96.5,\"k\":-1}],"
+              "\"kind\":\"im\",\"self\":false}");
 }
 
 // "·" and "−" in the table only, and only in a UTF-8 locale; the machine

@@ -408,6 +408,40 @@ TEST(ScanSearch, TopAndMaxOffsetAreCutsOfTheWholeList) {
     }
 }
 
+// Separate orders for the three-transmitter products (--orders3): two-tone
+// products at the first list's orders only, three-tone at the second's,
+// also where the lists do not meet; through the whole search in both
+// forms and threads, and streamed in rings of one order at a time.
+TEST(ScanSearch, ThreeToneOrdersApartFromTwoTone) {
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        std::mt19937 rng(seed);
+        scan::Orders orders{0, 0};
+        while (orders.mask == 0 || orders.mask3 == 0) {
+            orders.mask = 0, orders.mask3 = 0;
+            for (int p = 2; p <= 9; ++p) {
+                if (rng() % 3 == 0) orders.mask |= 1u << p;
+                if (p >= 3 && rng() % 3 == 0) orders.mask3 |= 1u << p;
+            }
+        }
+        const Site site = random_site(rng, 10, 8, orders);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, orders mask "
+                                        << orders.mask << ", three-tone mask " << orders.mask3);
+        const auto want = scan_ref::brute_force(site, scan::Orders{orders.mask}, scan::Orders{orders.mask3});
+        for (scan::Form form : forms) {
+            const auto hits = search(site, orders, seed % 2 ? 1 : 4, seed % 2 ? 1u << 16 : 8, form);
+            ASSERT_EQ(keys(hits), want) << "form " << int(form);
+            for (const Hit& h : hits) ASSERT_TRUE(h.terms == 2 ? orders.has2(h.order) : orders.has3(h.order));
+        }
+        scan::Scope scope;
+        scope.orders = orders;
+        scope.budget = seed <= 20 ? 3 : 1u << 20;
+        ASSERT_EQ(keys(streamed(site, scope, 2)), want) << "streamed";
+        scope.top = 2;
+        const auto top = streamed(site, scope, 2);
+        for (const Hit& h : top) ASSERT_EQ(want.count(scan_ref::key_of(h)), 1u);
+    }
+}
+
 TEST(ScanSearch, MatchesEveryTripleOnMediumSites) {
     for (unsigned seed = 1000; seed < 1012; ++seed) {
         std::mt19937 rng(seed);

@@ -1,0 +1,332 @@
+// The findings of the mechanisms besides intermodulation as the report
+// writes them, their counts by kind, and the self hits left out of the
+// intermodulation counts.
+#include "scan/findings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rf/format.h"
+#include "scan/lines.h"
+
+namespace scan {
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+    char buf[rf::number_room];
+    return std::string(buf, rf::write_fixed(buf, v, std::clamp(decimals, 0, rf::max_decimals)));
+}
+
+// The station in the receiver column: the receiver, or for a pair of
+// transmitters closer than the spacing, the lower one.
+const Station& victim_of(const Site& site, const Finding& f) {
+    return f.rx != no_station ? site.rx[f.rx] : site.tx[f.tx[1]];
+}
+
+// The transmitters taking part and their coefficients, as the CSV and
+// JSON terms: k·A of a harmonic, A − B of an IF spacing, A alone otherwise.
+std::vector<std::pair<std::uint32_t, int>> terms_of(const Finding& f) {
+    switch (f.kind) {
+        case Kind::harmonic: return {{f.tx[0], f.order}};
+        case Kind::if_spacing: return {{f.tx[0], 1}, {f.tx[1], -1}};
+        case Kind::lo: return {};
+        default: return {{f.tx[0], 1}};
+    }
+}
+
+std::string pad_right(const std::string& s, std::size_t width) {
+    return s + std::string(width - std::min(width, rf::display_width(s)), ' ');
+}
+std::string pad_left(const std::string& s, std::size_t width) {
+    return std::string(width - std::min(width, rf::display_width(s)), ' ') + s;
+}
+
+}  // namespace
+
+FindingCounts count_findings(const std::vector<Finding>& findings, bool count_self) {
+    FindingCounts c;
+    for (const Finding& f : findings) {
+        if (f.self && !count_self) {
+            ++c.self_left_out;
+            continue;
+        }
+        ++c.by_kind[static_cast<int>(f.kind)];
+        if (f.kind == Kind::harmonic && f.order < 10) ++c.harmonic_by_order[f.order];
+    }
+    return c;
+}
+
+int finding_decimals(const Site& site, std::optional<int> decimals) {
+    if (decimals) return std::clamp(*decimals, 0, rf::max_decimals);
+    bool any_if = false;
+    for (const auto& r : site.rx) any_if = any_if || !r.conversions.empty();
+    return std::min(std::max({site.tx_decimals, site.rx_decimals, any_if ? site.if_decimals + 1 : 0}),
+                    rf::max_decimals);
+}
+
+std::string findings_table(const Site& site, const std::vector<Finding>& findings, int decimals, bool utf8) {
+    if (findings.empty()) return {};
+    std::vector<std::array<std::string, 7>> rows;
+    rows.push_back({"receiver", "kind", "source", "order", "freq", "offset", "stage"});
+    for (const Finding& f : findings)
+        rows.push_back({victim_of(site, f).name, kind_name(f.kind), finding_source(site, f, !utf8),
+                        f.order ? std::to_string(f.order) : "", fixed(f.freq, decimals), fixed(f.offset, decimals),
+                        f.stage ? std::to_string(f.stage) : ""});
+    std::array<std::size_t, 7> w{};
+    for (const auto& row : rows)
+        for (int k = 0; k < 7; ++k) w[k] = std::max(w[k], rf::display_width(row[k]));
+    std::string out = "\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        std::string line = pad_right(row[0], w[0]) + "  " + pad_right(row[1], w[1]) + "  " + pad_right(row[2], w[2]) +
+                           "  " + pad_left(row[3], w[3]) + "  " + pad_left(row[4], w[4]) + "  " +
+                           pad_left(row[5], w[5]) + "  " + pad_left(row[6], w[6]);
+        if (i > 0 && findings[i - 1].self) line += "  self";
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string finding_line(const Site& site, const Finding& f, Format format, int decimals, bool first) {
+    const Station& victim = victim_of(site, f);
+    const auto terms = terms_of(f);
+    const std::string source = finding_source(site, f, true);
+    std::string out;
+    if (format == Format::csv) {
+        out = rf::csv_field(victim.name) + "," + fixed(victim.freq, decimals) + "," + rf::csv_field(source) + "," +
+              (f.order ? std::to_string(f.order) : "") + "," + fixed(f.freq, decimals) + "," +
+              fixed(f.offset, decimals);
+        for (std::size_t i = 0; i < 3; ++i)
+            out += i < terms.size() ? "," + rf::csv_field(site.tx[terms[i].first].name) + "," +
+                                          std::to_string(terms[i].second)
+                                    : std::string(",,");
+        return out + "," + kind_name(f.kind) + (f.self ? ",true," : ",false,") +
+               (f.stage ? std::to_string(f.stage) : "") + "\n";
+    }
+    if (format == Format::json) out = first ? "\n" : ",\n";
+    out += "{\"rx\":" + rf::json_string(victim.name) + ",\"rx_freq\":" + fixed(victim.freq, decimals) +
+           ",\"product\":" + rf::json_string(source);
+    if (f.order) out += ",\"order\":" + std::to_string(f.order);
+    out += ",\"freq\":" + fixed(f.freq, decimals) + ",\"offset\":" + fixed(f.offset, decimals) + ",\"terms\":[";
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        const Station& t = site.tx[terms[i].first];
+        out += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(t.name) + ",\"freq\":" +
+               fixed(t.freq, decimals) + ",\"k\":" + std::to_string(terms[i].second) + "}";
+    }
+    out += "],\"kind\":\"" + std::string(kind_name(f.kind)) + "\",\"self\":" + (f.self ? "true" : "false");
+    if (f.stage) out += ",\"stage\":" + std::to_string(f.stage);
+    out += "}";
+    if (format == Format::jsonl) out += "\n";
+    return out;
+}
+
+namespace {
+
+const Kind other_kinds[] = {Kind::harmonic, Kind::image, Kind::half_if, Kind::lo, Kind::if_spacing, Kind::spacing};
+
+int highest(Orders orders) {
+    int top = 0;
+    for (int p = 2; p <= 9; ++p)
+        if (orders.has(p)) top = p;
+    return top;
+}
+
+}  // namespace
+
+std::string kind_counts_text(const FindingCounts& c, std::uint64_t im, std::uint64_t self_hits, Orders orders) {
+    std::string out = "by kind: im " + std::to_string(im);
+    for (Kind k : other_kinds) {
+        out += std::string(", ") + kind_name(k) + " " + std::to_string(c.by_kind[static_cast<int>(k)]);
+        if (k != Kind::harmonic || c.by_kind[static_cast<int>(k)] == 0) continue;
+        out += " (";
+        for (int p = 2; p <= highest(orders); ++p)
+            out += (p > 2 ? ", " : "") + std::to_string(p) + ": " + std::to_string(c.harmonic_by_order[p]);
+        out += ")";
+    }
+    out += "\n";
+    if (self_hits + c.self_left_out > 0)
+        out += "on a station they come from, listed but not counted (--self counts them): " +
+               std::to_string(self_hits) + " hits, " + std::to_string(c.self_left_out) + " findings\n";
+    return out;
+}
+
+std::string kind_counts_json(const FindingCounts& c, std::uint64_t im, std::uint64_t self_hits, Orders orders) {
+    std::string out = ",\"by_kind\":{\"im\":" + std::to_string(im);
+    for (Kind k : other_kinds)
+        out += std::string(",\"") + kind_name(k) + "\":" + std::to_string(c.by_kind[static_cast<int>(k)]);
+    out += "},\"harmonics_by_order\":{";
+    for (int p = 2; p <= highest(orders); ++p)
+        out += (p > 2 ? ",\"" : "\"") + std::to_string(p) + "\":" + std::to_string(c.harmonic_by_order[p]);
+    return out + "},\"self_left_out\":{\"hits\":" + std::to_string(self_hits) +
+           ",\"findings\":" + std::to_string(c.self_left_out) + "}";
+}
+
+Summary self_hits(const Site& site, Orders orders, Pool& pool) {
+    Summary s;
+    s.rx_by_order.assign(site.rx.size(), {});
+    s.by_rx.assign(site.rx.size(), 0);
+    s.by_tx.assign(site.tx.size(), 0);
+    // Only the receivers that are also transmitters can be hit by their own.
+    std::vector<std::uint32_t> shared;
+    for (std::uint32_t r = 0; r < site.rx.size(); ++r)
+        for (const auto& t : site.tx)
+            if (rf::same_station(t, site.rx[r])) {
+                shared.push_back(r);
+                break;
+            }
+    if (shared.empty()) return s;
+    Site sub;
+    sub.tx = site.tx;
+    for (auto r : shared) sub.rx.push_back(site.rx[r]);
+    Scope scope;
+    scope.orders = orders;
+    stream_hits(sub, scope, pool, [&](Grouped& g) {
+        for (std::size_t k = 0; k < g.size(); ++k) {
+            const Hit& h = g.hit(k);
+            if (!is_self(sub, h)) continue;
+            double bw = 0;
+            for (int i = 0; i < h.terms; ++i) bw = std::max(bw, sub.tx[h.tx[i]].bandwidth);
+            const auto& rx = sub.rx[h.rx];
+            if (is_dc(product_of(sub, h), rx.freq, rx.bandwidth, bw, h.order)) continue;
+            const std::uint32_t r = shared[h.rx];
+            ++s.hits;
+            ++s.by_order[h.order];
+            ++s.rx_by_order[r][h.order];
+            ++s.by_rx[r];
+            for (int i = 0; i < h.terms; ++i) ++s.by_tx[h.tx[i]];
+        }
+    });
+    return s;
+}
+
+void leave_out(Summary& exact, const Summary& self) {
+    if (self.hits == 0) return;
+    exact.hits -= self.hits;
+    for (int p = 0; p < 10; ++p) exact.by_order[p] -= self.by_order[p];
+    for (std::size_t r = 0; r < exact.by_rx.size() && r < self.by_rx.size(); ++r) {
+        exact.by_rx[r] -= self.by_rx[r];
+        for (int p = 0; p < 10; ++p) exact.rx_by_order[r][p] -= self.rx_by_order[r][p];
+    }
+    for (std::size_t t = 0; t < exact.by_tx.size() && t < self.by_tx.size(); ++t) exact.by_tx[t] -= self.by_tx[t];
+}
+
+}  // namespace scan
+
+namespace scan {
+
+namespace {
+
+// The windows of the site in pieces that one search takes.
+template <class F>
+void by_window_chunks(const std::vector<ResponseWindow>& windows, const F& f) {
+    for (std::size_t at = 0; at < windows.size(); at += max_stations) {
+        const std::size_t n = std::min<std::size_t>(max_stations, windows.size() - at);
+        f(std::span<const ResponseWindow>(windows.data() + at, n));
+    }
+}
+
+}  // namespace
+
+void stream_response_products(const Site& site, const Scope& scope, Pool& pool, const ResponseOutput& out,
+                              bool first, const std::function<void(std::string_view, std::size_t)>& put,
+                              FindingCounts& counts) {
+    const std::vector<ResponseWindow> windows = response_windows(site);
+    by_window_chunks(windows, [&](std::span<const ResponseWindow> chunk) {
+        const Site rs = response_site(site, chunk);
+        const LineWriter lines(rs, out.format, out.decimals, out.utf8);
+        // The table's widths, known before the first line as for the hits.
+        TableWidths fit;
+        lines.fit_site(fit, scope.orders, scope.max_offset);
+        std::size_t rx_w = 8, freq_w = 4, offset_w = 6;
+        double bw_max = 0;
+        for (const auto& t : site.tx) bw_max = std::max(bw_max, t.bandwidth);
+        int top = 2;
+        for (int p = 2; p <= 9; ++p)
+            if (scope.orders.has(p)) top = p;
+        for (std::size_t w = 0; w < chunk.size(); ++w) {
+            const Station& r = site.rx[chunk[w].rx];
+            rx_w = std::max(rx_w, rf::display_width(r.name));
+            const double reach = std::min(scope.max_offset, window_slack(rs.rx[w].freq, rs.rx[w].bandwidth, bw_max, top));
+            freq_w = std::max(freq_w, fixed(rs.rx[w].freq + reach, out.decimals).size());
+            offset_w = std::max(offset_w, fixed(-reach, out.decimals).size());
+        }
+        bool head_out = false;
+        stream_hits(rs, scope, pool, [&](Grouped& g) {
+            std::string text;
+            std::size_t n = 0;
+            if (out.format == Format::text && !head_out) {
+                text = "\n" + pad_right("receiver", rx_w) + "  kind     " + pad_right("product", fit.formula) +
+                       "  order  " + pad_left("freq", freq_w) + "  " + pad_left("offset", offset_w) + "  stage\n";
+                head_out = true;
+            }
+            std::vector<Hit> group;
+            for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+                group.clear();
+                for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
+                put_in_order(group);
+                for (const Hit& h : group) {
+                    // A batch may hold millions: its text goes out a megabyte at a time.
+                    if (text.size() >= (1u << 20)) {
+                        put(text, n);
+                        text.clear();
+                        n = 0;
+                    }
+                    const ResponseWindow& w = chunk[h.rx];
+                    const Station& real = site.rx[w.rx];
+                    const bool self = is_self(rs, h);
+                    if (!self || out.count_self) ++counts.by_kind[static_cast<int>(w.kind)];
+                    const double product = std::abs(product_of(rs, h));
+                    const std::string formula = lines.formula(h);
+                    const char* kind = kind_name(w.kind);
+                    ++n;
+                    if (out.format == Format::text) {
+                        std::string line = pad_right(real.name, rx_w) + "  " + pad_right(kind, 7) + "  " +
+                                           pad_right(formula, fit.formula) + "  " + pad_left(std::to_string(h.order), 5) +
+                                           "  " + pad_left(fixed(product, out.decimals), freq_w) + "  " +
+                                           pad_left(fixed(h.offset, out.decimals), offset_w) + "  " +
+                                           pad_left(std::to_string(w.stage), 5) + (self ? "  self" : "");
+                        text += line + "\n";
+                        continue;
+                    }
+                    const Terms t = lines.terms(h);
+                    if (out.format == Format::csv) {
+                        text += rf::csv_field(real.name) + "," + fixed(real.freq, out.decimals) + "," +
+                                rf::csv_field(formula) + "," + std::to_string(h.order) + "," +
+                                fixed(product, out.decimals) + "," + fixed(h.offset, out.decimals);
+                        for (int i = 0; i < 3; ++i)
+                            text += i < t.n ? "," + rf::csv_field(rs.tx[t.tx[i]].name) + "," + std::to_string(t.k[i])
+                                            : std::string(",,");
+                        text += std::string(",") + kind + (self ? ",true," : ",false,") + std::to_string(w.stage) + "\n";
+                        continue;
+                    }
+                    if (out.format == Format::json) text += first ? "\n" : ",\n";
+                    text += "{\"rx\":" + rf::json_string(real.name) + ",\"rx_freq\":" + fixed(real.freq, out.decimals) +
+                            ",\"product\":" + rf::json_string(formula) + ",\"order\":" + std::to_string(h.order) +
+                            ",\"freq\":" + fixed(product, out.decimals) + ",\"offset\":" + fixed(h.offset, out.decimals) +
+                            ",\"terms\":[";
+                    for (int i = 0; i < t.n; ++i)
+                        text += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(rs.tx[t.tx[i]].name) +
+                                ",\"freq\":" + fixed(rs.tx[t.tx[i]].freq, out.decimals) + ",\"k\":" +
+                                std::to_string(t.k[i]) + "}";
+                    text += std::string("],\"kind\":\"") + kind + "\",\"self\":" + (self ? "true" : "false") +
+                            ",\"stage\":" + std::to_string(w.stage) + "}";
+                    if (out.format == Format::jsonl) text += "\n";
+                    first = false;
+                }
+            }
+            put(text, n);
+        });
+    });
+}
+
+void count_response_products(const Site& site, Orders orders, Pool& pool, FindingCounts& counts) {
+    const std::vector<ResponseWindow> windows = response_windows(site);
+    by_window_chunks(windows, [&](std::span<const ResponseWindow> chunk) {
+        const Summary s = count_summary(response_site(site, chunk), orders, pool, 0);
+        for (std::size_t w = 0; w < chunk.size(); ++w) counts.by_kind[static_cast<int>(chunk[w].kind)] += s.by_rx[w];
+    });
+}
+
+}  // namespace scan

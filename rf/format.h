@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ std::string json_string(std::string_view s);
 // A CSV field, quoted when it holds a comma, a quote, a line break or blanks
 // at either end.
 std::string csv_field(std::string_view s);
+
+// A count with its thousands grouped, 1234567 as "1,234,567".
+std::string grouped(std::uint64_t n);
 
 // Whether c continues a UTF-8 sequence.
 bool utf8_tail(unsigned char c);

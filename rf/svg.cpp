@@ -84,17 +84,6 @@ std::string number(double v, int decimals) {
     return std::string(buf, write_fixed(buf, v, decimals));
 }
 
-// 1234567 as "1,234,567".
-std::string grouped(std::uint64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string s;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
-        s += digits[i];
-    }
-    return s;
-}
-
 // A label as drawn: cut to label_chars characters.
 std::string cut_label(const std::string& s, std::size_t chars = label_chars) {
     if (display_width(s) <= chars) return s;

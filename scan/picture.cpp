@@ -23,16 +23,6 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string grouped(std::uint64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string s;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
-        s += digits[i];
-    }
-    return s;
-}
-
 // What the report leaves out is left out of the picture too, and said.
 std::vector<std::string> listing_notes(const Site& site, const Listing& listing) {
     std::vector<std::string> notes;
@@ -109,11 +99,11 @@ void SitePicture::counted_only(const Summary& exact) {
                  plural(site_.rx.size(), "receiver", "receivers") + "; orders " + orders_text(orders_);
     std::string by_order;
     for (int p = 2; p <= 9; ++p)
-        if (orders_.has(p)) by_order += (by_order.empty() ? "" : ", ") + std::to_string(p) + ": " + grouped(exact.by_order[p]);
-    s.notes.push_back(grouped(exact.hits) + " hits (by order " + by_order + "), counted with --summary and not drawn: "
+        if (orders_.has(p)) by_order += (by_order.empty() ? "" : ", ") + std::to_string(p) + ": " + rf::grouped(exact.by_order[p]);
+    s.notes.push_back(rf::grouped(exact.hits) + " hits (by order " + by_order + "), counted with --summary and not drawn: "
                       "run without --summary to draw them");
     s.classes.clear();  // no legend of marks that are not there
-    s.footer = grouped(exact.hits) + " hits counted, none drawn (--summary)";
+    s.footer = rf::grouped(exact.hits) + " hits counted, none drawn (--summary)";
     pic_.emplace(std::move(s));
     copies_.clear();
 }

@@ -981,8 +981,8 @@ std::vector<std::uint32_t> receiver_ranks(const Site& site) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     std::sort(order.begin(), order.end(), [&](auto a, auto b) {
         const auto &x = site.rx[a], &y = site.rx[b];
-        if (x.name != y.name) return x.name < y.name;
         if (x.freq != y.freq) return x.freq < y.freq;
+        if (x.name != y.name) return x.name < y.name;
         return a < b;
     });
     std::vector<std::uint32_t> rank(order.size());

@@ -201,16 +201,17 @@ TEST(ScanSearch, ThreeToneProductsDoNotDependOnListingOrder) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
-// Hits come grouped by receiver (name, then frequency), then by order and
-// |offset|.
+// Hits come grouped by receiver (frequency, then name, then place in the
+// input), then by order and |offset|.
 TEST(ScanSearch, HitsInReportOrder) {
     Site site;
     site.tx = {{"A", 100, 0, 0}, {"B", 110, 0, 0}, {"C", 125, 0, 0}};
-    site.rx = {{"zulu", 90, 30, 0}, {"alpha", 120, 40, 0}, {"alpha", 95, 40, 0}};
+    site.rx = {{"zulu", 95, 30, 0}, {"alpha", 120, 40, 0}, {"alpha", 95, 40, 0}, {"mike", 90, 30, 0},
+               {"alpha", 95, 20, 0}};
     const auto hits = search(site);
     ASSERT_GT(hits.size(), 10u);
     const auto rank = scan::receiver_ranks(site);
-    EXPECT_EQ(rank, (std::vector<std::uint32_t>{2, 1, 0}));
+    EXPECT_EQ(rank, (std::vector<std::uint32_t>{3, 4, 1, 0, 2}));
     for (std::size_t i = 1; i < hits.size(); ++i) {
         const Hit &a = hits[i - 1], &b = hits[i];
         ASSERT_LE(rank[a.rx], rank[b.rx]);

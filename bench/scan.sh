@@ -2,8 +2,9 @@
 # The straymix-scan benchmark, in one run: at N = R = 100 and 300 the scanner
 # against the every-triple reference (measured), at 1,000 against the
 # reference's time extrapolated from 300 by N³·R, and at every size, 5,000
-# included, against the floor: reading the same site and writing the same
-# bytes.  Output goes to files in a scratch directory ($TMPDIR or /tmp).
+# included, against the floor: reading the same site, then making as many
+# bytes of lines in memory and writing them (bench/scan_floor.cpp).  Output
+# goes to files in a scratch directory ($TMPDIR or /tmp).
 #
 #   bench/scan.sh [BUILD-DIR] [SIZES...]      (default: build 100 300 1000 5000 1000w 1000d 2000t)
 #
@@ -12,8 +13,9 @@
 # (1000d) or a `t` (2000t), the dense land-mobile site (scan_gen ... dense:
 # N transmitters and N receivers on the 12.5 kHz channels of 400 to 500
 # MHz, 12.5 kHz wide): `d` the whole table of the third order to /dev/null
-# against the floor writing as many bytes there, `t` the default orders
-# with --top 10; each with its peak memory.
+# against the floor making as many bytes and writing them there, `t` the
+# default orders with --top 10; each with its peak memory.  Their hits are
+# the lines listed: with --top, not the summary's total.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -113,7 +115,7 @@ for size in "${dense[@]}"; do
   if [[ $size == *d ]]; then
     hits=$("$scan" --summary "${opts[@]}" "$site" | awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }')
   else
-    hits=$("$scan" "${opts[@]}" "$site" | awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }')
+    hits=$("$scan" "${opts[@]}" "$site" | awk 'NF == 0 { exit } NR > 1 { n++ } END { print n + 0 }')
   fi
   bytes=$("$scan" "${opts[@]}" "$site" | wc -c)
   : >"$work/t_scan"

@@ -28,13 +28,13 @@ am monitor,1440,rx
 CSV
 cat >"$tmp/want.txt" <<'TXT'
 receiver     product              order    freq  offset
-am monitor   2·AM1 − AM2              3    1440       0
 studio link  2·F1 − F2                3   101.3     0.0
+am monitor   2·AM1 − AM2              3    1440       0
 
 hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
 receivers by hits:
-  am monitor   1440.0  1
   studio link   101.3  1
+  am monitor   1440.0  1
 fix list (each transmitter taken away with those above it):
   F1     98.9  1 fewer  1 left
   AM1  1340.0  1 fewer  0 left
@@ -44,8 +44,8 @@ export LC_ALL=C.UTF-8
 "$bin" "$tmp/site.csv" >"$tmp/got.txt" || fail "exit status $?"
 diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 "$bin" <"$tmp/site.csv" | cmp -s - "$tmp/want.txt" || fail "standard input reads differently"
-[ "$(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 3p)" = "studio link  2*F1 - F2                3   101.3     0.0" ] ||
-  fail "the table outside UTF-8: $(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 3p)"
+[ "$(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 2p)" = "studio link  2*F1 - F2                3   101.3     0.0" ] ||
+  fail "the table outside UTF-8: $(LC_ALL=C "$bin" "$tmp/site.csv" | sed -n 2p)"
 
 [ "$("$bin" --victim 101.3 "$tmp/site.csv" | sed -n 2p)" = "victim    2·F1 − F2                3  101.3     0.0" ] ||
   fail "--victim"
@@ -56,35 +56,35 @@ diff -u "$tmp/want.txt" "$tmp/got.txt" || fail "the table differs"
 cat >"$tmp/want-summary.txt" <<'TXT'
 hits by order: 2: 0, 3: 2, 5: 0 (2 in all)
 receivers by hits:
-  am monitor   1440.0  1
   studio link   101.3  1
+  am monitor   1440.0  1
 fix list (each transmitter taken away with those above it):
   F1     98.9  1 fewer  1 left
   AM1  1340.0  1 fewer  0 left
 TXT
 "$bin" --summary "$tmp/site.csv" | diff -u "$tmp/want-summary.txt" - || fail "--summary"
-"$bin" --summary --json "$tmp/site.csv" | grep -qF '{"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"am monitor",' ||
+"$bin" --summary --json "$tmp/site.csv" | grep -qF '{"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"studio link",' ||
   fail "--summary --json"
 
 # CSV and JSON in ASCII whatever the locale, each term's transmitter named.
 "$bin" --csv --orders 3 "$tmp/site.csv" >"$tmp/got.csv"
 cat >"$tmp/want.csv" <<'CSV'
 receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage
-am monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,,im,false,
 studio link,101.3,2*F1 - F2,3,101.3,0.0,F1,2,F2,-1,,,im,false,
+am monitor,1440,2*AM1 - AM2,3,1440,0,AM1,2,AM2,-1,,,im,false,
 CSV
 diff -u "$tmp/want.csv" "$tmp/got.csv" || fail "--csv"
 "$bin" --jsonl "$tmp/site.csv" >"$tmp/got.jsonl"
 cat >"$tmp/want.jsonl" <<'JSON'
-{"rx":"am monitor","rx_freq":1440,"product":"2*AM1 - AM2","order":3,"freq":1440,"offset":0,"terms":[{"tx":"AM1","freq":1340,"k":2},{"tx":"AM2","freq":1240,"k":-1}],"kind":"im","self":false}
 {"rx":"studio link","rx_freq":101.3,"product":"2*F1 - F2","order":3,"freq":101.3,"offset":0.0,"terms":[{"tx":"F1","freq":98.9,"k":2},{"tx":"F2","freq":96.5,"k":-1}],"kind":"im","self":false}
+{"rx":"am monitor","rx_freq":1440,"product":"2*AM1 - AM2","order":3,"freq":1440,"offset":0,"terms":[{"tx":"AM1","freq":1340,"k":2},{"tx":"AM2","freq":1240,"k":-1}],"kind":"im","self":false}
 JSON
 diff -u "$tmp/want.jsonl" "$tmp/got.jsonl" || fail "--jsonl"
 "$bin" --json "$tmp/site.csv" >"$tmp/got.json"
 {
   printf '{"hits": [\n'
   sed '$!s/$/,/' "$tmp/want.jsonl"
-  printf '],\n"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"2":0,"3":1,"5":0}},{"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"2":0,"3":1,"5":0}}],"fix":[{"tx":"F1","tx_freq":98.9,"removed":1,"remaining":1,"exact":true},{"tx":"AM1","tx_freq":1340.0,"removed":1,"remaining":0,"exact":true}],"by_kind":{"im":2,"harmonic":0,"image":0,"half-if":0,"lo":0,"if-spacing":0,"spacing":0},"harmonics_by_order":{"2":0,"3":0,"4":0,"5":0},"self_left_out":{"hits":0,"findings":0}}}\n'
+  printf '],\n"summary": {"hits":2,"by_order":{"2":0,"3":2,"5":0},"receivers":[{"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"2":0,"3":1,"5":0}},{"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"2":0,"3":1,"5":0}}],"fix":[{"tx":"F1","tx_freq":98.9,"removed":1,"remaining":1,"exact":true},{"tx":"AM1","tx_freq":1340.0,"removed":1,"remaining":0,"exact":true}],"by_kind":{"im":2,"harmonic":0,"image":0,"half-if":0,"lo":0,"if-spacing":0,"spacing":0},"harmonics_by_order":{"2":0,"3":0,"4":0,"5":0},"self_left_out":{"hits":0,"findings":0}}}\n'
 } >"$tmp/want.json"
 diff -u "$tmp/want.json" "$tmp/got.json" || fail "--json"
 if command -v python3 >/dev/null 2>&1; then

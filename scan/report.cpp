@@ -70,7 +70,7 @@ struct Survey {
     std::vector<std::size_t> per_tx;
 };
 
-Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, const LineWriter& lines,
+Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, const LineWriter&,
               Pool& pool) {
     // Stretches of at most 65,536 hits, a few for each thread.
     std::vector<std::span<const Hit>> stretches;
@@ -84,7 +84,6 @@ Survey survey(const Site& site, const std::vector<std::span<const Hit>>& lists, 
         s.per_tx.assign(site.tx.size(), 0);
         for (std::size_t k = stretches.size() * p / parts; k < stretches.size() * (p + 1) / parts; ++k) {
             for (const Hit& h : stretches[k]) {
-                lines.fit(s.widths, h);
                 ++s.per_order[h.order];
                 for (int t = 0; t < h.terms; ++t) ++s.per_tx[h.tx[t]];
             }

@@ -929,6 +929,82 @@ Grouped kept_by_receiver(const Site& site, Found& found, const Cut& cut) {
 
 }  // namespace
 
+namespace {
+
+// A key of two words that decides nearly every comparison of report_before:
+// the order and the bits of |offset| (which rise with it), then the sign
+// of the offset, two or three tones and the transmitters; the full
+// comparison only where all of these are equal.
+struct OrderKey {
+    std::uint64_t hi, lo;
+    std::uint32_t at;
+};
+
+OrderKey order_key(const Hit& h, std::uint32_t at) {
+    std::uint64_t bits;
+    const double a = std::abs(h.offset);
+    std::memcpy(&bits, &a, sizeof bits);
+    const std::uint64_t lo = (bits & 15) << 60 | std::uint64_t(!(h.offset < 0)) << 59 |
+                             std::uint64_t(h.terms == 3) << 58 | std::uint64_t(h.tx[0]) << 42 |
+                             std::uint64_t(h.tx[1]) << 26 | std::uint64_t(h.terms == 3 ? h.tx[2] : 0) << 10;
+    return {std::uint64_t(h.order) << 59 | bits >> 4, lo, at};
+}
+
+// The distinct first words of the keys, rising, when there are at most
+// `most` of them (an open table of twice as many places); else empty.
+std::vector<std::uint64_t> few_distinct(const std::vector<OrderKey>& keys, std::size_t most) {
+    const std::size_t places = 2 * most;  // a power of two
+    std::vector<std::uint64_t> table(places);
+    std::vector<bool> used(places);
+    std::vector<std::uint64_t> out;
+    for (const OrderKey& k : keys) {
+        std::size_t p = (k.hi * 0x9e3779b97f4a7c15ull) >> 40 & (places - 1);
+        while (used[p] && table[p] != k.hi) p = (p + 1) & (places - 1);
+        if (used[p]) continue;
+        if (out.size() == most) return {};
+        used[p] = true;
+        table[p] = k.hi;
+        out.push_back(k.hi);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sorts keys[b, e) by their second word, least significant digit first,
+// 11 bits a pass, skipping the digits in which no key differs; stable.
+void radix_by_lo(OrderKey* keys, std::size_t n, std::vector<OrderKey>& spare) {
+    if (n < 2) return;
+    std::uint64_t differ = 0;
+    for (std::size_t i = 1; i < n; ++i) differ |= keys[i].lo ^ keys[0].lo;
+    if (differ == 0) return;
+    if (n <= 64) {
+        std::stable_sort(keys, keys + n, [](const OrderKey& x, const OrderKey& y) { return x.lo < y.lo; });
+        return;
+    }
+    spare.resize(n);
+    OrderKey* from = keys;
+    OrderKey* to = spare.data();
+    constexpr unsigned digit = 11;
+    std::uint32_t count[1u << digit];
+    for (unsigned shift = 0; shift < 64; shift += digit) {
+        const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+        if (((differ >> shift) & mask) == 0) continue;
+        std::fill(std::begin(count), std::end(count), 0u);
+        for (std::size_t i = 0; i < n; ++i) ++count[(from[i].lo >> shift) & mask];
+        std::uint32_t sum = 0;
+        for (auto& c : count) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i].lo >> shift) & mask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys) std::copy(from, from + n, keys);
+}
+
+}  // namespace
+
 void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
     const std::size_t n = hits.size();
     order.resize(n);
@@ -936,33 +1012,48 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
         if (n == 1) order[0] = 0;
         return;
     }
-    // A key of two words that decides nearly every comparison: the order
-    // and the bits of |offset| (which rise with it), then the sign of the
-    // offset, two or three tones and the transmitters; the full comparison
-    // only where all of these are equal.  On a site of channels on one
-    // raster many hits share their offset, and the first word alone left
-    // most comparisons to the full one.
-    struct Key {
-        std::uint64_t hi, lo;
-        std::uint32_t at;
-    };
-    thread_local std::vector<Key> keys;
+    thread_local std::vector<OrderKey> keys, spare;
     keys.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Hit& h = hits[i];
-        std::uint64_t bits;
-        const double a = std::abs(h.offset);
-        std::memcpy(&bits, &a, sizeof bits);
-        const std::uint64_t lo = (bits & 15) << 60 | std::uint64_t(!(h.offset < 0)) << 59 |
-                                 std::uint64_t(h.terms == 3) << 58 | std::uint64_t(h.tx[0]) << 42 |
-                                 std::uint64_t(h.tx[1]) << 26 | std::uint64_t(h.terms == 3 ? h.tx[2] : 0) << 10;
-        keys[i] = {std::uint64_t(h.order) << 59 | bits >> 4, lo, static_cast<std::uint32_t>(i)};
-    }
-    std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+    for (std::size_t i = 0; i < n; ++i) keys[i] = order_key(hits[i], static_cast<std::uint32_t>(i));
+    auto before = [&](const OrderKey& x, const OrderKey& y) {
         if (x.hi != y.hi) return x.hi < y.hi;
         if (x.lo != y.lo) return x.lo < y.lo;
         return report_before(hits[x.at], hits[y.at]);
-    });
+    };
+    // On a site of channels on one raster, many hits share their offset
+    // and the first word takes a few values only: the keys are then put
+    // in buckets by it, and each bucket in order of the second word by a
+    // radix sort, much quicker than comparing.  Otherwise a sort.
+    const std::vector<std::uint64_t> distinct = n >= 4096 ? few_distinct(keys, 256) : std::vector<std::uint64_t>{};
+    if (distinct.empty()) {
+        std::sort(keys.begin(), keys.end(), before);
+    } else {
+        std::vector<std::uint32_t> start(distinct.size() + 1);
+        thread_local std::vector<std::uint8_t> bucket;
+        bucket.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            bucket[i] = static_cast<std::uint8_t>(std::lower_bound(distinct.begin(), distinct.end(), keys[i].hi) -
+                                                  distinct.begin());
+            ++start[bucket[i] + 1];
+        }
+        for (std::size_t b = 0; b < distinct.size(); ++b) start[b + 1] += start[b];
+        spare.resize(n);
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) spare[next[bucket[i]]++] = keys[i];
+        keys.swap(spare);
+        for (std::size_t b = 0; b < distinct.size(); ++b) {
+            OrderKey* first = keys.data() + start[b];
+            const std::size_t m = start[b + 1] - start[b];
+            radix_by_lo(first, m, spare);
+            // Keys alike in both words: the full comparison.
+            for (std::size_t i = 0; i < m;) {
+                std::size_t j = i + 1;
+                while (j < m && first[j].lo == first[i].lo) ++j;
+                if (j - i > 1) std::sort(first + i, first + j, before);
+                i = j;
+            }
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].at;
 }
 
@@ -981,8 +1072,8 @@ std::vector<std::uint32_t> receiver_ranks(const Site& site) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     std::sort(order.begin(), order.end(), [&](auto a, auto b) {
         const auto &x = site.rx[a], &y = site.rx[b];
-        if (x.name != y.name) return x.name < y.name;
         if (x.freq != y.freq) return x.freq < y.freq;
+        if (x.name != y.name) return x.name < y.name;
         return a < b;
     });
     std::vector<std::uint32_t> rank(order.size());

@@ -51,8 +51,9 @@ inline double product_of(const Site& site, const Hit& h) {
     return p;
 }
 
-// Where each receiver comes in the report: by name, then frequency, then
-// place in the input.
+// Where each receiver comes in the report: by frequency, then name, then
+// place in the input.  In frequency order, consecutive batches of a
+// streamed search cover consecutive stretches of the band.
 std::vector<std::uint32_t> receiver_ranks(const Site& site);
 
 // Orders the hits of one receiver: by order, |offset|, offset, then

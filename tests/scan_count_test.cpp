@@ -335,15 +335,15 @@ TEST(ScanCount, SummaryAsTextAndJson) {
     EXPECT_EQ(scan::summary_text(site, s, {}, 1, 1),
               "hits by order: 2: 0, 3: 2, 5: 0 (2 in all)\n"
               "receivers by hits:\n"
-              "  am monitor  1440.0  1\n"
+              "  studio link  101.3  1\n"
               "  and 1 more receivers with hits\n"
               "fix list (each transmitter taken away with those above it):\n"
               "  F1     98.9  1 fewer  1 left\n"
               "  AM1  1340.0  1 fewer  0 left\n");
     EXPECT_EQ(scan::summary_json(site, s, orders_of({3}), 1),
               R"({"hits":2,"by_order":{"3":2},"receivers":[)"
-              R"({"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"3":1}},)"
-              R"({"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"3":1}}],)"
+              R"({"rx":"studio link","rx_freq":101.3,"hits":1,"by_order":{"3":1}},)"
+              R"({"rx":"am monitor","rx_freq":1440.0,"hits":1,"by_order":{"3":1}}],)"
               R"("fix":[{"tx":"F1","tx_freq":98.9,"removed":1,"remaining":1,"exact":true},)"
               R"({"tx":"AM1","tx_freq":1340.0,"removed":1,"remaining":0,"exact":true}]})");
     Site quiet = site;

@@ -201,16 +201,17 @@ TEST(ScanSearch, ThreeToneProductsDoNotDependOnListingOrder) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
-// Hits come grouped by receiver (name, then frequency), then by order and
-// |offset|.
+// Hits come grouped by receiver (frequency, then name, then place in the
+// input), then by order and |offset|.
 TEST(ScanSearch, HitsInReportOrder) {
     Site site;
     site.tx = {{"A", 100, 0, 0}, {"B", 110, 0, 0}, {"C", 125, 0, 0}};
-    site.rx = {{"zulu", 90, 30, 0}, {"alpha", 120, 40, 0}, {"alpha", 95, 40, 0}};
+    site.rx = {{"zulu", 95, 30, 0}, {"alpha", 120, 40, 0}, {"alpha", 95, 40, 0}, {"mike", 90, 30, 0},
+               {"alpha", 95, 20, 0}};
     const auto hits = search(site);
     ASSERT_GT(hits.size(), 10u);
     const auto rank = scan::receiver_ranks(site);
-    EXPECT_EQ(rank, (std::vector<std::uint32_t>{2, 1, 0}));
+    EXPECT_EQ(rank, (std::vector<std::uint32_t>{3, 4, 1, 0, 2}));
     for (std::size_t i = 1; i < hits.size(); ++i) {
         const Hit &a = hits[i - 1], &b = hits[i];
         ASSERT_LE(rank[a.rx], rank[b.rx]);
@@ -219,6 +220,50 @@ TEST(ScanSearch, HitsInReportOrder) {
         if (a.order == b.order) {
             ASSERT_LE(std::abs(a.offset), std::abs(b.offset));
         }
+    }
+}
+
+// report_order against a plain sort by report_before: hits on a raster
+// (few offsets, so that the quick path by buckets and digits is taken,
+// with hits alike but for their coefficients), offsets all different,
+// and more distinct offsets than the quick path takes.
+TEST(ScanSearch, ReportOrderIsTheSortByReportBefore) {
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    struct Case {
+        std::size_t hits;
+        int offsets;  // distinct |offset| values; 0 for all different
+        int transmitters;
+    };
+    for (const Case c : {Case{6000, 3, 12}, Case{20000, 40, 300}, Case{5000, 0, 50}, Case{9000, 400, 20},
+                         Case{100, 2, 5}}) {
+        std::vector<Hit> hits;
+        for (std::size_t i = 0; i < c.hits; ++i) {
+            Hit h{};
+            h.rx = 0;
+            h.order = static_cast<std::uint8_t>(pick(0, 3) == 0 ? 5 : 3);
+            h.terms = static_cast<std::uint8_t>(pick(2, 3));
+            for (int t = 0; t < 3; ++t) {
+                h.tx[t] = t < h.terms ? static_cast<std::uint16_t>(pick(0, c.transmitters - 1)) : 0;
+                h.k[t] = t < h.terms ? static_cast<std::int8_t>(pick(0, 1) ? pick(1, 3) : -pick(1, 3)) : 0;
+            }
+            const double size = c.offsets > 0 ? 0.0125 * pick(0, c.offsets - 1) : pick(0, 1 << 30) * 1e-9;
+            h.offset = pick(0, 1) ? size : -size;
+            hits.push_back(h);
+        }
+        std::vector<std::uint32_t> order;
+        scan::report_order(hits, order);
+        ASSERT_EQ(order.size(), hits.size());
+        std::vector<Hit> got, want = hits;
+        for (auto k : order) got.push_back(hits[k]);
+        std::stable_sort(want.begin(), want.end(), scan::report_before);
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            SCOPED_TRACE("hits " + std::to_string(c.hits) + ", offsets " + std::to_string(c.offsets) + ", at " +
+                         std::to_string(i));
+            ASSERT_FALSE(scan::report_before(got[i], want[i]) || scan::report_before(want[i], got[i]));
+        }
+        std::set<std::uint32_t> each(order.begin(), order.end());
+        EXPECT_EQ(each.size(), hits.size());
     }
 }
 

@@ -6,18 +6,19 @@
 #include <limits>
 
 #include "rf/format.h"
+#include "rf/levels.h"
 #include "rf/site.h"
 
 namespace scan {
 
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
-    "[--top N] [--max-offset X] [--decimals N] [FILE]";
+    "[--top N] [--max-offset X] [--decimals N] [--isolation FILE] [--unit U] [--min-margin M] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
-    "         [--decimals N] [FILE]\n"
+    "         [--decimals N] [--isolation FILE] [--unit U] [--min-margin M] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -34,6 +35,9 @@ const char* const help_text =
     "  --top N         at most N hits for each receiver, the most serious first\n"
     "  --max-offset X  only the hits within X of their receiver\n"
     "  --decimals N    N decimals for every number (0 to 12)\n"
+    "  --isolation FILE  isolations in dB (CSV a,b,isolation), for the levels\n"
+    "  --unit U        the unit for the levels: Hz, kHz, MHz (default) or GHz\n"
+    "  --min-margin M  only the hits of a level's margin of at least M dB\n"
     "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
@@ -83,6 +87,10 @@ Options parse_args(const std::vector<std::string>& args) {
     app.add_option("--top", top);
     app.add_option("--max-offset", max_offset);
     app.add_option("--decimals", decimals);
+    std::string isolation, unit, min_margin;
+    app.add_option("--isolation", isolation);
+    app.add_option("--unit", unit);
+    app.add_option("--min-margin", min_margin);
     app.add_option("FILE", file);
     rf::parse_command_line(app, args);
 
@@ -110,6 +118,15 @@ Options parse_args(const std::vector<std::string>& args) {
         o.top = static_cast<std::size_t>(rf::whole_value("--top", top, 1, std::numeric_limits<long long>::max()));
     if (given("--max-offset")) o.max_offset = rf::number_value("--max-offset", max_offset);
     if (given("--decimals")) o.decimals = static_cast<int>(rf::whole_value("--decimals", decimals, 0, rf::max_decimals));
+    if (given("--isolation")) {
+        if (isolation.empty()) throw UsageError("--isolation: an empty name");
+        o.isolation = isolation;
+    }
+    if (given("--unit")) {
+        if (!rf::unit_factor(unit)) throw UsageError("--unit: " + rf::shown_value(unit) + " is not Hz, kHz, MHz or GHz");
+        o.unit = unit;
+    }
+    if (given("--min-margin")) o.min_margin = rf::number_value("--min-margin", min_margin);
     if (given("FILE")) {
         if (file.empty()) throw UsageError("FILE: an empty name");
         o.file = file == "-" ? "" : file;

@@ -25,6 +25,9 @@ struct Options {
     std::size_t top = 0;               // --top: hits for each receiver at most; 0: all
     std::optional<double> max_offset;  // --max-offset: |offset| at most
     std::optional<int> decimals;       // --decimals: for every number, instead of what its inputs need
+    std::string isolation;             // --isolation: the isolation file; empty for none
+    std::string unit = "MHz";          // --unit: of the frequencies, for couplings from positions
+    std::optional<double> min_margin;  // --min-margin: only hits of a margin of at least this, dB
 };
 
 // Anything on the command line that cannot be used: what() is

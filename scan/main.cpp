@@ -101,10 +101,12 @@ bool has_levels(const scan::Site& site) {
 // every window).  A product whose level may be unknown is always kept.
 struct Pruned {
     scan::Site site;
+    rf::Isolations isolations;  // the site's, for the stations kept
     scan::Orders orders;
     bool changed = false;
 };
-Pruned prune(const scan::Site& site, rf::Levels& levels, double min_margin, scan::Orders orders, scan::Pool& pool) {
+Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& levels, double min_margin,
+             scan::Orders orders, scan::Pool& pool) {
     Pruned out;
     out.orders = scan::Orders{0};
     const std::vector<bool> reach = levels.may_reach(min_margin, orders, pool);
@@ -126,10 +128,27 @@ Pruned prune(const scan::Site& site, rf::Levels& levels, double min_margin, scan
     out.site.tx_decimals = site.tx_decimals;
     out.site.rx_decimals = site.rx_decimals;
     out.site.if_decimals = site.if_decimals;
+    // The isolations of the stations kept, renumbered (in the same order).
+    constexpr std::uint32_t gone = ~0u;
+    std::vector<std::uint32_t> new_tx(site.tx.size(), gone);
     for (std::size_t t = 0; t < site.tx.size(); ++t)
-        if (reach[t] || t == widest) out.site.tx.push_back(site.tx[t]);
+        if (reach[t] || t == widest) {
+            new_tx[t] = static_cast<std::uint32_t>(out.site.tx.size());
+            out.site.tx.push_back(site.tx[t]);
+        }
+    auto kept = [&](const rf::Isolations::List& list) {
+        rf::Isolations::List l;
+        for (const auto& [t, db] : list)
+            if (new_tx[t] != gone) l.emplace_back(new_tx[t], db);
+        return l;
+    };
+    for (std::size_t t = 0; t < site.tx.size(); ++t)
+        if (new_tx[t] != gone) out.isolations.at_tx.push_back(kept(iso.at_tx[t]));
     for (std::size_t r = 0; r < site.rx.size(); ++r)
-        if (keep_rx[r]) out.site.rx.push_back(site.rx[r]);
+        if (keep_rx[r]) {
+            out.site.rx.push_back(site.rx[r]);
+            out.isolations.at_rx.push_back(kept(iso.at_rx[r]));
+        }
     out.changed = out.site.tx.size() != site.tx.size() || out.site.rx.size() != site.rx.size() ||
                   out.orders.mask != orders.mask;
     return out;
@@ -204,13 +223,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.isolation.c_str(), std::strerror(errno));
                 return 2;
             }
-            auto isolations = [&](const scan::Site& s) {
-                return opt.isolation.empty() ? rf::Isolations::none(s) : rf::read_isolations(iso_text, opt.isolation, s);
-            };
             const double hz = *rf::unit_factor(opt.unit);
             std::optional<rf::Levels> levels;
+            rf::Isolations iso;
             try {
-                levels.emplace(site, isolations(site), hz);
+                iso = opt.isolation.empty() ? rf::Isolations::none(site)
+                                            : rf::read_isolations(iso_text, opt.isolation, site);
+                levels.emplace(site, iso, hz);
             } catch (const scan::InputError& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 return 2;
@@ -221,12 +240,12 @@ int main(int argc, char** argv) {
             const scan::Site* searched = &site;
             const rf::Levels::Defaulted defaulted = levels->defaulted();
             if (opt.min_margin) {
-                Pruned pruned = prune(site, *levels, *opt.min_margin, opt.orders, pool);
+                Pruned pruned = prune(site, iso, *levels, *opt.min_margin, opt.orders, pool);
                 if (pruned.changed) {
                     pruned_site = std::move(pruned.site);
                     search_orders = pruned.orders;
                     searched = &pruned_site;
-                    levels.emplace(pruned_site, isolations(pruned_site), hz);
+                    levels.emplace(pruned_site, std::move(pruned.isolations), hz);
                 }
             }
             scan::Scope scope;

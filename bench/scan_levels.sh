@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # What levels cost the whole straymix-scan command, and what --min-margin
 # saves it, in one run: each scan_gen site scanned as it is (no levels)
-# and with powers, gains and positions added (levelled), the table to
-# /dev/null, and the levelled site again with --min-margin.  Medians of
-# three runs, wall seconds.
+# and with powers, gains and positions added (levelled), to /dev/null: the
+# table (whose unlevelled summary is the exact count, a pass of its own;
+# the levelled one is made of the hits listed) and CSV (no summary in
+# either: the cost of the levels alone), and the levelled table again with
+# --min-margin.  Medians of three runs, wall seconds.
 #
 #   bench/scan_levels.sh [BUILD-DIR] [SITE...]
 #
@@ -45,7 +47,7 @@ levelled() {
       print $0, p, sprintf("%.1f", 10 * rand()), sprintf("%.6f", lat[m]), sprintf("%.6f", lon[m]), sprintf("%.0f", 10 + 140 * rand()) }' "$1"
 }
 
-printf '| site | hits | unlevelled | levelled | ratio | --min-margin 20 | hits at 20 dB |\n|---|---:|---:|---:|---:|---:|---:|\n'
+printf '| site | hits | table: unlevelled | levelled | ratio | CSV: unlevelled | levelled | ratio | levelled table, --min-margin 20 | hits at 20 dB |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
 for spec in "${sites[@]}"; do
   IFS=: read -r n masts km kind orders <<<"$spec"
   "$gen" "$n" "$n" 1 ${kind:+"$kind"} >"$work/plain.csv"
@@ -55,8 +57,12 @@ for spec in "${sites[@]}"; do
   cut=$("$scan" --csv "${args[@]}" --min-margin 20 "$work/lv.csv" | tail -n +2 | wc -l)
   plain=$(median3 "$scan" "${args[@]}" "$work/plain.csv")
   lv=$(median3 "$scan" "${args[@]}" "$work/lv.csv")
+  plain_csv=$(median3 "$scan" --csv "${args[@]}" "$work/plain.csv")
+  lv_csv=$(median3 "$scan" --csv "${args[@]}" "$work/lv.csv")
   pruned=$(median3 "$scan" "${args[@]}" --min-margin 20 "$work/lv.csv")
   ratio=$(awk -v a="$plain" -v b="$lv" 'BEGIN { printf "%.2f", b / a }')
-  printf '| %s x %s%s, %s masts in %s km%s | %s | %s s | %s s | %s | %s s | %s |\n' "$n" "$n" "${kind:+ $kind}" \
-    "$masts" "$km" "${orders:+, orders $orders}" "$hits" "$plain" "$lv" "$ratio" "$pruned" "$cut"
+  ratio_csv=$(awk -v a="$plain_csv" -v b="$lv_csv" 'BEGIN { printf "%.2f", b / a }')
+  printf '| %s x %s%s, %s masts in %s km%s | %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s |\n' "$n" "$n" \
+    "${kind:+ $kind}" "$masts" "$km" "${orders:+, orders $orders}" "$hits" "$plain" "$lv" "$ratio" "$plain_csv" \
+    "$lv_csv" "$ratio_csv" "$pruned" "$cut"
 done

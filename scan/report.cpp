@@ -283,12 +283,16 @@ struct Ranked {
 
 // A receiver's rows: with levels before those without, by decreasing
 // margin, ties in report order.
-bool ranked_before(const Ranked& a, const Ranked& b) {
+// (A lambda, so that the sorts inline it.)
+const auto ranked_before = [](const Ranked& a, const Ranked& b) {
+    // Unknown levels sort as the lowest margin.
+    const float ma = a.cell.state != LevelCell::unknown ? a.cell.margin : -std::numeric_limits<float>::infinity();
+    const float mb = b.cell.state != LevelCell::unknown ? b.cell.margin : -std::numeric_limits<float>::infinity();
+    if (ma != mb) return ma > mb;
     const bool ka = a.cell.state != LevelCell::unknown, kb = b.cell.state != LevelCell::unknown;
     if (ka != kb) return ka;
-    if (ka && a.cell.margin != b.cell.margin) return a.cell.margin > b.cell.margin;
     return report_before(a.h, b.h);
-}
+};
 
 // What one thread tallies of the hits of a levelled report that pass.
 struct LevelTally {
@@ -330,7 +334,6 @@ struct Report::State {
     std::vector<std::vector<Ranked>> ready{};
     std::vector<LevelTally> tallies{};  // one for each thread
     std::vector<rf::Levels::AtReceiver> rows{};
-    std::uint64_t cut_by_top = 0;
     std::vector<std::uint32_t> split{};  // receivers written in parts
 
     // The table's head goes out with its first line: no hits give no table.
@@ -518,7 +521,8 @@ std::string worst_text(double worst) {
 void Report::add_levelled(Grouped& batch) {
     State& s = *s_;
     const rf::Levels& levels = *s.levelled.levels;
-    // Pieces of at most 65,536 hits of one receiver each.
+    const std::size_t top = s.levelled.top;
+    // One job for each receiver: its rows levelled, filtered and put in order.
     struct Job {
         std::size_t b, e;
         std::vector<Ranked> out;
@@ -526,7 +530,7 @@ void Report::add_levelled(Grouped& batch) {
     std::vector<Job> jobs;
     const auto& start = batch.rx_start;
     for (std::size_t r = 0; r + 1 < start.size(); ++r)
-        for (std::size_t b = start[r]; b < start[r + 1]; b += 65536) jobs.push_back({b, std::min(start[r + 1], b + 65536), {}});
+        if (start[r + 1] > start[r]) jobs.push_back({start[r], start[r + 1], {}});
     s.pool.run(jobs.size(), [&](std::size_t j) {
         Job& job = jobs[j];
         LevelTally& t = s.tallies[Pool::worker()];
@@ -537,6 +541,8 @@ void Report::add_levelled(Grouped& batch) {
         const double threshold = levels.threshold(rx);
         job.out.reserve(job.e - job.b);
         for (std::size_t k = job.b; k < job.e; ++k) {
+            // The hits of a group lie scattered over the search's blocks.
+            if (k + 16 < job.e) __builtin_prefetch(&batch.hit(k + 16));
             const Hit& h = batch.hit(k);
             Ranked r{h, {}};
             const auto level = level_of(levels, row, h);
@@ -566,19 +572,27 @@ void Report::add_levelled(Grouped& batch) {
             for (int i = 0; i < h.terms; ++i) ++t.per_tx[h.tx[i]];
             job.out.push_back(r);
         }
+        if (top > 0 && job.out.size() > top) {
+            std::partial_sort(job.out.begin(), job.out.begin() + top, job.out.end(), ranked_before);
+            job.out.resize(top);
+        } else {
+            std::sort(job.out.begin(), job.out.end(), ranked_before);
+        }
     });
     for (Job& job : jobs) {
         const int rx = batch.hit(job.b).rx;
         if (rx != s.held_rx) flush_levelled(false);
         s.held_rx = rx;
-        if (s.held.empty()) s.held = std::move(job.out);
-        else s.held.insert(s.held.end(), job.out.begin(), job.out.end());
-        const std::size_t top = s.levelled.top;
-        if (top > 0 && s.held.size() > std::max<std::size_t>(2 * top, 65536)) {
-            std::nth_element(s.held.begin(), s.held.begin() + top, s.held.end(), ranked_before);
-            s.cut_by_top += s.held.size() - top;
-            s.held.resize(top);
-        } else if (top == 0 && s.held.size() >= s.levelled.hold) {
+        if (s.held.empty()) {
+            s.held = std::move(job.out);
+        } else {
+            // A receiver continued from the batch before: its runs merged.
+            const std::size_t mid = s.held.size();
+            s.held.insert(s.held.end(), job.out.begin(), job.out.end());
+            std::inplace_merge(s.held.begin(), s.held.begin() + mid, s.held.end(), ranked_before);
+            if (top > 0 && s.held.size() > top) s.held.resize(top);
+        }
+        if (top == 0 && s.held.size() >= s.levelled.hold) {
             if (s.split.empty() || s.split.back() != std::uint32_t(rx)) s.split.push_back(rx);
             flush_levelled(false);
             s.held_rx = rx;
@@ -588,36 +602,24 @@ void Report::add_levelled(Grouped& batch) {
     flush_levelled(true);
 }
 
-// Puts the held receiver's rows among those ready (unless keep_held, when
-// only those ready already are written) and writes the ready ones.
+// Puts the held receiver's rows (in order) among those ready, unless
+// keep_held, and writes the ready ones once there are enough of them or
+// the held receiver stays.
 void Report::flush_levelled(bool keep_held) {
     State& s = *s_;
-    if (!keep_held && !s.held.empty()) s.ready.push_back(std::move(s.held));
     if (!keep_held) {
+        if (!s.held.empty()) s.ready.push_back(std::move(s.held));
         s.held.clear();
         s.held_rx = -1;
     }
-    // Written once enough are ready, or when the held receiver stays.
     std::size_t ready_hits = 0;
     for (const auto& l : s.ready) ready_hits += l.size();
     if (s.ready.empty() || (!keep_held && ready_hits < (std::size_t{1} << 20))) return;
-    const std::size_t top = s.levelled.top;
-    for (const auto& l : s.ready)
-        if (top > 0 && l.size() > top) s.cut_by_top += l.size() - top;
-    s.pool.run(s.ready.size(), [&](std::size_t i) {
-        auto& l = s.ready[i];
-        if (top > 0 && l.size() > top) {
-            std::partial_sort(l.begin(), l.begin() + top, l.end(), ranked_before);
-            l.resize(top);
-        } else {
-            std::sort(l.begin(), l.end(), ranked_before);
-        }
-    });
     if (!s.levelled.summary_only) {
         s.start();
         write_ranked(s.ready, s.lines, s.total == 0, s.pool, s.put);
     }
-    for (const auto& l : s.ready) s.total += l.size();
+    s.total += ready_hits;
     s.ready.clear();
 }
 
@@ -659,7 +661,7 @@ void Report::finish_levelled() {
         notes = listing_notes(Listing{0, s.listing.max_offset}, decimals);
         notes += "at most the " + std::to_string(s.levelled.top) +
                  " hits of the highest margins of each receiver are listed (--top); " +
-                 std::to_string(s.cut_by_top) + " more are counted above\n";
+                 std::to_string(all.hits - s.total) + " more are counted above\n";
     }
     if (s.levelled.min_margin > -std::numeric_limits<double>::infinity())
         notes += "only the hits of a margin of at least " + decimals_text(s.levelled.min_margin) +

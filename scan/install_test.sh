@@ -246,6 +246,9 @@ CSV
   grep -q '^only the hits of a margin of at least 10.0 dB' || fail "--min-margin not said in the summary"
 "$bin" --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | grep -q '^Levels are estimates' ||
   fail "levelled summary without its warning"
+[ "$("$bin" --summary --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | sed -n 1,2p | tr '\n' '|')" = \
+  "hits by order: 3: 2 (2 in all)|levels: 2 above threshold, 2 worked out (0 in one place only), 0 unknown|" ] ||
+  fail "levelled --summary: $("$bin" --summary --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv")"
 # Each option's bad value, and an isolation file's bad line.
 expect_error() {
   local want=$1

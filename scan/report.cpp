@@ -709,6 +709,8 @@ void Report::finish_levelled() {
                            std::to_string(d.iip3) + ", IIP2 " + std::to_string(d.iip2) +
                            " (receivers); turn-around loss " + std::to_string(d.tal) + " (transmitters)",
                        79);
+        // The summary alone starts at the top, as the unlevelled one does.
+        if (s.levelled.summary_only && out.starts_with('\n')) out.erase(0, 1);
         s.put(out + notes);
     }
     if (s.format == Format::json) {

@@ -293,4 +293,63 @@ if [[ $libs != *libasan* ]]; then
   [ $status -eq 1 ] || fail "dense site under 64 MB: status $status"
   [ "$(cat "$tmp/err")" = "straymix-scan: out of memory" ] || fail "dense site under 64 MB: $(cat "$tmp/err")"
 fi
+# Levels, worked out by hand.  R: P_A = 40 - 60, P_B = 40 - 70, 2A - B in
+# its front end 2*(-20) + (-30) - 2*0 = -70 dBm, 40 dB over -110; made in A,
+# B arrives there at 40 - 50 and leaves 10 dB lower, -20 - 60 = -80: weaker.
+# R2 (defaults -107 dBm, IIP3 -2): 2B - A in its front end 3*(-40) + 4 =
+# -116; made in B, -20 - 80 = -100 dBm, 7 dB over: from the transmitter.
+cat >"$tmp/lv.csv" <<'CSV'
+name,freq,role,power,threshold,iip3
+A,100,tx,40,,
+B,100.5,tx,40,,
+R,99.5,rx,,-110,0
+R2,101,rx,,,
+CSV
+cat >"$tmp/iso.csv" <<'CSV'
+a,b,isolation
+A,R,60
+B,R,70
+A,B,50
+A,R2,80
+B,R2,80
+CSV
+cat >"$tmp/want-lv.csv" <<'CSV'
+receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial
+R,99.5,2*A - B,3,99.5,0.0,A,2,B,-1,,,im,false,,-70.0,40.0,rx,false
+R2,101,2*B - A,3,101.0,0.0,B,2,A,-1,,,im,false,,-100.0,7.0,tx,false
+CSV
+"$bin" --csv --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | diff -u "$tmp/want-lv.csv" - || fail "levelled CSV"
+"$bin" --jsonl --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | sed -n 2p |
+  grep -q '"terms":\[.*\],"kind":"im","self":false,"level":-100.0,"margin":7.0,"origin":"tx","partial":false}$' || fail "levelled JSON lines"
+"$bin" --json --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
+  grep -q '"worst_margin":40.0}' || fail "levelled JSON summary"
+# --min-margin and --top keep what the whole list's margins say.
+"$bin" --csv --orders 3 --min-margin 10 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
+  cmp -s - <(awk -F, 'NR == 1 || $17 >= 10' "$tmp/want-lv.csv") || fail "--min-margin against the whole list"
+"$bin" --orders 3 --min-margin 10 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
+  grep -q '^only the hits of a margin of at least 10.0 dB' || fail "--min-margin not said in the summary"
+"$bin" --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | grep -q '^Levels are estimates' ||
+  fail "levelled summary without its warning"
+[ "$("$bin" --summary --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | sed -n 1,2p | tr '\n' '|')" = \
+  "hits by order: 3: 2 (2 in all)|levels: 2 above threshold, 2 worked out (0 in one place only), 0 unknown|" ] ||
+  fail "levelled --summary: $("$bin" --summary --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv")"
+# Each option's bad value, and an isolation file's bad line.
+expect_error() {
+  local want=$1
+  shift
+  set +e
+  "$bin" "$@" >/dev/null 2>"$tmp/err"
+  local status=$?
+  set -e
+  [ $status -eq 2 ] && [ "$(head -1 "$tmp/err")" = "$want" ] || fail "$*: status $status, $(cat "$tmp/err")"
+}
+printf 'a,b,isolation\nA,R,60\nA,Q,3\n' >"$tmp/bad-iso.csv"
+expect_error "straymix-scan: --min-margin: x is not a number" --min-margin x "$tmp/lv.csv"
+expect_error "straymix-scan: --unit: furlong is not Hz, kHz, MHz or GHz" --unit furlong "$tmp/lv.csv"
+expect_error "straymix-scan: --min-margin: no levels: no transmitter of the site gives its power" \
+  --min-margin 3 "$tmp/site.csv"
+expect_error "straymix-scan: --isolation: no levels: no transmitter of the site gives its power" \
+  --isolation "$tmp/iso.csv" "$tmp/site.csv"
+expect_error "$tmp/bad-iso.csv:3: unknown station 'Q'" --isolation "$tmp/bad-iso.csv" "$tmp/lv.csv"
+expect_error "straymix-scan: $tmp/missing-iso.csv: No such file or directory" --isolation "$tmp/missing-iso.csv" "$tmp/lv.csv"
 echo "straymix-scan installed: ok"

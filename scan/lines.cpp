@@ -137,7 +137,7 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     for (const auto& s : site.rx) plain_rx = std::max(plain_rx, s.name.size());
     // Each name in each of its places, a quote or sign around each, and
     // every number at its longest.
-    line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 8 * rf::number_room + 256;
+    line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 10 * rf::number_room + 320;
     line_guess_ = plain_rx + 3 * plain_tx + 60;
     if (format == Format::csv) line_guess_ += 3 * plain_tx + 40;
     if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;
@@ -357,6 +357,73 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
         }
     }
     return at;
+}
+
+namespace {
+
+// The level columns of the table: "  level   margin  origin".
+constexpr std::size_t level_width = 7, margin_width = 7;
+
+}  // namespace
+
+std::string LineWriter::head_with_levels() const {
+    std::string h = head();
+    if (format_ == Format::text) {
+        h.pop_back();
+        h += std::string(2 + level_width - 5, ' ') + "level" + std::string(2 + margin_width - 6, ' ') + "margin  origin\n";
+    } else if (format_ == Format::csv) {
+        h.pop_back();
+        h += ",level,margin,origin,partial\n";
+    }
+    return h;
+}
+
+char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) const {
+    char* end = write(at, h, first);
+    const bool known = c.state != LevelCell::unknown;
+    const std::string_view origin = !known ? "unknown" : c.state == LevelCell::rx ? "rx" : "tx";
+    switch (format_) {
+        case Format::text:
+            at = end - 1;  // over the '\n'
+            if (known) {
+                at = spaces(at, 2);
+                at = put_right(at, c.level, 1, level_width);
+                at = spaces(at, 2);
+                at = put_right(at, c.margin, 1, margin_width);
+            } else {
+                at = spaces(at, 4 + level_width + margin_width);
+            }
+            at = spaces(at, 2);
+            at = put(at, origin);
+            if (c.partial) at = put(at, " partial");
+            *at++ = '\n';
+            return at;
+        case Format::csv:
+            at = end - 1;
+            *at++ = ',';
+            if (known) at = rf::write_fixed(at, c.level, 1);
+            *at++ = ',';
+            if (known) at = rf::write_fixed(at, c.margin, 1);
+            *at++ = ',';
+            at = put(at, origin);
+            at = put(at, c.partial ? ",true\n" : ",false\n");
+            return at;
+        case Format::json:
+        case Format::jsonl:
+            at = end - (format_ == Format::jsonl ? 2 : 1);  // over the '}' (and '\n')
+            at = put(at, ",\"level\":");
+            if (known) at = rf::write_fixed(at, c.level, 1);
+            else at = put(at, "null");
+            at = put(at, ",\"margin\":");
+            if (known) at = rf::write_fixed(at, c.margin, 1);
+            else at = put(at, "null");
+            at = put(at, ",\"origin\":");
+            at = known ? put(put(put(at, "\""), origin), "\"") : put(at, "null");
+            at = put(at, c.partial ? ",\"partial\":true}" : ",\"partial\":false}");
+            if (format_ == Format::jsonl) *at++ = '\n';
+            return at;
+    }
+    return end;
 }
 
 std::string json_close(const std::string& summary) { return "\n],\n\"summary\": " + summary + "}\n"; }

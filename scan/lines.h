@@ -40,6 +40,15 @@ struct TableWidths {
     void settle();  // freq and offset widened to the numbers seen
 };
 
+// A hit's level as its line shows it (rf/levels.h): dBm, the margin over
+// its receiver's threshold in dB, where it is made.
+struct LevelCell {
+    enum State : std::uint8_t { unknown = 0, rx = 1, tx = 2 };
+    float level = 0, margin = 0;
+    std::uint8_t state = unknown;
+    bool partial = false;  // one place could not be worked out: the level may be higher
+};
+
 // Writes the hits of one site in one format.  Made once for a run and read
 // by many threads at once.
 class LineWriter {
@@ -78,6 +87,11 @@ public:
     // returns its end.  first: h is the output's first hit (JSON writes a
     // comma before every other).
     char* write(char* at, const Hit& h, bool first) const;
+    // The same line with the columns level, margin and origin (and
+    // partial, in CSV and JSON) after the others; head_with_levels() is
+    // its head.
+    char* write(char* at, const Hit& h, bool first, const LevelCell& level) const;
+    std::string head_with_levels() const;
 
 private:
     struct Names {

@@ -35,6 +35,8 @@
 #include "scan/search.h"
 #include "rf/site.h"
 #include "rf/svg_file.h"
+#include "rf/isolation.h"
+#include "rf/levels.h"
 
 namespace {
 
@@ -93,6 +95,70 @@ std::size_t hit_budget() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
     return std::max<std::size_t>(limit.rlim_cur / 8 / 96, 1024);
+}
+
+// Levels are worked out once a transmitter gives its power.
+bool has_levels(const scan::Site& site) {
+    return std::any_of(site.tx.begin(), site.tx.end(), [](const scan::Station& s) { return s.power.has_value(); });
+}
+
+// What a --min-margin leaves of a site before the search: the receivers
+// and orders whose bound reaches the margin somewhere, the transmitters
+// that may take part in such a product (and the widest one, which sets
+// every window).  A product whose level may be unknown is always kept.
+struct Pruned {
+    scan::Site site;
+    rf::Isolations isolations;  // the site's, for the stations kept
+    scan::Orders orders;
+    bool changed = false;
+};
+Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& levels, double min_margin,
+             scan::Orders orders, scan::Pool& pool) {
+    Pruned out;
+    out.orders = scan::Orders{0};
+    const std::vector<bool> reach = levels.may_reach(min_margin, orders, pool);
+    std::vector<char> keep_rx(site.rx.size(), 0);
+    std::vector<unsigned> masks(site.rx.size(), 0);
+    std::vector<rf::Levels::AtReceiver> rows(pool.size());
+    pool.run(site.rx.size(), [&](std::size_t r) {
+        rf::Levels::AtReceiver& row = rows[scan::Pool::worker()];
+        levels.fill(row, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
+        const double cut = levels.threshold(static_cast<std::uint32_t>(r)) + min_margin;
+        for (int p = 2; p <= 9; ++p)
+            if (orders.has(p) && levels.bound(row, p) >= cut) masks[r] |= 1u << p;
+        keep_rx[r] = masks[r] != 0;
+    });
+    for (unsigned m : masks) out.orders.mask |= m;
+    std::size_t widest = 0;
+    for (std::size_t t = 0; t < site.tx.size(); ++t)
+        if (site.tx[t].bandwidth > site.tx[widest].bandwidth) widest = t;
+    out.site.tx_decimals = site.tx_decimals;
+    out.site.rx_decimals = site.rx_decimals;
+    out.site.if_decimals = site.if_decimals;
+    // The isolations of the stations kept, renumbered (in the same order).
+    constexpr std::uint32_t gone = ~0u;
+    std::vector<std::uint32_t> new_tx(site.tx.size(), gone);
+    for (std::size_t t = 0; t < site.tx.size(); ++t)
+        if (reach[t] || t == widest) {
+            new_tx[t] = static_cast<std::uint32_t>(out.site.tx.size());
+            out.site.tx.push_back(site.tx[t]);
+        }
+    auto kept = [&](const rf::Isolations::List& list) {
+        rf::Isolations::List l;
+        for (const auto& [t, db] : list)
+            if (new_tx[t] != gone) l.emplace_back(new_tx[t], db);
+        return l;
+    };
+    for (std::size_t t = 0; t < site.tx.size(); ++t)
+        if (new_tx[t] != gone) out.isolations.at_tx.push_back(kept(iso.at_tx[t]));
+    for (std::size_t r = 0; r < site.rx.size(); ++r)
+        if (keep_rx[r]) {
+            out.site.rx.push_back(site.rx[r]);
+            out.isolations.at_rx.push_back(kept(iso.at_rx[r]));
+        }
+    out.changed = out.site.tx.size() != site.tx.size() || out.site.rx.size() != site.rx.size() ||
+                  out.orders.mask != orders.mask;
+    return out;
 }
 
 }  // namespace
@@ -195,6 +261,79 @@ int main(int argc, char** argv) {
                        ? std::string()
                        : scan::kind_counts_text(kinds, exact.hits, self, opt.orders);
         };
+        const bool levelled = has_levels(site);
+        if (!levelled) {
+            const char* needs = opt.min_margin ? "--min-margin" : !opt.isolation.empty() ? "--isolation" : nullptr;
+            if (needs) {
+                std::fprintf(stderr, "straymix-scan: %s: no levels: no transmitter of the site gives its power\n%s\n",
+                             needs, scan::usage_line);
+                return 2;
+            }
+        }
+        if (levelled) {
+            std::string iso_text;
+            if (!opt.isolation.empty() && !read_all(opt.isolation, iso_text)) {
+                std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.isolation.c_str(), std::strerror(errno));
+                return 2;
+            }
+            const double hz = *rf::unit_factor(opt.unit);
+            std::optional<rf::Levels> levels;
+            rf::Isolations iso;
+            try {
+                iso = opt.isolation.empty() ? rf::Isolations::none(site)
+                                            : rf::read_isolations(iso_text, opt.isolation, site);
+                levels.emplace(site, iso, hz);
+            } catch (const scan::InputError& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 2;
+            }
+            // With a margin to reach, what cannot reach it is left out of the search.
+            scan::Site pruned_site;
+            scan::Orders search_orders = opt.orders;
+            const scan::Site* searched = &site;
+            const rf::Levels::Defaulted defaulted = levels->defaulted();
+            if (opt.min_margin) {
+                Pruned pruned = prune(site, iso, *levels, *opt.min_margin, opt.orders, pool);
+                if (pruned.changed) {
+                    pruned_site = std::move(pruned.site);
+                    search_orders = pruned.orders;
+                    searched = &pruned_site;
+                    levels.emplace(pruned_site, std::move(pruned.isolations), hz);
+                }
+            }
+            scan::Scope scope;
+            scope.orders = search_orders;
+            scope.budget = hit_budget();
+            if (opt.max_offset) scope.max_offset = *opt.max_offset;
+            scan::Listing listing;
+            listing.max_offset = scope.max_offset;
+            scan::Levelled how;
+            how.levels = &*levels;
+            if (opt.min_margin) how.min_margin = *opt.min_margin;
+            how.top = opt.top;
+            how.summary_only = opt.summary;
+            how.defaulted = defaulted;
+            const scan::Format format =
+                !opt.summary ? opt.format
+                : opt.format == scan::Format::json || opt.format == scan::Format::jsonl ? scan::Format::json
+                                                                                          : scan::Format::text;
+            scan::Report report(*searched, format, opt.decimals, opt.orders, pool, write_out, listing, how);
+            std::optional<scan::SitePicture> picture;
+            if (svg_file) picture.emplace(*searched, site_name, opt.orders, listing);
+            if (search_orders.mask != 0 && !searched->rx.empty())
+                scan::stream_hits(*searched, scope, pool, [&](scan::Grouped& batch) {
+                    report.add(batch);
+                    if (picture) picture->add(batch, pool);
+                });
+            // The other mechanisms' findings follow the table, unlevelled.
+            if (!opt.summary) report.add_findings(findings, scan::finding_decimals(site, opt.decimals), {}, {});
+            report.finish(nullptr);
+            if (svg_file) svg_file->write(picture->picture());
+#if !defined(__SANITIZE_ADDRESS__)
+            std::_Exit(0);
+#endif
+            return 0;
+        }
         if (opt.summary) {
             // The counts alone, found without listing the hits.
             const int decimals = opt.decimals.value_or(std::max(site.tx_decimals, site.rx_decimals));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rf/format.h"
+#include "rf/levels.h"
 #include "rf/site.h"
 
 namespace scan {
@@ -13,13 +14,14 @@ namespace scan {
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
     "[--top N] [--max-offset X] [--decimals N] [--orders3 LIST] [--victims rx|all] [--self] [--min-spacing S] "
-    "[--svg FILE] [FILE]";
+    "[--isolation FILE] [--unit U] [--min-margin M] [--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
     "         [--decimals N] [--orders3 LIST] [--victims rx|all] [--self]\n"
-    "         [--min-spacing S] [--svg FILE] [FILE]\n"
+    "         [--min-spacing S] [--isolation FILE] [--unit U] [--min-margin M]\n"
+    "         [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -41,6 +43,9 @@ const char* const help_text =
     "  --self          count the products that land on a station they come from\n"
     "  --min-spacing S list the stations closer than S to a transmitter\n"
     "  --svg FILE      also draw the spectrum and the hits into FILE, as SVG\n"
+    "  --isolation FILE  isolations in dB (CSV a,b,isolation), for the levels\n"
+    "  --unit U        the unit for the levels: Hz, kHz, MHz (default) or GHz\n"
+    "  --min-margin M  only the hits of a level's margin of at least M dB\n"
     "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
@@ -97,6 +102,10 @@ Options parse_args(const std::vector<std::string>& args) {
     app.add_option("--min-spacing", min_spacing);
     std::string svg;
     app.add_option("--svg", svg);
+    std::string isolation, unit, min_margin;
+    app.add_option("--isolation", isolation);
+    app.add_option("--unit", unit);
+    app.add_option("--min-margin", min_margin);
     app.add_option("FILE", file);
     rf::parse_command_line(app, args);
 
@@ -139,6 +148,15 @@ Options parse_args(const std::vector<std::string>& args) {
         if (svg == "-") throw UsageError("--svg: - would mix the picture into the output: give a file");
         o.svg = svg;
     }
+    if (given("--isolation")) {
+        if (isolation.empty()) throw UsageError("--isolation: an empty name");
+        o.isolation = isolation;
+    }
+    if (given("--unit")) {
+        if (!rf::unit_factor(unit)) throw UsageError("--unit: " + rf::shown_value(unit) + " is not Hz, kHz, MHz or GHz");
+        o.unit = unit;
+    }
+    if (given("--min-margin")) o.min_margin = rf::number_value("--min-margin", min_margin);
     if (given("FILE")) {
         if (file.empty()) throw UsageError("FILE: an empty name");
         o.file = file == "-" ? "" : file;

@@ -29,6 +29,9 @@ struct Options {
     bool self = false;                 // --self: products on a station they are made from counted
     std::optional<double> min_spacing; // --min-spacing: stations closer than this listed
     std::string svg;                   // --svg: the spectrum picture's file; empty for none
+    std::string isolation;             // --isolation: the isolation file; empty for none
+    std::string unit = "MHz";          // --unit: of the frequencies, for couplings from positions
+    std::optional<double> min_margin;  // --min-margin: only hits of a margin of at least this, dB
 };
 
 // Anything on the command line that cannot be used: what() is

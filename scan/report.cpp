@@ -5,6 +5,7 @@
 #include "rf/format.h"
 #include "scan/count.h"
 #include "scan/findings.h"
+#include "scan/hit_levels.h"
 #include "scan/lines.h"
 
 #include <algorithm>
@@ -274,6 +275,46 @@ std::string listing_notes(const Listing& listing, int decimals) {
 
 }  // namespace
 
+// A hit with its level, as a levelled report holds it.
+struct Ranked {
+    Hit h;
+    LevelCell cell;
+};
+
+// A receiver's rows: with levels before those without, by decreasing
+// margin, ties in report order.
+// (A lambda, so that the sorts inline it.)
+const auto ranked_before = [](const Ranked& a, const Ranked& b) {
+    // Unknown levels sort as the lowest margin.
+    const float ma = a.cell.state != LevelCell::unknown ? a.cell.margin : -std::numeric_limits<float>::infinity();
+    const float mb = b.cell.state != LevelCell::unknown ? b.cell.margin : -std::numeric_limits<float>::infinity();
+    if (ma != mb) return ma > mb;
+    const bool ka = a.cell.state != LevelCell::unknown, kb = b.cell.state != LevelCell::unknown;
+    if (ka != kb) return ka;
+    return report_before(a.h, b.h);
+};
+
+// What one thread tallies of the hits of a levelled report that pass.
+struct LevelTally {
+    std::array<std::uint64_t, 10> per_order{};
+    std::vector<std::uint64_t> per_tx, hits_rx, above_rx, unknown_rx;
+    std::vector<double> worst_rx;
+    std::uint64_t hits = 0, unknown = 0, partial = 0, above = 0;
+    std::vector<std::array<std::uint16_t, 3>> above_tx;  // the transmitters of each hit above threshold
+    bool above_all = true;                               // above_tx holds every one
+    void size_for(const Site& site) {
+        if (!per_tx.empty() || site.tx.empty()) return;
+        per_tx.assign(site.tx.size(), 0);
+        hits_rx.assign(site.rx.size(), 0);
+        above_rx.assign(site.rx.size(), 0);
+        unknown_rx.assign(site.rx.size(), 0);
+        worst_rx.assign(site.rx.size(), -std::numeric_limits<double>::infinity());
+    }
+};
+
+// The most transmitter lists of hits above threshold kept for the fix list.
+constexpr std::size_t above_kept_most = std::size_t{1} << 24;
+
 struct Report::State {
     const Site& site;
     Format format;
@@ -287,12 +328,21 @@ struct Report::State {
     bool started = false;
     std::size_t findings = 0;
     std::string kind_lines{}, kind_members{};  // the summary's counts by kind
+    Levelled levelled{};
+    // Levelled: the hits of the receiver whose rows are held, and those of
+    // finished receivers, to be put in order and written.
+    std::vector<Ranked> held{};
+    int held_rx = -1;
+    std::vector<std::vector<Ranked>> ready{};
+    std::vector<LevelTally> tallies{};  // one for each thread
+    std::vector<rf::Levels::AtReceiver> rows{};
+    std::vector<std::uint32_t> split{};  // receivers written in parts
 
     // The table's head goes out with its first line: no hits give no table.
     void start() {
         if (started || format != Format::text) return;
         started = true;
-        put(lines.head());
+        put(levelled.levels ? lines.head_with_levels() : lines.head());
     }
     void count(const std::vector<std::span<const Hit>>& lists) {
         const Survey s = survey(site, lists, lines, pool);
@@ -302,21 +352,28 @@ struct Report::State {
 };
 
 Report::Report(const Site& site, Format format, std::optional<int> decimals, Orders orders, Pool& pool,
-               std::function<void(std::string_view)> put, const Listing& listing)
+               std::function<void(std::string_view)> put, const Listing& listing, const Levelled& levelled)
     : s_(new State{site, format, orders, pool, std::move(put), listing,
                    LineWriter(site, format, decimals, rf::utf8_locale()), Survey{}}) {
     TableWidths widths;
     s_->lines.fit_site(widths, orders, listing.max_offset);
     s_->lines.set_widths(widths);
     s_->counts.per_tx.assign(site.tx.size(), 0);
+    s_->levelled = levelled;
+    if (levelled.summary_only) s_->started = true;  // no table's head
+    if (levelled.levels) s_->tallies.resize(pool.size());
+    if (levelled.levels) s_->rows.resize(pool.size());
     // CSV's header and the JSON document's opening at once, whatever comes.
-    if (format == Format::csv || format == Format::json) s_->put(s_->lines.head());
+    if (levelled.summary_only) return;
+    if (format == Format::csv || format == Format::json)
+        s_->put(levelled.levels ? s_->lines.head_with_levels() : s_->lines.head());
 }
 
 Report::~Report() = default;
 
 void Report::add(std::span<const Hit> hits) {
     if (hits.empty()) return;
+    if (s_->levelled.levels) throw std::logic_error("Report: a levelled report takes its hits grouped");
     const InOrder source{hits};
     s_->count(source.lists());
     s_->start();
@@ -326,6 +383,7 @@ void Report::add(std::span<const Hit> hits) {
 
 void Report::add(Grouped& grouped) {
     if (grouped.size() == 0) return;
+    if (s_->levelled.levels) return add_levelled(grouped);
     const ByIndex source{grouped};
     s_->count(source.lists());
     s_->start();
@@ -358,10 +416,369 @@ void Report::add_lines(std::string_view text, std::size_t lines) {
 
 bool Report::nothing_written() const { return s_->total == 0 && s_->findings == 0; }
 
+namespace {
+
+// The lines of rows in order, in pieces made in parallel.
+void write_ranked(const std::vector<std::vector<Ranked>>& lists, const LineWriter& lines, bool first_line,
+                  Pool& pool, const std::function<void(std::string_view)>& put) {
+    std::vector<std::span<const Ranked>> pieces;
+    std::size_t all = 0;
+    for (const auto& l : lists) all += l.size();
+    const std::size_t piece_hits = piece_hits_for(all, pool);
+    for (const auto& l : lists)
+        for (std::size_t b = 0; b < l.size(); b += piece_hits)
+            pieces.push_back(std::span<const Ranked>(l).subspan(b, std::min(piece_hits, l.size() - b)));
+    if (pieces.empty()) return;
+    const std::size_t line_max = lines.line_max(), line_guess = lines.line_guess() + 64;
+    ordered_output(pieces.size(), pool, [&](std::size_t p, Text& text) {
+        text.reserve(pieces[p].size() * line_guess + line_max);
+        Writer w(text);
+        bool first = first_line && p == 0;
+        for (const Ranked& r : pieces[p]) {
+            w.room(line_max);
+            w.at = lines.write(w.at, r.h, first, r.cell);
+            first = false;
+        }
+        w.done();
+    }, put);
+}
+
+std::string decibels(double v) {
+    char buf[number_room];
+    return std::string(buf, write_fixed(buf, v, 1));
+}
+
+std::string fixed_text(double v, int decimals) {
+    char buf[number_room];
+    return std::string(buf, write_fixed(buf, v, std::clamp(decimals, 0, max_decimals)));
+}
+
+// Rows of columns, the first left-aligned, the others right-aligned.
+std::string aligned(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> width;
+    for (const auto& row : rows)
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            if (width.size() <= k) width.push_back(0);
+            width[k] = std::max(width[k], display_width(row[k]));
+        }
+    std::string out;
+    for (const auto& row : rows) {
+        std::string line = "  ";
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const std::string pad(width[k] - display_width(row[k]), ' ');
+            line += k == 0 ? row[k] + pad : "  " + pad + row[k];
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The fix list of a levelled report: transmitters chosen greedily by the
+// hits above threshold that retuning each (with those above it) removes.
+struct HarmFix {
+    std::uint32_t tx;
+    std::uint64_t removed, remaining;
+};
+std::vector<HarmFix> harm_fix(const LevelTally& all, std::size_t lines) {
+    std::vector<HarmFix> out;
+    std::vector<std::array<std::uint16_t, 3>> left = all.above_tx;
+    std::vector<std::uint64_t> per(all.per_tx.size(), 0);
+    std::uint64_t remaining = all.above;
+    while (out.size() < lines && !left.empty()) {
+        std::fill(per.begin(), per.end(), 0);
+        for (const auto& t : left)
+            for (std::uint16_t x : t)
+                if (x != 0xFFFF) ++per[x];
+        const auto best = static_cast<std::uint32_t>(std::max_element(per.begin(), per.end()) - per.begin());
+        std::erase_if(left, [&](const auto& t) { return t[0] == best || t[1] == best || t[2] == best; });
+        remaining -= per[best];
+        out.push_back({best, per[best], remaining});
+    }
+    return out;
+}
+
+// Receivers with hits, by harm: the worst margin, then the most hits above
+// threshold; those without a known level last, by their hits.
+std::vector<std::uint32_t> by_harm(const Site& site, const LevelTally& all) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t r = 0; r < site.rx.size(); ++r)
+        if (all.hits_rx[r] > 0) out.push_back(r);
+    const auto rank = receiver_ranks(site);
+    std::sort(out.begin(), out.end(), [&](auto a, auto b) {
+        if (all.worst_rx[a] != all.worst_rx[b]) return all.worst_rx[a] > all.worst_rx[b];
+        if (all.above_rx[a] != all.above_rx[b]) return all.above_rx[a] > all.above_rx[b];
+        if (all.hits_rx[a] != all.hits_rx[b]) return all.hits_rx[a] > all.hits_rx[b];
+        return rank[a] < rank[b];
+    });
+    return out;
+}
+
+std::string decimals_text(double v) {
+    char buf[number_room];
+    return std::string(buf, write_fixed(buf, v, std::max(1, rf::decimals_of_value(v))));
+}
+
+// Words in lines of at most `width` characters.
+std::string wrapped(const std::string& text, std::size_t width) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line + "\n";
+}
+
+std::string worst_text(double worst) {
+    return worst == -std::numeric_limits<double>::infinity() ? "unknown" : decibels(worst) + " dB";
+}
+
+}  // namespace
+
+void Report::add_levelled(Grouped& batch) {
+    State& s = *s_;
+    const rf::Levels& levels = *s.levelled.levels;
+    const std::size_t top = s.levelled.top;
+    // One job for each receiver: its rows levelled, filtered and put in order.
+    struct Job {
+        std::size_t b, e;
+        std::vector<Ranked> out;
+    };
+    std::vector<Job> jobs;
+    const auto& start = batch.rx_start;
+    for (std::size_t r = 0; r + 1 < start.size(); ++r)
+        if (start[r + 1] > start[r]) jobs.push_back({start[r], start[r + 1], {}});
+    s.pool.run(jobs.size(), [&](std::size_t j) {
+        Job& job = jobs[j];
+        LevelTally& t = s.tallies[Pool::worker()];
+        rf::Levels::AtReceiver& row = s.rows[Pool::worker()];
+        t.size_for(s.site);
+        const std::uint32_t rx = batch.hit(job.b).rx;
+        levels.fill(row, rx);
+        const double threshold = levels.threshold(rx);
+        job.out.reserve(job.e - job.b);
+        for (std::size_t k = job.b; k < job.e; ++k) {
+            // The hits of a group lie scattered over the search's blocks.
+            if (k + 16 < job.e) __builtin_prefetch(&batch.hit(k + 16));
+            const Hit& h = batch.hit(k);
+            Ranked r{h, {}};
+            const auto level = level_of(levels, row, h);
+            if (level) {
+                const double margin = level->level - threshold;
+                if (margin < s.levelled.min_margin) continue;
+                r.cell = {float(level->level), float(margin),
+                          std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx), level->partial};
+                t.worst_rx[rx] = std::max(t.worst_rx[rx], margin);
+                t.partial += level->partial;
+                if (margin > 0) {
+                    ++t.above;
+                    ++t.above_rx[rx];
+                    if (t.above_tx.size() < above_kept_most) {
+                        t.above_tx.push_back({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)});
+                    } else {
+                        t.above_all = false;
+                    }
+                }
+            } else {
+                ++t.unknown;
+                ++t.unknown_rx[rx];
+            }
+            ++t.hits;
+            ++t.hits_rx[rx];
+            ++t.per_order[h.order];
+            for (int i = 0; i < h.terms; ++i) ++t.per_tx[h.tx[i]];
+            job.out.push_back(r);
+        }
+        if (top > 0 && job.out.size() > top) {
+            std::partial_sort(job.out.begin(), job.out.begin() + top, job.out.end(), ranked_before);
+            job.out.resize(top);
+        } else {
+            std::sort(job.out.begin(), job.out.end(), ranked_before);
+        }
+    });
+    for (Job& job : jobs) {
+        const int rx = batch.hit(job.b).rx;
+        if (rx != s.held_rx) flush_levelled(false);
+        s.held_rx = rx;
+        if (s.held.empty()) {
+            s.held = std::move(job.out);
+        } else {
+            // A receiver continued from the batch before: its runs merged.
+            const std::size_t mid = s.held.size();
+            s.held.insert(s.held.end(), job.out.begin(), job.out.end());
+            std::inplace_merge(s.held.begin(), s.held.begin() + mid, s.held.end(), ranked_before);
+            if (top > 0 && s.held.size() > top) s.held.resize(top);
+        }
+        if (top == 0 && s.held.size() >= s.levelled.hold) {
+            if (s.split.empty() || s.split.back() != std::uint32_t(rx)) s.split.push_back(rx);
+            flush_levelled(false);
+            s.held_rx = rx;
+        }
+    }
+    // Every receiver but the last of the batch is complete: theirs are written.
+    flush_levelled(true);
+}
+
+// Puts the held receiver's rows (in order) among those ready, unless
+// keep_held, and writes the ready ones once there are enough of them or
+// the held receiver stays.
+void Report::flush_levelled(bool keep_held) {
+    State& s = *s_;
+    if (!keep_held) {
+        if (!s.held.empty()) s.ready.push_back(std::move(s.held));
+        s.held.clear();
+        s.held_rx = -1;
+    }
+    std::size_t ready_hits = 0;
+    for (const auto& l : s.ready) ready_hits += l.size();
+    if (s.ready.empty() || (!keep_held && ready_hits < (std::size_t{1} << 20))) return;
+    if (!s.levelled.summary_only) {
+        s.start();
+        write_ranked(s.ready, s.lines, s.total == 0, s.pool, s.put);
+    }
+    s.total += ready_hits;
+    s.ready.clear();
+}
+
+void Report::finish_levelled() {
+    State& s = *s_;
+    flush_levelled(false);
+    flush_levelled(true);
+    const Site& site = s.site;
+    LevelTally all;
+    all.size_for(site);
+    for (LevelTally& t : s.tallies) {
+        if (t.per_tx.empty()) continue;
+        for (int o = 0; o < 10; ++o) all.per_order[o] += t.per_order[o];
+        for (std::size_t i = 0; i < t.per_tx.size(); ++i) all.per_tx[i] += t.per_tx[i];
+        for (std::size_t r = 0; r < site.rx.size(); ++r) {
+            all.hits_rx[r] += t.hits_rx[r];
+            all.above_rx[r] += t.above_rx[r];
+            all.unknown_rx[r] += t.unknown_rx[r];
+            all.worst_rx[r] = std::max(all.worst_rx[r], t.worst_rx[r]);
+        }
+        all.hits += t.hits;
+        all.unknown += t.unknown;
+        all.partial += t.partial;
+        all.above += t.above;
+        all.above_all = all.above_all && t.above_all;
+        all.above_tx.insert(all.above_tx.end(), t.above_tx.begin(), t.above_tx.end());
+        t = LevelTally{};
+    }
+    if (!has_summary()) return;
+    const rf::Levels& levels = *s.levelled.levels;
+    const int decimals = std::max(site.tx_decimals, site.rx_decimals);
+    const auto ranked = all.hits_rx.empty() ? std::vector<std::uint32_t>{} : by_harm(site, all);
+    const auto fix = harm_fix(all, 10);
+    const auto d = s.levelled.defaulted.value_or(levels.defaulted());
+    const std::string warning = rf::levels_warning(levels.figures());
+    std::string notes = listing_notes(s.listing, decimals);
+    if (s.levelled.top > 0) {
+        // The generic note speaks of report order; a levelled list is cut by margin.
+        notes = listing_notes(Listing{0, s.listing.max_offset}, decimals);
+        notes += "at most the " + std::to_string(s.levelled.top) +
+                 " hits of the highest margins of each receiver are listed (--top); " +
+                 std::to_string(all.hits - s.total) + " more are counted above\n";
+    }
+    if (s.levelled.min_margin > -std::numeric_limits<double>::infinity())
+        notes += "only the hits of a margin of at least " + decimals_text(s.levelled.min_margin) +
+                 " dB, and those of unknown level, are listed and counted (--min-margin)\n";
+    for (std::uint32_t r : s.split)
+        notes += "the rows of " + site.rx[r].name + " are in margin order only in parts of " +
+                 std::to_string(s.levelled.hold) + " (too many to hold at once)\n";
+    if (s.format == Format::text) {
+        std::string out;
+        if (all.hits == 0) {
+            out = no_hits_line(s.orders);
+        } else {
+            out = "\nhits by order:";
+            const char* sep = " ";
+            for (int p = 2; p <= 9; ++p) {
+                if (!s.orders.has(p)) continue;
+                out += sep + std::to_string(p) + ": " + std::to_string(all.per_order[p]);
+                sep = ", ";
+            }
+            out += " (" + std::to_string(all.hits) + " in all)\n";
+            out += "levels: " + std::to_string(all.above) + " above threshold, " +
+                   std::to_string(all.hits - all.unknown) + " worked out (" + std::to_string(all.partial) +
+                   " in one place only), " + std::to_string(all.unknown) + " unknown\n";
+            out += "receivers by harm (worst margin, hits above threshold):\n";
+            std::vector<std::vector<std::string>> rows;
+            for (std::size_t k = 0; k < ranked.size() && k < 10; ++k) {
+                const std::uint32_t r = ranked[k];
+                rows.push_back({site.rx[r].name, fixed_text(site.rx[r].freq, decimals), worst_text(all.worst_rx[r]),
+                                std::to_string(all.above_rx[r]) + " of " + std::to_string(all.hits_rx[r]) + " above"});
+            }
+            out += aligned(rows);
+            if (ranked.size() > 10) out += "  and " + std::to_string(ranked.size() - 10) + " more receivers with hits\n";
+            if (!fix.empty()) {
+                out += "fix list (hits above threshold that retuning each, with those above it, removes):\n";
+                rows.clear();
+                for (const HarmFix& f : fix)
+                    rows.push_back({site.tx[f.tx].name, fixed_text(site.tx[f.tx].freq, decimals),
+                                    std::to_string(f.removed) + " fewer",
+                                    std::to_string(f.remaining) + " left" + (all.above_all ? "" : " (estimate)")});
+                out += aligned(rows);
+            }
+        }
+        out += wrapped(warning, 79);
+        out += wrapped("stations taking the defaults: threshold " + std::to_string(d.threshold) + ", IIP3 " +
+                           std::to_string(d.iip3) + ", IIP2 " + std::to_string(d.iip2) +
+                           " (receivers); turn-around loss " + std::to_string(d.tal) + " (transmitters)",
+                       79);
+        // The summary alone starts at the top, as the unlevelled one does.
+        if (s.levelled.summary_only && out.starts_with('\n')) out.erase(0, 1);
+        s.put(out + notes);
+    }
+    if (s.format == Format::json) {
+        std::string j = "{\"hits\":" + std::to_string(all.hits) + ",\"by_order\":{";
+        const char* sep = "";
+        for (int p = 2; p <= 9; ++p) {
+            if (!s.orders.has(p)) continue;
+            j += sep + ("\"" + std::to_string(p) + "\":") + std::to_string(all.per_order[p]);
+            sep = ",";
+        }
+        j += "},\"above_threshold\":" + std::to_string(all.above) + ",\"unknown_level\":" + std::to_string(all.unknown) +
+             ",\"partial_level\":" + std::to_string(all.partial) + ",\"receivers\":[";
+        sep = "";
+        for (std::uint32_t r : ranked) {
+            j += sep + std::string("{\"rx\":") + json_string(site.rx[r].name) +
+                 ",\"rx_freq\":" + fixed_text(site.rx[r].freq, decimals) + ",\"hits\":" + std::to_string(all.hits_rx[r]) +
+                 ",\"above_threshold\":" + std::to_string(all.above_rx[r]) +
+                 ",\"unknown_level\":" + std::to_string(all.unknown_rx[r]) + ",\"worst_margin\":" +
+                 (all.worst_rx[r] == -std::numeric_limits<double>::infinity() ? "null" : decibels(all.worst_rx[r])) +
+                 "}";
+            sep = ",";
+        }
+        j += "],\"fix\":[";
+        sep = "";
+        for (const HarmFix& f : fix) {
+            j += sep + std::string("{\"tx\":") + json_string(site.tx[f.tx].name) +
+                 ",\"tx_freq\":" + fixed_text(site.tx[f.tx].freq, decimals) + ",\"removed\":" +
+                 std::to_string(f.removed) + ",\"remaining\":" + std::to_string(f.remaining) +
+                 ",\"exact\":" + (all.above_all ? "true" : "false") + "}";
+            sep = ",";
+        }
+        j += "],\"defaults\":{\"threshold\":" + std::to_string(d.threshold) + ",\"iip2\":" + std::to_string(d.iip2) +
+             ",\"iip3\":" + std::to_string(d.iip3) + ",\"tal\":" + std::to_string(d.tal) +
+             "},\"warning\":" + json_string(warning) + "}";
+        s.put(s.levelled.summary_only ? json_summary_only(j) : json_close(j));
+    }
+}
+
 bool Report::has_summary() const { return s_->format == Format::text || s_->format == Format::json; }
 
 void Report::finish(const Summary* exact) {
     State& s = *s_;
+    if (s.levelled.levels) return finish_levelled();
     const int decimals = std::max(s.site.tx_decimals, s.site.rx_decimals);
     const std::string notes = listing_notes(s.listing, decimals);
     if (s.format == Format::text) {

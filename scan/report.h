@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rf/format.h"
+#include "rf/levels.h"
 #include "rf/pool.h"
 #include "scan/search.h"
 #include "rf/site.h"
@@ -50,13 +51,32 @@ struct Listing {
 struct Summary;
 struct Finding;
 
+// A levelled report (rf/levels.h): each receiver's rows by decreasing
+// margin, those whose level is unknown after them; at most `top` of them
+// (0: all); only margins of at least min_margin, the unknown ones kept.
+// The summary is then made of the hits that pass, ranked by harm.  One
+// receiver's rows are held until they are all found, at most `hold` of
+// them: more are written in margin order part by part, and the summary
+// says so.  summary_only: no lines, the summary alone.
+struct Levelled {
+    const rf::Levels* levels = nullptr;
+    double min_margin = -std::numeric_limits<double>::infinity();
+    std::size_t top = 0;
+    bool summary_only = false;
+    std::size_t hold = std::size_t{1} << 22;
+    // How many stations took each default, when the levels are of a part
+    // of the site only (the rest pruned away); otherwise the levels' own.
+    std::optional<rf::Levels::Defaulted> defaulted{};
+};
+
 // The report written as the hits come: the head at once (the table's
 // columns as wide as any hit of the site can need), each batch's lines as
 // it is handed on, and the summary at the end.
 class Report {
 public:
     Report(const Site& site, Format format, std::optional<int> decimals, Orders orders, Pool& pool,
-           std::function<void(std::string_view)> put, const Listing& listing = {});
+           std::function<void(std::string_view)> put, const Listing& listing = {},
+           const Levelled& levelled = {});
     ~Report();
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
@@ -83,6 +103,9 @@ public:
     void finish(const Summary* exact);
 
 private:
+    void add_levelled(Grouped& batch);
+    void flush_levelled(bool last);
+    void finish_levelled();
     struct State;
     std::unique_ptr<State> s_;
 };

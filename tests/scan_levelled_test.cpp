@@ -1,0 +1,207 @@
+// straymix-scan's levelled report: each receiver's rows by margin, --top and
+// --min-margin against the whole list, the summary ranked by harm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rf/isolation.h"
+#include "rf/levels.h"
+#include "rf/pool.h"
+#include "scan/hit_levels.h"
+#include "scan/lines.h"
+#include "scan/report.h"
+#include "scan/search.h"
+
+namespace {
+
+using scan::Format;
+using scan::Hit;
+using scan::LevelCell;
+
+// Transmitters on a mast and around it, some without a power (their
+// products' levels unknown unless made elsewhere), receivers among them.
+rf::Site levelled_site() {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> spot(-300, 300), power(20, 50);
+    std::ostringstream s;
+    s << "name,freq,role,bandwidth,power,x,y,z,threshold\n";
+    for (int i = 0; i < 14; ++i) {
+        s << "T" << i << "," << 150 + 0.2125 * i + 0.0125 * (i * i % 7) << ",tx,0.0125,";
+        if (i % 5 != 4) s << power(rng);
+        s << "," << spot(rng) << "," << spot(rng) << "," << 10 + i << ",\n";
+    }
+    for (int i = 0; i < 6; ++i)
+        s << "R" << i << "," << 149.5 + 0.55 * i << ",rx,0.0125,," << spot(rng) << "," << spot(rng) << ",20,"
+          << (i % 2 ? "-110" : "") << "\n";
+    return rf::read_site(s.str(), "site.csv");
+}
+
+struct Row {
+    std::string line;
+    bool known;
+    double margin;
+};
+
+// The whole list as the report should give it: every hit's CSV line with
+// the level worked out here, by receiver in report order.
+std::map<std::string, std::vector<Row>> expected(const rf::Site& site, const rf::Levels& levels, rf::Orders orders,
+                                                 rf::Pool& pool) {
+    const scan::LineWriter writer(site, Format::csv, std::nullopt, false);
+    std::map<std::string, std::vector<Row>> out;
+    rf::Levels::AtReceiver at;
+    std::vector<char> buf(writer.line_max());
+    for (const Hit& h : scan::find_hits(site, orders, pool)) {
+        levels.fill(at, h.rx);
+        const auto lv = scan::level_of(levels, at, h);
+        LevelCell c;
+        if (lv) {
+            const double margin = lv->level - levels.threshold(h.rx);
+            c = {float(lv->level), float(margin), lv->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx,
+                 lv->partial};
+        }
+        char* end = writer.write(buf.data(), h, true, c);
+        out[site.rx[h.rx].name].push_back({std::string(buf.data(), end), bool(lv), double(c.margin)});
+    }
+    return out;
+}
+
+// The CSV lines of a levelled report made in small batches, by receiver.
+std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, const rf::Levels& levels,
+                                                         rf::Orders orders, rf::Pool& pool, scan::Levelled how,
+                                                         std::size_t budget) {
+    how.levels = &levels;
+    std::string out;
+    scan::Report report(site, Format::csv, std::nullopt, orders, pool, [&](std::string_view t) { out += t; }, {},
+                        how);
+    scan::Scope scope;
+    scope.orders = orders;
+    scope.budget = budget;
+    scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) { report.add(g); });
+    report.finish(nullptr);
+    std::map<std::string, std::vector<std::string>> by_rx;
+    std::istringstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial");
+    while (std::getline(in, line)) by_rx[line.substr(0, line.find(','))].push_back(line + "\n");
+    return by_rx;
+}
+
+TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
+    const rf::Site site = levelled_site();
+    const rf::Isolations iso = rf::Isolations::none(site);
+    const rf::Levels levels(site, iso, 1e6);
+    rf::Orders orders{1u << 3 | 1u << 5};
+    rf::Pool pool(3);
+    auto whole = expected(site, levels, orders, pool);
+    std::size_t all = 0, unknown = 0;
+    for (auto& [rx, rows] : whole) {
+        all += rows.size();
+        for (const Row& r : rows) unknown += !r.known;
+        // The report's order: margins down, unknown levels last, ties as the report orders them.
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            if (a.known != b.known) return a.known;
+            return a.known && a.margin > b.margin;
+        });
+    }
+    ASSERT_GT(all, 150u);
+    ASSERT_GT(unknown, 5u);
+    ASSERT_LT(unknown, all);
+    std::vector<double> margins;
+    for (const auto& [rx, rows] : whole)
+        for (const Row& r : rows)
+            if (r.known) margins.push_back(r.margin);
+    std::sort(margins.begin(), margins.end());
+    const double median = margins[margins.size() / 2] + 0.01;
+
+    struct Case {
+        const char* what;
+        std::size_t top;
+        double min_margin;
+        std::size_t budget;  // hits held at once: small ones split receivers
+    };
+    const Case cases[] = {
+        {"whole list", 0, -std::numeric_limits<double>::infinity(), 0},
+        {"whole list in slices", 0, -std::numeric_limits<double>::infinity(), 40},
+        {"top 5", 5, -std::numeric_limits<double>::infinity(), 40},
+        {"min margin", 0, median, 0},
+        {"min margin and top 3", 3, median, 40},
+    };
+    for (const Case& c : cases) {
+        scan::Levelled how;
+        how.top = c.top;
+        how.min_margin = c.min_margin;
+        const auto got = reported(site, levels, orders, pool, how, c.budget);
+        for (const auto& [rx, rows] : whole) {
+            std::vector<std::string> want;
+            for (const Row& r : rows)
+                if (!r.known || r.margin >= c.min_margin) want.push_back(r.line);
+            if (c.top > 0 && want.size() > c.top) want.resize(c.top);
+            const auto it = got.find(rx);
+            const std::vector<std::string> have = it == got.end() ? std::vector<std::string>{} : it->second;
+            // Equal margins may come in either order between the two sorts; the
+            // margins as written, and the rows as a set, must agree.
+            ASSERT_EQ(have.size(), want.size()) << c.what << " at " << rx;
+            auto margin_of = [](const std::string& l) {
+                std::vector<std::string> f;
+                std::stringstream in(l);
+                for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+                return f[f.size() - 3];
+            };
+            for (std::size_t k = 0; k < want.size(); ++k)
+                EXPECT_EQ(margin_of(have[k]), margin_of(want[k])) << c.what << " at " << rx << " row " << k;
+            auto a = have, b = want;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            if (c.top == 0) {
+                EXPECT_EQ(a, b) << c.what << " at " << rx;
+            }
+        }
+    }
+}
+
+// The summary of a levelled report: receivers by their worst margin, the
+// fix list by the hits above threshold each retune removes, the warning.
+TEST(ScanLevelled, SummaryRankedByHarm) {
+    const rf::Site site = rf::read_site(
+        "name,freq,role,power\nA,100,tx,40\nB,100.5,tx,40\nC,103,tx,\nquiet,99.5,rx,\nloud,101,rx,\nlost,97,rx,\n",
+        "s.csv");
+    const rf::Isolations iso = rf::read_isolations(
+        "a,b,isolation\nA,quiet,90\nB,quiet,90\nA,loud,40\nB,loud,40\nA,lost,40\nC,lost,40\n", "iso.csv", site);
+    const rf::Levels levels(site, iso, 1e6);
+    rf::Pool pool(2);
+    scan::Levelled how;
+    how.levels = &levels;
+    std::string out;
+    scan::Report report(site, Format::text, std::nullopt, rf::Orders{1u << 3}, pool,
+                        [&](std::string_view t) { out += t; }, {}, how);
+    scan::Scope scope;
+    scope.orders = rf::Orders{1u << 3};
+    scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) { report.add(g); });
+    report.finish(nullptr);
+    // loud: 2B - A at 101: 3*(40-40) - 2*(-2) = 4 dBm, 111 dB over -107.
+    // quiet: 2A - B at 99.5: 3*(40-90) + 4 = -146 dBm, -39 dB.
+    // lost: 2A - C at 97, C without a power: unknown.  No coupling between
+    // the transmitters: the levels made in them unknown, the others partial.
+    EXPECT_NE(out.find("loud   101.0  111.0 dB  1 of 1 above"), std::string::npos) << out;
+    const auto loud = out.find("  loud "), quiet = out.find("  quiet "), lost = out.find("  lost ");
+    ASSERT_NE(lost, std::string::npos) << out;
+    EXPECT_LT(loud, quiet);
+    EXPECT_LT(quiet, lost);
+    EXPECT_NE(out.find("lost    97.0   unknown  0 of 1 above"), std::string::npos) << out;
+    EXPECT_NE(out.find("levels: 1 above threshold, 2 worked out (2 in one place only), 1 unknown"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("fix list (hits above threshold"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 fewer  0 left"), std::string::npos) << out;
+    EXPECT_NE(out.find("Levels are estimates"), std::string::npos) << out;
+    EXPECT_NE(out.find("stations taking the defaults: threshold 3, IIP3 3"), std::string::npos) << out;
+}
+
+}  // namespace

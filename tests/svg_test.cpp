@@ -2,7 +2,6 @@
 // the file's bound and its errors, and the drawing itself, rendered by a
 // real SVG renderer (rsvg-convert) and read back pixel by pixel.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "svg_image.h"
 #include "rf/products.h"
 #include "rf/svg.h"
 
@@ -24,31 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace rf::svg;
-using sx_test::temp_dir;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-    bool dark() const { return r < 128 && g < 128 && b < 128; }
-};
-
-Rgb rgb_of(const std::string& hex) {
-    return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
-            std::stoi(hex.substr(5, 2), nullptr, 16)};
-}
-
-const Rgb white{255, 255, 255};
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    Rgb at(int x, int y) const {
-        const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+using namespace sx_test;
 
 std::string svg_of(const Picture& pic) {
     std::ostringstream out;
@@ -62,30 +38,7 @@ fs::path save_text(const fs::path& dir, const std::string& name, const std::stri
     return path;
 }
 
-// The picture as the renderer draws it, decoded with libpng (the renderer
-// writes no simpler raster format).
-Image render(const Picture& pic, const fs::path& dir) {
-    const auto svg = save_text(dir, "picture.svg", svg_of(pic));
-    const auto png = dir / "picture.png";
-    const std::string cmd = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    Image out;
-    if (!png_image_begin_read_from_file(&img, png.c_str())) {
-        ADD_FAILURE() << "cannot read " << png << ": " << img.message;
-        return out;
-    }
-    img.format = PNG_FORMAT_RGB;
-    out.width = static_cast<int>(img.width);
-    out.height = static_cast<int>(img.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, out.rgb.data(), 0, nullptr)) ADD_FAILURE() << img.message;
-    return out;
-}
-
-#define NEED_RENDERER() \
-    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (tools/deps.sh installs librsvg2-bin)"
+Image render(const Picture& pic, const fs::path& dir) { return render_file(save_text(dir, "picture.svg", svg_of(pic))); }
 
 // An FM mast: twelve stations in 88-108 MHz, a receiver in the aviation
 // band at 121.5 MHz and a UHF link at 450.5 MHz.
@@ -296,6 +249,32 @@ std::vector<std::string> tick_labels(const std::string& svg, const Panel& p) {
     return labels;
 }
 
+// Views given replace the clusters, in their order: an overview and a zoom
+// inside it both bin a mark that both hold, and the picture draws it in each.
+TEST(SvgLayout, ViewsGiveThePanelsInTheirOrderAndOverlappingOnesBinAMarkInEach) {
+    NEED_RENDERER();
+    Spectrum s = fm_mast();
+    s.views = {{121, 122, "", 0}, {80, 460, "", 0}};
+    Picture pic(s);
+    const Layout& l = pic.layout();
+    ASSERT_EQ(l.panels.size(), 2u);
+    EXPECT_EQ(l.panels[0].low, 121);
+    EXPECT_EQ(l.panels[0].high, 122);
+    EXPECT_EQ(l.panels[1].low, 80);
+    EXPECT_LT(l.panels[0].axis_y, l.panels[1].plot_top);
+    pic.add_mark(121.5, 0, 1);
+    pic.add_mark(300, 0, 1);
+    pic.add_mark(470, 0, 1);
+    EXPECT_EQ(pic.marks(), 3u);
+    EXPECT_EQ(pic.marks_outside(), 1u);
+    const Image img = render(pic, temp_dir());
+    const Rgb order3 = rgb_of(order_colour(3));
+    for (const Panel& p : l.panels)
+        EXPECT_EQ(img.at(p.x0 + p.bin_of(121.5) * Panel::bin_width, p.plot_bottom - 1), order3) << p.low;
+    // Without views the same spectrum is laid out by its clusters.
+    EXPECT_EQ(lay_out(fm_mast()).panels.size(), 3u);
+}
+
 TEST(SvgLayout, TicksStepByOneTwoOrFiveAndShowTheDecimalsTheyNeed) {
     const struct {
         double low, high;
@@ -417,6 +396,9 @@ TEST(SvgPicture, DescriptionsThatCannotBeDrawnAreRefused) {
         {"infinite range", [](Spectrum& s) { s.ranges.push_back({0, HUGE_VAL, "", 0}); }},
         {"colour", [](Spectrum& s) { s.classes[0].colour = "red\"/><script>"; }},
         {"threshold", [](Spectrum& s) { s.threshold = std::nan(""); }},
+        {"empty view", [](Spectrum& s) { s.views = {{100, 100, "", 0}}; }},
+        {"view not a number", [](Spectrum& s) { s.views = {{std::nan(""), 100, "", 0}}; }},
+        {"too many views", [](Spectrum& s) { s.views.assign(max_panels + 1, Band{88, 108, "", 0}); }},
     };
     for (const auto& c : cases) {
         Spectrum s = fm_mast();

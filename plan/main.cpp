@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         }
         if (opt.svg_file) {
             try {
-                plan::plan_picture(report, plan::tv_bands(opt.tv)).save(*opt.svg_file);
+                plan::plan_picture(report, plan::tv_bands(opt.tv), setup.search.threads).save(*opt.svg_file);
             } catch (const rf::svg::WriteError& e) {
                 std::fprintf(stderr, "straymix-plan: %s\n", e.what());
                 return 1;

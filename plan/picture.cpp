@@ -10,6 +10,7 @@
 #include "plan/exclusions.h"
 #include "plan/rules.h"
 #include "rf/format.h"
+#include "rf/pool.h"
 
 namespace plan {
 
@@ -194,7 +195,7 @@ Spectrum describe_plan(const Report& r, const std::vector<Band>& tv) {
     return s;
 }
 
-rf::svg::Picture plan_picture(const Report& r, const std::vector<Band>& tv) {
+rf::svg::Picture plan_picture(const Report& r, const std::vector<Band>& tv, unsigned threads) {
     const Problem& p = r.problem;
     Spectrum s = describe_plan(r, tv);
     std::vector<int> class_of(5, -1);  // by k
@@ -202,6 +203,7 @@ rf::svg::Picture plan_picture(const Report& r, const std::vector<Band>& tv) {
         for (const auto& kind : kinds)
             if (s.classes[c].label == kind.label) class_of[static_cast<std::size_t>(kind.k)] = static_cast<int>(c);
     rf::svg::Picture pic(std::move(s));
+    const rf::svg::Picture blank = pic;  // for the threads' copies, before any mark
     std::vector<double> f;  // the makers: chosen, then fixed transmitters
     for (Tick t : r.result.freq) f.push_back(p.unit(t));
     for (const auto& t : p.fixed_tx) f.push_back(t.exact);
@@ -216,11 +218,22 @@ rf::svg::Picture plan_picture(const Report& r, const std::vector<Band>& tv) {
             for (int b = 0; b < n; ++b)
                 if (a != b) pic.add_mark(two_tone_value(k, f[a], f[b]), 0, cls, closest.count({k, a, b, -1}) > 0);
     }
-    if (const int cls = class_of[0]; cls >= 0)
-        for (int a = 0; a < n; ++a)
+    if (const int cls = class_of[0]; cls >= 0) {
+        // n³/2 products: a large set's are binned on the pool's threads,
+        // each in a copy of the picture, merged at the end.
+        rf::Pool pool(n > 64 ? threads : 1);
+        std::vector<rf::svg::Picture> copies(pool.size() - 1, blank);
+        pool.run(static_cast<std::size_t>(n), [&](std::size_t i) {
+            const int a = static_cast<int>(i);
+            const unsigned w = rf::Pool::worker();
+            rf::svg::Picture& mine = w == 0 ? pic : copies[w - 1];
             for (int b = a + 1; b < n; ++b)
                 for (int c = 0; c < n; ++c)
-                    if (c != a && c != b) pic.add_mark(three_tone_value(f[a], f[b], f[c]), 0, cls, closest.count({0, a, b, c}) > 0);
+                    if (c != a && c != b)
+                        mine.add_mark(three_tone_value(f[a], f[b], f[c]), 0, cls, closest.count({0, a, b, c}) > 0);
+        });
+        for (const auto& c : copies) pic.merge(c);
+    }
     return pic;
 }
 

@@ -27,6 +27,7 @@ rf::svg::Spectrum describe_plan(const Report& r, const std::vector<rf::svg::Band
 
 // The picture with every product of the checked types of the set and the
 // fixed transmitters as a mark; each channel's closest product stands out.
-rf::svg::Picture plan_picture(const Report& r, const std::vector<rf::svg::Band>& tv);
+// `threads` as for the search (0: one per hardware thread).
+rf::svg::Picture plan_picture(const Report& r, const std::vector<rf::svg::Band>& tv, unsigned threads = 0);
 
 }  // namespace plan

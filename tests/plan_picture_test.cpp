@@ -152,6 +152,31 @@ TEST(PlanPicture, MicsAroundATvChannelDrawnByGroupWithTheChannelHatchedAndGuards
     }
 }
 
+// A set large enough to bin its three-tone products on several threads
+// draws the same picture as on one.
+TEST(PlanPicture, ThreadsDrawTheSamePicture) {
+    plan::Options opt = plan::parse_args({"--range", "400-600", "--step", "0.025", "--im3", "0.1", "--im3x3", "0.05"});
+    const plan::Setup setup = plan::build_problem(opt);
+    plan::PlanResult res;
+    std::vector<plan::Chosen> set;
+    for (int i = 0; i < 90; ++i) {
+        const plan::Tick f = std::llround((400 + 2.2 * i + 0.0125 * (i * i % 7)) * setup.problem.scale);
+        res.group_of.push_back(0);
+        res.freq.push_back(f);
+        set.push_back({0, f});
+    }
+    const plan::CheckResult check = plan::check_plan(setup.problem, set);
+    const plan::Report report{setup.problem, res, check, false};
+    auto svg = [&](unsigned threads) {
+        std::ostringstream out;
+        const rf::svg::Picture pic = plan::plan_picture(report, {}, threads);
+        EXPECT_EQ(pic.marks(), 90u * 89 + 90u * 89 / 2 * 88);
+        pic.write(out);
+        return out.str();
+    };
+    EXPECT_EQ(svg(1), svg(4));
+}
+
 }  // namespace
 
 #endif

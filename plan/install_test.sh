@@ -62,9 +62,32 @@ for c in d["channels"]:
     assert c["closest"] is None or c["closest"] >= 0.15
 PY
 
+# A picture beside the plan: the plan unchanged, the file a whole SVG.
+mics="--range 470-482 --tx-tx 0.4 --im3 0.2 --im3x3 0.15 --tv us:14 --iterations 40 --seed 5 --threads 2"
+# shellcheck disable=SC2086
+"$bin" $mics --svg "$tmp/mics.svg" >"$tmp/mics1.txt" 2>/dev/null || fail "--svg: status $?"
+# shellcheck disable=SC2086
+"$bin" $mics | sed 1d | cmp -s - <(sed 1d "$tmp/mics1.txt") || fail "--svg changes the plan"
+grep -q '>TV 14</text>' "$tmp/mics.svg" || fail "--svg: no TV 14"
+xmllint --noout "$tmp/mics.svg" || fail "--svg: not XML"
+tail -1 "$tmp/mics.svg" | grep -q '^</svg>$' || fail "--svg: not whole"
+# One that cannot be written: the file and the reason, nothing on standard
+# output and nothing left behind.
+for target in "$tmp/none/p.svg" /dev/full; do
+  set +e
+  "$bin" --range 470-476 --tx-tx 0.4 --im3 0.2 --iterations 5 --svg "$target" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  set -e
+  [ $status -eq 1 ] || fail "--svg $target: status $status"
+  [ ! -s "$tmp/out" ] || fail "--svg $target: the plan written though its picture failed"
+  grep -q "^straymix-plan: $target: " "$tmp/err" || fail "--svg $target: $(cat "$tmp/err")"
+done
+[ ! -e "$tmp/none" ] || fail "--svg: a directory made"
+
 # Bad input: what is wrong and the usage line on standard error, status 2.
 for args in "--range 470-476 --step 0" "--range 476-470" "--range 470-476 --tv us:99" \
-            "--range 470-476 --count 99 --tx-tx 0.4"; do
+            "--range 470-476 --count 99 --tx-tx 0.4" "--range 470-476 --svg -" "--range 470-476 --svg a --svg b" \
+            "--range 470-476 --site x.csv --svg x.csv"; do
   set +e
   # shellcheck disable=SC2086
   "$bin" $args >"$tmp/out" 2>"$tmp/err"

@@ -13,6 +13,7 @@
 #include "plan/check.h"
 #include "plan/options.h"
 #include "plan/output.h"
+#include "plan/picture.h"
 #include "plan/search.h"
 #include "rf/site.h"
 
@@ -80,6 +81,14 @@ int main(int argc, char** argv) {
             site.close();
             if (!site) {
                 std::fprintf(stderr, "straymix-plan: %s: cannot be written\n", opt.site_file->c_str());
+                return 1;
+            }
+        }
+        if (opt.svg_file) {
+            try {
+                plan::plan_picture(report, plan::tv_bands(opt.tv), setup.search.threads).save(*opt.svg_file);
+            } catch (const rf::svg::WriteError& e) {
+                std::fprintf(stderr, "straymix-plan: %s\n", e.what());
                 return 1;
             }
         }

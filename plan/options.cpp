@@ -8,7 +8,7 @@ namespace plan {
 
 const char* const usage_line =
     "usage: straymix-plan (--range LO-HI... [--count N] | --groups FILE) [rules] [exclusions] [--fixed SITE] "
-    "[--time S | --prove] [--csv | --json] [--site FILE] (see --help)";
+    "[--time S | --prove] [--csv | --json] [--site FILE] [--svg FILE] (see --help)";
 
 const char* const help_text =
     "Usage: straymix-plan [options]\n"
@@ -41,6 +41,7 @@ const char* const help_text =
     "  --prove            search to the end; say whether no larger set exists\n"
     "  --csv, --json      machine formats\n"
     "  --site FILE        also write the set as a site file for straymix-scan\n"
+    "  --svg FILE         also draw the plan as an SVG picture\n"
     "  --help, --version\n"
     "A guard of 0 checks nothing; a product exactly at the guard is allowed, so a\n"
     "guard below the step forbids exact landings only.  See straymix-plan(1).\n";
@@ -64,6 +65,7 @@ Options parse_args(const std::vector<std::string>& args) {
         {"--fixed", &o.fixed_file},   {"--time", &o.time},
         {"--seed", &o.seed},          {"--iterations", &o.iterations},
         {"--threads", &o.threads},    {"--site", &o.site_file},
+        {"--svg", &o.svg_file},
     };
     for (auto& [name, field] : names) {
         store.emplace_back();
@@ -107,6 +109,11 @@ Options parse_args(const std::vector<std::string>& args) {
     }
     for (auto [flag, name] : {std::pair{prove, "--prove"}, {csv_flag, "--csv"}, {json_flag, "--json"}})
         if (flag->count() > 1) throw UsageError(std::string(name) + ": given twice");
+    if (o.svg_file) {
+        if (o.svg_file->empty()) throw UsageError("--svg: needs a file name");
+        if (*o.svg_file == "-") throw UsageError("--svg: - would mix the picture into the plan on standard output; give a file");
+        if (o.site_file && *o.site_file == *o.svg_file) throw UsageError("--svg: the same file as --site");
+    }
     if (csv && json) throw UsageError("--json: one output format only (--csv is given)");
     o.format = csv ? Format::csv : json ? Format::json : Format::text;
     return o;

@@ -16,7 +16,7 @@ struct Options {
     std::optional<std::string> step, count, tx_tx, im3, im5, im7, im9, im3x3, bandwidth;
     std::optional<std::string> groups_file, exclude_file, trace_file, threshold, trace_guard, fixed_file;
     std::optional<std::string> time, seed, iterations, threads;
-    std::optional<std::string> site_file;
+    std::optional<std::string> site_file, svg_file;
     bool prove = false;
     Format format = Format::text;
     bool help = false, version = false;

@@ -258,6 +258,11 @@ void check(Spectrum& s) {
         if (!is_colour(c)) throw BadSpectrum("group " + std::to_string(i + 1) + ": colour \"" + c + "\" is not #rrggbb");
     }
     if (s.threshold && !std::isfinite(*s.threshold)) throw BadSpectrum("threshold: not a number");
+    check_bands(s.views, "view", s.groups.size());
+    if (s.views.size() > static_cast<std::size_t>(max_panels))
+        throw BadSpectrum("views: " + std::to_string(s.views.size()) + ", more than " + std::to_string(max_panels));
+    for (std::size_t i = 0; i < s.views.size(); ++i)
+        if (!(s.views[i].low < s.views[i].high)) throw BadSpectrum("view " + std::to_string(i + 1) + ": empty");
 }
 
 // Tick steps of 1, 2 or 5 times a power of ten, and the decimals they need.
@@ -549,8 +554,11 @@ Layout lay_out(const Spectrum& described) {
     layout.width = picture_width;
     const auto runs = runs_of(stretches(s));
     int y = header_height(s);
-    for (const auto& [first, last] : clusters_of(runs)) {
-        const Span view = view_of(runs[first].low, runs[last - 1].high);
+    std::vector<Span> views;
+    for (const auto& v : s.views) views.push_back({v.low, v.high});
+    if (views.empty())
+        for (const auto& [first, last] : clusters_of(runs)) views.push_back(view_of(runs[first].low, runs[last - 1].high));
+    for (const Span& view : views) {
         Panel p;
         p.low = view.low;
         p.high = view.high;
@@ -586,6 +594,7 @@ void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
     if (levels && !std::isfinite(height)) throw BadSpectrum("mark at " + number(freq, 6) + ": a level that is not a number");
     ++marks_;
     ++class_marks_[static_cast<std::size_t>(cls)];
+    bool inside = false;
     for (std::size_t i = 0; i < reach_.size(); ++i) {
         const Reach& r = reach_[i];
         if (!(freq >= r.low && freq <= r.high)) continue;
@@ -596,9 +605,10 @@ void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
         if (levels) b.top = b.count == 0 ? static_cast<float>(height) : std::max(b.top, static_cast<float>(height));
         ++b.count;
         b.stands_out = b.stands_out || stands_out;
-        return;
+        inside = true;
+        if (s_.views.empty()) return;  // clusters do not overlap
     }
-    ++outside_;
+    if (!inside) ++outside_;
 }
 
 void Picture::merge(const Picture& other) {

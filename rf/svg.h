@@ -70,6 +70,11 @@ struct Spectrum {
     // Stretches where marks may land that must be in view though nothing is
     // drawn there, e.g. a receiver's window widened by the product rule's slack.
     std::vector<Band> reach;
+    // The panels' frequencies, in this order, instead of the clusters'
+    // (at most max_panels, each low < high): an overview with zoomed
+    // panels beside it, say.  Views may overlap; a mark is then binned in
+    // every panel that holds it.  Labels are not drawn.
+    std::vector<Band> views;
     std::vector<MarkClass> classes;  // a mark's class indexes this
     Heights heights = Heights::count;
     std::string level_unit;

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "harness.h"
-#include "png_image.h"
+#include "svg_image.h"
 #include "rf/products.h"
 #include "rf/svg.h"
 
@@ -24,14 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace rf::svg;
-using sx_test::temp_dir;
-
-using sx_test::Image;
-using sx_test::Rgb;
-using sx_test::rgb_of;
-using sx_test::white;
-
-bool have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+using namespace sx_test;
 
 std::string svg_of(const Picture& pic) {
     std::ostringstream out;
@@ -45,21 +38,7 @@ fs::path save_text(const fs::path& dir, const std::string& name, const std::stri
     return path;
 }
 
-// The picture as the renderer draws it, decoded with libpng (the renderer
-// writes no simpler raster format).
-Image render(const Picture& pic, const fs::path& dir) {
-    const auto svg = save_text(dir, "picture.svg", svg_of(pic));
-    const auto png = dir / "picture.png";
-    const std::string cmd = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    Image out;
-    std::string error;
-    if (!sx_test::read_png(png.string(), out, error)) ADD_FAILURE() << "cannot read " << png << ": " << error;
-    return out;
-}
-
-#define NEED_RENDERER() \
-    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed (tools/deps.sh installs librsvg2-bin)"
+Image render(const Picture& pic, const fs::path& dir) { return render_file(save_text(dir, "picture.svg", svg_of(pic))); }
 
 // An FM mast: twelve stations in 88-108 MHz, a receiver in the aviation
 // band at 121.5 MHz and a UHF link at 450.5 MHz.
@@ -270,6 +249,32 @@ std::vector<std::string> tick_labels(const std::string& svg, const Panel& p) {
     return labels;
 }
 
+// Views given replace the clusters, in their order: an overview and a zoom
+// inside it both bin a mark that both hold, and the picture draws it in each.
+TEST(SvgLayout, ViewsGiveThePanelsInTheirOrderAndOverlappingOnesBinAMarkInEach) {
+    NEED_RENDERER();
+    Spectrum s = fm_mast();
+    s.views = {{121, 122, "", 0}, {80, 460, "", 0}};
+    Picture pic(s);
+    const Layout& l = pic.layout();
+    ASSERT_EQ(l.panels.size(), 2u);
+    EXPECT_EQ(l.panels[0].low, 121);
+    EXPECT_EQ(l.panels[0].high, 122);
+    EXPECT_EQ(l.panels[1].low, 80);
+    EXPECT_LT(l.panels[0].axis_y, l.panels[1].plot_top);
+    pic.add_mark(121.5, 0, 1);
+    pic.add_mark(300, 0, 1);
+    pic.add_mark(470, 0, 1);
+    EXPECT_EQ(pic.marks(), 3u);
+    EXPECT_EQ(pic.marks_outside(), 1u);
+    const Image img = render(pic, temp_dir());
+    const Rgb order3 = rgb_of(order_colour(3));
+    for (const Panel& p : l.panels)
+        EXPECT_EQ(img.at(p.x0 + p.bin_of(121.5) * Panel::bin_width, p.plot_bottom - 1), order3) << p.low;
+    // Without views the same spectrum is laid out by its clusters.
+    EXPECT_EQ(lay_out(fm_mast()).panels.size(), 3u);
+}
+
 TEST(SvgLayout, TicksStepByOneTwoOrFiveAndShowTheDecimalsTheyNeed) {
     const struct {
         double low, high;
@@ -391,6 +396,9 @@ TEST(SvgPicture, DescriptionsThatCannotBeDrawnAreRefused) {
         {"infinite range", [](Spectrum& s) { s.ranges.push_back({0, HUGE_VAL, "", 0}); }},
         {"colour", [](Spectrum& s) { s.classes[0].colour = "red\"/><script>"; }},
         {"threshold", [](Spectrum& s) { s.threshold = std::nan(""); }},
+        {"empty view", [](Spectrum& s) { s.views = {{100, 100, "", 0}}; }},
+        {"view not a number", [](Spectrum& s) { s.views = {{std::nan(""), 100, "", 0}}; }},
+        {"too many views", [](Spectrum& s) { s.views.assign(max_panels + 1, Band{88, 108, "", 0}); }},
     };
     for (const auto& c : cases) {
         Spectrum s = fm_mast();

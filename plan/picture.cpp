@@ -1,0 +1,240 @@
+// Building the plan's picture: what is drawn, where the panels are, and the
+// products of the set as marks.
+#include "plan/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "plan/exclusions.h"
+#include "plan/rules.h"
+#include "rf/format.h"
+#include "rf/pool.h"
+
+namespace plan {
+
+namespace {
+
+using rf::svg::Band;
+using rf::svg::Spectrum;
+
+std::string num(double v, int decimals) {
+    char buf[rf::number_room + 1];
+    return std::string(buf, rf::write_fixed(buf, v, decimals));
+}
+
+Tick widest_guard(const Rules& r) { return std::max({r.im3, r.im5, r.im7, r.im9, r.im3x3}); }
+
+Tick narrowest_guard(const Rules& r) {
+    Tick g = 0;
+    for (Tick v : {r.im3, r.im5, r.im7, r.im9, r.im3x3})
+        if (v > 0 && (g == 0 || v < g)) g = v;
+    return g;
+}
+
+std::string rules_note(const Problem& p, const Group& g) {
+    std::string out;
+    auto add = [&](const char* name, Tick v) {
+        if (v == 0) return;
+        out += (out.empty() ? "" : ", ") + std::string(name) + " " + num(p.unit(v), p.decimals);
+    };
+    add("tx-tx", g.rules.tx_tx);
+    add("im3", g.rules.im3);
+    add("im5", g.rules.im5);
+    add("im7", g.rules.im7);
+    add("im9", g.rules.im9);
+    add("im3x3", g.rules.im3x3);
+    return g.name + ": " + (out.empty() ? "no rules" : out);
+}
+
+// The product types drawn, one mark class each.
+struct Kind {
+    int k;  // two-tone (k+1)a - kb, or 0: a + b - c
+    const char* label;
+};
+constexpr Kind kinds[] = {{1, "2a\u2212b (3rd)"}, {2, "3a\u22122b (5th)"}, {3, "4a\u22123b (7th)"},
+                          {4, "5a\u22124b (9th)"}, {0, "a+b\u2212c (3rd)"}};
+constexpr const char* three_tone_colour = "#17becf";  // apart from every order's colour
+
+// The zoomed views: the channels, in frequency order, cut at their widest
+// gaps until each stretch fits a view where the narrowest guard is
+// guard_pixels wide, or the panels run out.
+std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::vector<std::string>& notes) {
+    const Problem& p = r.problem;
+    Tick narrow = 0, wide = 0;
+    double bw = 0;
+    for (const auto& g : p.groups) {
+        const Tick n = narrowest_guard(g.rules);
+        if (n > 0 && (narrow == 0 || n < narrow)) narrow = n;
+        wide = std::max(wide, widest_guard(g.rules));
+        bw = std::max(bw, g.bandwidth);
+    }
+    if (narrow == 0 || r.result.freq.empty() || overview.panels.empty()) return {};
+    const double guard = p.unit(narrow), columns = overview.panels[0].columns;
+    auto pixels = [&](double low, double high) { return 2 * guard / (high - low) * columns; };
+    double coarsest = 0;  // the overview's widest frequency a pixel
+    for (const auto& pn : overview.panels) coarsest = std::max(coarsest, (pn.high - pn.low) / columns);
+    if (2 * guard / coarsest >= guard_pixels) return {};
+
+    std::vector<double> f;
+    for (Tick t : r.result.freq) f.push_back(p.unit(t));
+    std::sort(f.begin(), f.end());
+    const double pad = 1.5 * p.unit(wide) + bw / 2;
+    const double fits = 2 * guard * columns / guard_pixels;  // the widest view that shows the guard so
+    const std::size_t room = static_cast<std::size_t>(rf::svg::max_panels) - overview.panels.size();
+    std::vector<std::pair<std::size_t, std::size_t>> parts{{0, f.size()}};  // [first, last) of f
+    auto span = [&](const std::pair<std::size_t, std::size_t>& c) { return f[c.second - 1] - f[c.first] + 2 * pad; };
+    while (parts.size() < room) {
+        auto widest = std::max_element(parts.begin(), parts.end(),
+                                       [&](const auto& a, const auto& b) { return span(a) < span(b); });
+        if (span(*widest) <= fits || widest->second - widest->first < 2) break;
+        std::size_t cut = widest->first + 1;
+        for (std::size_t i = cut; i < widest->second; ++i)
+            if (f[i] - f[i - 1] > f[cut] - f[cut - 1]) cut = i;
+        const auto [first, last] = *widest;
+        *widest = {first, cut};
+        parts.insert(widest + 1, {cut, last});
+    }
+    if (room == 0) parts.clear();
+    std::vector<Band> views;
+    double worst = 0;  // the narrowest guard's pixels at the coarsest zoom
+    for (const auto& c : parts) {
+        const double centre = (f[c.first] + f[c.second - 1]) / 2, half = std::max(span(c), fits) / 2;
+        views.push_back({centre - half, centre + half, "", 0});
+        const double px = pixels(centre - half, centre + half);
+        worst = worst == 0 ? px : std::min(worst, px);
+    }
+    const std::string g = num(guard, p.decimals), first_zoom = std::to_string(overview.panels.size() + 1);
+    if (views.empty()) {
+        notes.push_back("the guard of " + g + " is under " + std::to_string(guard_pixels) +
+                        " pixels wide here, and no panel is left to zoom in: the text output gives each clearance");
+    } else {
+        const std::string which = views.size() == 1 ? "panel " + first_zoom
+                                                    : "panels " + first_zoom + " to " + std::to_string(overview.panels.size() + views.size());
+        notes.push_back(which + ": the channels zoomed in, so that the guard of " + g + " shows " +
+                        num(worst, 0) + " pixels wide" +
+                        (worst < guard_pixels - 0.5 ? " at the least (too many clusters for more)" : ""));
+    }
+    return views;
+}
+
+}  // namespace
+
+std::vector<Band> tv_bands(const std::vector<std::string>& specs) {
+    std::vector<Band> out;
+    for (const auto& spec : specs) {
+        const std::string country = spec.substr(0, spec.find(':'));
+        std::string list = spec.substr(spec.find(':') + 1);
+        for (std::size_t from = 0; from <= list.size();) {
+            std::size_t comma = list.find(',', from);
+            if (comma == std::string::npos) comma = list.size();
+            std::string ch = list.substr(from, comma - from);
+            ch.erase(0, ch.find_first_not_of(' '));
+            ch.erase(ch.find_last_not_of(' ') + 1);
+            for (const auto& sp : tv_channels(country + ":" + ch)) out.push_back({sp.lo.value, sp.hi.value, "TV " + ch, 0});
+            from = comma + 1;
+        }
+    }
+    return out;
+}
+
+Spectrum describe_plan(const Report& r, const std::vector<Band>& tv) {
+    const Problem& p = r.problem;
+    const PlanResult& res = r.result;
+    Spectrum s;
+    s.unit = tv.empty() ? "" : "MHz";  // TV channels are numbered in MHz
+    s.title = "Frequency plan: " + std::to_string(res.freq.size()) + " channel" + (res.freq.size() == 1 ? "" : "s");
+    auto count = [](std::size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+    if (!p.fixed_tx.empty() || !p.fixed_rx.empty())
+        s.title += ", " + count(p.fixed_tx.size(), "fixed transmitter") + ", " + count(p.fixed_rx.size(), "fixed receiver");
+    std::string rules;
+    for (const auto& g : p.groups) rules += (rules.empty() ? "" : "; ") + rules_note(p, g);
+    s.notes.push_back(rules);
+    s.notes.push_back("tinted around each channel: the widest product guard of its group; "
+                      "marked red above: each channel's closest product");
+    s.carriers_label = "channels";
+    for (std::size_t g = 0; g < p.groups.size(); ++g) {
+        s.groups.push_back({p.groups[g].name, ""});
+        for (const auto& in : p.groups[g].ranges) s.ranges.push_back({p.unit(in.lo), p.unit(in.hi), "", static_cast<int>(g)});
+    }
+    for (const auto& e : p.excluded) {
+        Band b{p.unit(e.lo), p.unit(e.hi), "", 0};
+        for (const auto& t : tv)
+            if (std::llround(t.low * p.scale) == e.lo && std::llround(t.high * p.scale) == e.hi) b.label = t.label;
+        s.exclusions.push_back(b);
+    }
+    for (std::size_t i = 0; i < res.freq.size(); ++i) {
+        const int g = res.group_of[i];
+        const double f = p.unit(res.freq[i]);
+        s.carriers.push_back({f, p.groups[g].bandwidth, r.check.names[i], g, false});
+        const double guard = p.unit(widest_guard(p.groups[g].rules));
+        if (guard > 0) s.guards.push_back({f - guard, f + guard, "", g});
+    }
+    rf::Site fixed;
+    for (const auto& t : p.fixed_tx) fixed.tx.push_back({t.name, t.exact, t.bandwidth, 0});
+    for (const auto& t : p.fixed_rx) fixed.rx.push_back({t.name, t.exact, t.bandwidth, 0});
+    rf::Orders orders;
+    orders.mask = 0;
+    const CheckedTypes types = checked_types(p);
+    for (int k = 1; k <= 4; ++k)
+        if (types.two_tone[k]) orders.mask |= 1u << (2 * k + 1);
+    if (types.three_tone) orders.mask |= 1u << 3;
+    rf::svg::add_site(s, fixed, orders, true);
+    for (const auto& kind : kinds)
+        if (kind.k == 0 ? types.three_tone : types.two_tone[kind.k])
+            s.classes.push_back({kind.label, kind.k == 0 ? three_tone_colour : rf::svg::order_colour(2 * kind.k + 1)});
+    if (!s.classes.empty()) s.stand_out_label = "a channel's closest product";
+
+    const rf::svg::Layout overview = rf::svg::lay_out(s);
+    const std::vector<Band> zoomed = zooms(r, overview, s.notes);
+    if (!zoomed.empty()) {
+        for (const auto& pn : overview.panels) s.views.push_back({pn.low, pn.high, "", 0});
+        s.views.insert(s.views.end(), zoomed.begin(), zoomed.end());
+    }
+    return s;
+}
+
+rf::svg::Picture plan_picture(const Report& r, const std::vector<Band>& tv, unsigned threads) {
+    const Problem& p = r.problem;
+    Spectrum s = describe_plan(r, tv);
+    std::vector<int> class_of(5, -1);  // by k
+    for (std::size_t c = 0; c < s.classes.size(); ++c)
+        for (const auto& kind : kinds)
+            if (s.classes[c].label == kind.label) class_of[static_cast<std::size_t>(kind.k)] = static_cast<int>(c);
+    rf::svg::Picture pic(std::move(s));
+    const rf::svg::Picture blank = pic;  // for the threads' copies, before any mark
+    std::vector<double> f;  // the makers: chosen, then fixed transmitters
+    for (Tick t : r.result.freq) f.push_back(p.unit(t));
+    for (const auto& t : p.fixed_tx) f.push_back(t.exact);
+    std::set<std::tuple<int, int, int, int>> closest;
+    for (const auto& c : r.check.closest)
+        if (c.distance >= 0) closest.insert({c.product.k, c.product.a, c.product.b, c.product.c});
+    const int n = static_cast<int>(f.size());
+    for (int k = 1; k <= 4; ++k) {
+        const int cls = class_of[static_cast<std::size_t>(k)];
+        if (cls < 0) continue;
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                if (a != b) pic.add_mark(two_tone_value(k, f[a], f[b]), 0, cls, closest.count({k, a, b, -1}) > 0);
+    }
+    if (const int cls = class_of[0]; cls >= 0) {
+        // n³/2 products: a large set's are binned on the pool's threads,
+        // each in a copy of the picture, merged at the end.
+        rf::Pool pool(n > 64 ? threads : 1);
+        std::vector<rf::svg::Picture> copies(pool.size() - 1, blank);
+        pool.run(static_cast<std::size_t>(n), [&](std::size_t i) {
+            const int a = static_cast<int>(i);
+            const unsigned w = rf::Pool::worker();
+            rf::svg::Picture& mine = w == 0 ? pic : copies[w - 1];
+            for (int b = a + 1; b < n; ++b)
+                for (int c = 0; c < n; ++c)
+                    if (c != a && c != b)
+                        mine.add_mark(three_tone_value(f[a], f[b], f[c]), 0, cls, closest.count({0, a, b, c}) > 0);
+        });
+        for (const auto& c : copies) pic.merge(c);
+    }
+    return pic;
+}
+
+}  // namespace plan

@@ -616,21 +616,31 @@ struct Taker {
     bool live;
 };
 
+// More hits than from_list keeps.
+struct TooManyToList {};
+
 // The summary from the search's own list of the hits, for sites whose
-// many distinct bandwidths make the sorted sums dear but whose hits are few.
-Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines) {
+// many distinct bandwidths make the sorted sums dear but whose hits are few:
+// throws TooManyToList past `most` hits.
+Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines,
+                  std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
     const std::size_t nt = site.tx.size(), nr = site.rx.size();
     Summary s;
     s.rx_by_order.assign(nr, {});
     s.by_rx.assign(nr, 0);
     s.by_tx.assign(nt, 0);
+    // The hits streamed in batches within the search's memory budget; of
+    // each only who takes part is kept, 8 bytes, for the fix list.
     std::vector<Taker> takers;
-    {
-        const Grouped g = find_grouped(site, orders, pool);
+    Scope scope;
+    scope.orders = orders;
+    stream_hits(site, scope, pool, [&](Grouped& g) {
         // The blocks as the search left them, in pieces over the threads.
         std::vector<std::size_t> first(g.blocks.size() + 1, 0);
         for (std::size_t b = 0; b < g.blocks.size(); ++b) first[b + 1] = first[b] + g.blocks[b].size();
-        takers.resize(first.back());
+        const std::size_t base = takers.size();
+        if (base + first.back() > most) throw TooManyToList{};
+        takers.resize(base + first.back());
         const std::size_t pieces = std::min<std::size_t>(g.blocks.size(), 4 * std::size_t{pool.size()});
         std::vector<Summary> part(pieces);
         pool.run(pieces, [&](std::size_t q) {
@@ -644,7 +654,7 @@ Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_l
                     for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site.tx[h.tx[i]].bandwidth);
                     const auto& r = site.rx[h.rx];
                     const bool dc = is_dc(product_of(site, h), r.freq, r.bandwidth, bw, h.order);
-                    takers[first[b] + k] = {{h.tx[0], h.tx[1], h.tx[2]}, h.terms, !dc};
+                    takers[base + first[b] + k] = {{h.tx[0], h.tx[1], h.tx[2]}, h.terms, !dc};
                     if (dc) continue;
                     ++t.hits;
                     ++t.by_order[h.order];
@@ -662,7 +672,7 @@ Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_l
                 }
             for (std::size_t x = 0; x < nt; ++x) s.by_tx[x] += t.by_tx[x];
         }
-    }
+    });
     std::vector<std::uint64_t> part = s.by_tx;
     std::vector<bool> gone(nt, false);
     std::uint64_t remaining = s.hits;
@@ -697,16 +707,13 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
     // widest windows on every product tell).
     if (method == CountMethod::by_list) return from_list(site, orders, pool, fix_lines);
     if (method == CountMethod::best && classes > 3) {
-        // Every window as wide as the widest transmitter's, and 64 of the
-        // transmitters leading, evenly spread: an estimate from above.
-        const auto all = up_to_class(c, classes - 1, none);
-        std::vector<std::uint32_t> sample;
-        const std::size_t take = std::min<std::size_t>(all.size(), 64);
-        for (std::size_t k = 0; k < take; ++k) sample.push_back(all[all.size() * k / take]);
-        Tally bound(nt, nr, pool.size());
-        count_set(c, all, c.class_bw.back(), +1, bound, &sample);
-        const double estimate = double(figures_of(bound, nt, nr).hits) * double(all.size()) / double(take);
-        if (estimate <= double(listed_at_most)) return from_list(site, orders, pool, fix_lines);
+        // Listed, unless the hits turn out too many to keep: listing them
+        // costs what the search does, which the sorted sums of many
+        // bandwidths cost many times over.
+        try {
+            return from_list(site, orders, pool, fix_lines, listed_at_most);
+        } catch (const TooManyToList&) {
+        }
     }
     Tally tally(nt, nr, pool.size());
     for (int m = 0; m < classes; ++m) {

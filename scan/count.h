@@ -37,13 +37,13 @@ struct Summary {
 
 // How the hits are counted: from sorted sums, at a cost that grows with the
 // pair sums and with the number of distinct transmitter bandwidths, not with
-// the hits; or from the search's list of them, which holds every hit for a
-// moment.  `best` lists them when the site has more than three distinct
-// bandwidths and at most about listed_at_most hits (as an estimate from a
-// sample of the transmitters, with the widest windows, tells).  The
-// figures are the same; the tests try each.
+// the hits; or from the search's list of them, streamed in batches, of
+// which 8 bytes a hit are kept for the fix list.  `best` lists them when
+// the site has more than three distinct bandwidths and at most
+// listed_at_most hits, 512 MiB kept at the most; past that the listing
+// stops and the sums count.  The figures are the same; the tests try each.
 enum class CountMethod { best, by_sums, by_list };
-constexpr std::uint64_t listed_at_most = std::uint64_t{1} << 24;
+constexpr std::uint64_t listed_at_most = std::uint64_t{1} << 26;
 
 // Counts every hit of the wanted orders, and makes a fix list of up to
 // fix_lines lines (fewer when no transmitter left takes part in a hit).

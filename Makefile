@@ -40,6 +40,7 @@ test: build sanitize
 # The pictures that the README shows, drawn by the programs themselves.
 pictures: build
 	$(BUILD)/scan/straymix-scan --svg docs/hilltop-scan.svg docs/hilltop.csv >/dev/null
+	tools/plan_picture.sh $(BUILD) docs/plan.svg
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -24,11 +24,7 @@ using scan::Kind;
 using scan::Site;
 using scan::Station;
 
-scan::Orders orders_of(std::initializer_list<int> list) {
-    scan::Orders o{0};
-    for (int p : list) o.mask |= 1u << p;
-    return o;
-}
+using scan_ref::orders_of;
 
 template <class F>
 std::vector<Finding> collect(const F& find) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
+#include <random>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -16,6 +18,39 @@
 #include "rf/site.h"
 
 namespace scan_ref {
+
+// A receiver's frequency on a product of two or three of the transmitters
+// (f and bw on a grid of whole units), the coefficients summing in size
+// to `order`: at the window's limit, just inside or past it, or on the
+// product itself.  rbw is made even with the limit, so the limit stays on
+// the grid.
+inline long on_a_product(std::mt19937& rng, const std::vector<long>& f, const std::vector<long>& bw, int order,
+                         long& rbw) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int n = static_cast<int>(f.size());
+    const int terms = n >= 3 && order >= 3 && pick(0, 1) ? 3 : 2;
+    std::vector<int> who(n);
+    for (int i = 0; i < n; ++i) who[i] = i;
+    std::shuffle(who.begin(), who.end(), rng);
+    std::vector<int> k(terms, 1);
+    for (int left = order - terms; left > 0; --left) ++k[pick(0, terms - 1)];
+    long p = 0, widest = 0;
+    for (int t = 0; t < terms; ++t) {
+        p += (pick(0, 1) ? 1 : -1) * k[t] * f[who[t]];
+        widest = std::max(widest, bw[who[t]]);
+    }
+    rbw += (rbw + order * widest) % 2;
+    const long limit = (rbw + order * widest) / 2;
+    const long edge[] = {limit, limit - 1, limit + 1, 0};
+    return std::max(std::labs(p) + (pick(0, 1) ? 1 : -1) * edge[pick(0, 3)], 0L);
+}
+
+// The orders of a list, such as {3, 5}.
+inline scan::Orders orders_of(std::initializer_list<int> list) {
+    scan::Orders o{0};
+    for (int p : list) o.mask |= 1u << p;
+    return o;
+}
 
 // A product in one receiver's window, named by what it is: the receiver and
 // the (transmitter, coefficient) terms in transmitter order, the first

@@ -21,11 +21,7 @@ using scan::Hit;
 using scan::Site;
 using scan::Station;
 
-scan::Orders orders_of(std::initializer_list<int> list) {
-    scan::Orders o{0};
-    for (int p : list) o.mask |= 1u << p;
-    return o;
-}
+using scan_ref::orders_of;
 
 scan::HitList search(const Site& site, scan::Orders orders = {}, unsigned threads = 1,
                      std::size_t split_from = 1u << 16, scan::Form form = scan::Form::best) {
@@ -294,22 +290,7 @@ Site random_site(std::mt19937& rng, int max_tx, int max_rx, scan::Orders orders)
         if (n >= 2 && pick(0, 3) != 0) {
             // A product of two or three of the transmitters, its coefficients
             // summing in size to `order`.
-            const int terms = n >= 3 && order >= 3 && pick(0, 1) ? 3 : 2;
-            std::vector<int> who(n);
-            for (int i = 0; i < n; ++i) who[i] = i;
-            std::shuffle(who.begin(), who.end(), rng);
-            std::vector<int> k(terms, 1);
-            for (int left = order - terms; left > 0; --left) ++k[pick(0, terms - 1)];
-            long p = 0, widest = 0;
-            for (int t = 0; t < terms; ++t) {
-                p += (pick(0, 1) ? 1 : -1) * k[t] * f[who[t]];
-                widest = std::max(widest, bw[who[t]]);
-            }
-            rbw += (rbw + order * widest) % 2;  // an even sum keeps the limit on the grid
-            const long limit = (rbw + order * widest) / 2;
-            const long edge[] = {limit, limit - 1, limit + 1, 0};
-            at = std::labs(p) + (pick(0, 1) ? 1 : -1) * edge[pick(0, 3)];
-            at = std::max(at, 0L);
+            at = scan_ref::on_a_product(rng, f, bw, order, rbw);
         }
         s.rx.push_back({"R" + std::to_string(r), at / 1e4, rbw / 1e4, 0});
     }

@@ -4,6 +4,7 @@
 #include "scan/lines.h"
 
 #include <algorithm>
+#include <limits>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -131,6 +132,18 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
         return std::min(s.decimals >= 0 ? s.decimals : rf::decimals_of_value(s.freq), rf::max_decimals);
     };
     for (const auto& s : site.tx) tx_decimals_.push_back(decimals_of(s));
+    // Ids below 0 are stations made by a program, distinct from every other.
+    std::vector<int> ids;
+    for (std::size_t t = 0; t < site.tx.size(); ++t) {
+        tx_ids_.push_back(site.tx[t].id >= 0 ? site.tx[t].id : -1 - int(t));
+        if (site.tx[t].id >= 0) ids.push_back(site.tx[t].id);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t r = 0; r < site.rx.size(); ++r) {
+        const int id = site.rx[r].id;
+        rx_ids_.push_back(id >= 0 ? id : std::numeric_limits<int>::min() + int(r));
+        shared_ = shared_ || (id >= 0 && std::binary_search(ids.begin(), ids.end(), id));
+    }
     for (const auto& s : site.rx) rx_decimals_.push_back(decimals_of(s));
     std::size_t plain_tx = 0, plain_rx = 0;
     for (const auto& s : site.tx) plain_tx = std::max(plain_tx, s.name.size());
@@ -270,8 +283,16 @@ std::string LineWriter::head() const {
     return {};
 }
 
+bool LineWriter::self_of(const Hit& h) const {
+    if (!shared_) return false;
+    const int rx = rx_ids_[h.rx];
+    for (int t = 0; t < h.terms; ++t)
+        if (tx_ids_[h.tx[t]] == rx) return true;
+    return false;
+}
+
 char* LineWriter::write(char* at, const Hit& h, bool first) const {
-    const bool self = is_self(site_, h);
+    const bool self = self_of(h);
     const double product = product_of(site_, h);
     const Terms t = terms(h, product);
     const int pd = product_decimals(h), rd = rx_decimals_[h.rx], od = std::max(pd, rd);

@@ -115,6 +115,11 @@ private:
     std::vector<int> tx_decimals_, rx_decimals_;
     TableWidths widths_;
     std::size_t line_max_ = 0, line_guess_ = 0;
+    // The stations' ids, read for the self flag of every line without
+    // touching the stations; none shared: no hit can land on its own.
+    std::vector<int> tx_ids_, rx_ids_;
+    bool shared_ = false;
+    bool self_of(const Hit& h) const;
 };
 
 // The JSON document around the hits: `{"hits": [` (LineWriter::head),

@@ -363,6 +363,7 @@ int main(int argc, char** argv) {
         scan::Listing listing;
         listing.top = opt.top;
         listing.max_offset = scope.max_offset;
+        listing.counted_apart = true;  // the exact counts, below
         scan::Report report(site, opt.format, opt.decimals, opt.orders, pool, write_out, listing);
         std::optional<scan::SitePicture> picture;
         if (svg_file) picture.emplace(site, site_name, opt.orders, listing);

@@ -345,6 +345,7 @@ struct Report::State {
         put(levelled.levels ? lines.head_with_levels() : lines.head());
     }
     void count(const std::vector<std::span<const Hit>>& lists) {
+        if (listing.counted_apart) return;
         const Survey s = survey(site, lists, lines, pool);
         for (int o = 0; o < 10; ++o) counts.per_order[o] += s.per_order[o];
         for (std::size_t t = 0; t < s.per_tx.size(); ++t) counts.per_tx[t] += s.per_tx[t];

@@ -46,6 +46,9 @@ void write_report(const Site& site, Grouped& grouped, Format format, std::option
 struct Listing {
     std::size_t top = 0;
     double max_offset = std::numeric_limits<double>::infinity();
+    // The summary's counts will come whole to finish(), so that the hits
+    // need not be counted as they pass.
+    bool counted_apart = false;
 };
 
 struct Summary;

@@ -323,6 +323,12 @@ CSV
   grep -q '"terms":\[.*\],"kind":"im","self":false,"level":-100.0,"margin":7.0,"origin":"tx","partial":false}$' || fail "levelled JSON lines"
 "$bin" --json --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
   grep -q '"worst_margin":40.0}' || fail "levelled JSON summary"
+# The picture of a levelled scan: the marks' heights in dBm, those above
+# threshold standing out, and the output the same bytes as without it.
+"$bin" --orders 3 --isolation "$tmp/iso.csv" --svg "$tmp/lv.svg" "$tmp/lv.csv" |
+  cmp -s - <("$bin" --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv") || fail "levelled --svg changes the output"
+grep -q '>dBm<' "$tmp/lv.svg" && grep -q 'above its receiver' "$tmp/lv.svg" ||
+  fail "levelled --svg: no levels in the picture"
 # --min-margin and --top keep what the whole list's margins say.
 "$bin" --csv --orders 3 --min-margin 10 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
   cmp -s - <(awk -F, 'NR == 1 || $17 >= 10' "$tmp/want-lv.csv") || fail "--min-margin against the whole list"

@@ -319,7 +319,10 @@ int main(int argc, char** argv) {
                                                                                           : scan::Format::text;
             scan::Report report(*searched, format, opt.decimals, opt.orders, pool, write_out, listing, how);
             std::optional<scan::SitePicture> picture;
-            if (svg_file) picture.emplace(*searched, site_name, opt.orders, listing);
+            if (svg_file) {
+                picture.emplace(*searched, site_name, opt.orders, listing);
+                picture->use_levels(*levels);
+            }
             if (search_orders.mask != 0 && !searched->rx.empty())
                 scan::stream_hits(*searched, scope, pool, [&](scan::Grouped& batch) {
                     report.add(batch);

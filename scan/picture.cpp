@@ -2,6 +2,8 @@
 // say what the marks stand for, and the hits binned on the pool's threads.
 #include "scan/picture.h"
 
+#include "scan/hit_levels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -62,7 +64,54 @@ SitePicture::SitePicture(const Site& site, const std::string& name, Orders order
     pic_.emplace(s);
 }
 
+void SitePicture::use_levels(const rf::Levels& levels) {
+    levels_ = &levels;
+    rf::svg::Spectrum& s = spectrum_;
+    s.notes[0] = plural(site_.tx.size(), "transmitter", "transmitters") + ", " +
+                 plural(site_.rx.size(), "receiver", "receivers") +
+                 "; a mark for each hit, its height the highest level at that frequency; orders " +
+                 orders_text(orders_);
+    s.heights = rf::svg::Heights::level;
+    s.level_unit = "dBm";
+    s.stand_out_label = "above its receiver's threshold";
+    // One threshold line where the receivers share one.
+    bool shared = !site_.rx.empty();
+    for (std::uint32_t r = 1; r < site_.rx.size(); ++r) shared = shared && levels.threshold(r) == levels.threshold(0);
+    if (shared) s.threshold = levels.threshold(0);
+    pic_.emplace(s);
+}
+
+// The marks of a levelled batch: each receiver's row of levels made once,
+// on the pool's threads, each with a picture of its own.
+void SitePicture::add_levelled(const Grouped& batch, Pool& pool) {
+    const auto& start = batch.rx_start;
+    const std::size_t groups = start.size() - 1, parts = std::max<std::size_t>(1, pool.size());
+    while (copies_.size() < parts) copies_.emplace_back(spectrum_);
+    pool.run(parts, [&](std::size_t p) {
+        rf::svg::Picture& pic = copies_[p];
+        rf::Levels::AtReceiver row;
+        std::uint64_t unknown = 0;
+        for (std::size_t g = groups * p / parts; g < groups * (p + 1) / parts; ++g) {
+            if (start[g] == start[g + 1]) continue;
+            const std::uint32_t rx = batch.hit(start[g]).rx;
+            levels_->fill(row, rx);
+            const double threshold = levels_->threshold(rx);
+            for (std::size_t k = start[g]; k < start[g + 1]; ++k) {
+                const Hit& h = batch.hit(k);
+                const auto lv = level_of(*levels_, row, h);
+                if (!lv) {
+                    ++unknown;
+                    continue;
+                }
+                pic.add_mark(std::abs(product_of(site_, h)), lv->level, class_of_[h.order], lv->level >= threshold);
+            }
+        }
+        unknown_ += unknown;
+    });
+}
+
 void SitePicture::add(const Grouped& batch, Pool& pool) {
+    if (levels_) return add_levelled(batch, pool);
     // The mark of one hit: at the product's frequency, in its order's
     // class.  Its height is the count of products in its column; with
     // levels it would be the hit's level, standing out above threshold.
@@ -121,6 +170,17 @@ void draw_counted(SitePicture& pic, const Site& site, const Summary& exact, Orde
 }
 
 const rf::svg::Picture& SitePicture::picture() {
+    if (unknown_ > 0) {
+        // Said in the picture rather than drawn at a made-up height.
+        rf::svg::Spectrum s = spectrum_;
+        s.notes.push_back(rf::grouped(unknown_) + " hits of a level that cannot be worked out, not drawn");
+        rf::svg::Picture with_note(s);
+        with_note.merge(*pic_);
+        for (const auto& c : copies_) with_note.merge(c);
+        pic_.emplace(std::move(with_note));
+        copies_.clear();
+        unknown_ = 0;
+    }
     for (const auto& c : copies_) pic_->merge(c);
     copies_.clear();
     return *pic_;

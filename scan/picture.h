@@ -5,11 +5,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rf/levels.h"
 #include "rf/pool.h"
 #include "rf/svg.h"
 #include "scan/count.h"
@@ -36,6 +38,10 @@ public:
     // the pool's threads.
     void add(const Grouped& batch, Pool& pool);
 
+    // The hits' levels as the marks' heights, the hits above their
+    // receiver's threshold standing out; before the first add().
+    void use_levels(const rf::Levels& levels);
+
     // --summary without the hits' marks: the exact counts in the notes and
     // the footer, so that the picture never looks like one without hits.
     void counted_only(const Summary& exact);
@@ -43,12 +49,16 @@ public:
     const rf::svg::Picture& picture();
 
 private:
+    void add_levelled(const Grouped& batch, Pool& pool);
+
     const Site& site_;
     Orders orders_;
     rf::svg::Spectrum spectrum_;
     std::array<int, 10> class_of_{};
     std::optional<rf::svg::Picture> pic_;
     std::vector<rf::svg::Picture> copies_;  // one per thread, merged by picture()
+    const rf::Levels* levels_ = nullptr;
+    std::atomic<std::uint64_t> unknown_{0};  // hits whose level cannot be worked out: not drawn, said
 };
 
 // The picture of --summary, whose hits are counted (`exact`) and not

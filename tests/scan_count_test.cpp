@@ -111,14 +111,7 @@ Site random_site(std::mt19937& rng, int max_tx, int max_rx, scan::Orders orders)
     return s;
 }
 
-scan::Orders random_orders(std::mt19937& rng) {
-    if (rng() % 3 != 0) return {};
-    scan::Orders o{0};
-    while (o.mask == 0)
-        for (int p = 2; p <= 9; ++p)
-            if (rng() % 3 == 0) o.mask |= 1u << p;
-    return o;
-}
+using scan_ref::random_orders;
 
 TEST(ScanCount, EqualsTheListedHitsOnRandomSites) {
     for (unsigned seed = 1; seed <= 250; ++seed) {

@@ -45,6 +45,16 @@ inline long on_a_product(std::mt19937& rng, const std::vector<long>& f, const st
     return std::max(std::labs(p) + (pick(0, 1) ? 1 : -1) * edge[pick(0, 3)], 0L);
 }
 
+// The calculator's orders two times in three, else a random non-empty set.
+inline scan::Orders random_orders(std::mt19937& rng) {
+    if (rng() % 3 != 0) return {};
+    scan::Orders o{0};
+    while (o.mask == 0)
+        for (int p = 2; p <= 9; ++p)
+            if (rng() % 3 == 0) o.mask |= 1u << p;
+    return o;
+}
+
 // The orders of a list, such as {3, 5}.
 inline scan::Orders orders_of(std::initializer_list<int> list) {
     scan::Orders o{0};

@@ -48,8 +48,8 @@ levelled() {
 }
 
 printf '| site | hits | table: unlevelled | levelled | ratio | CSV: unlevelled | levelled | ratio | levelled table, --min-margin 20 | hits at 20 dB |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
-for spec in "${sites[@]}"; do
-  IFS=: read -r n masts km kind orders <<<"$spec"
+for site_def in "${sites[@]}"; do
+  IFS=: read -r n masts km kind orders <<<"$site_def"
   "$gen" "$n" "$n" 1 ${kind:+"$kind"} >"$work/plain.csv"
   levelled "$work/plain.csv" "$masts" "$km" >"$work/lv.csv"
   args=(${orders:+--orders "$orders"})

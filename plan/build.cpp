@@ -95,14 +95,14 @@ Setup build_problem(const Options& o) {
     if (step.value && step.value->value == 0) bad("--step", "must be more than 0");
     if (!step.value) step.value = Number{0.025, 3};
 
-    std::vector<GroupSpec> specs;
+    std::vector<GroupRow> rows;
     if (o.groups_file) {
         if (!o.ranges.empty()) bad("--range", "not with --groups (the groups file gives the ranges)");
         if (o.count) bad("--count", "not with --groups (the groups file gives the counts)");
-        specs = read_groups(read_file(*o.groups_file), *o.groups_file);
+        rows = read_groups(read_file(*o.groups_file), *o.groups_file);
     } else {
         if (o.ranges.empty()) bad("--range", "at least one range is needed (or --groups FILE)");
-        GroupSpec g;
+        GroupRow g;
         g.name = "ch";
         if (o.count) g.count = whole("--count", *o.count, 1, 1000000);
         for (const auto& r : o.ranges) {
@@ -115,7 +115,7 @@ Setup build_problem(const Options& o) {
             if (sp.lo.value > sp.hi.value) bad("--range", "'" + r + "' is empty (LO above HI)");
             g.ranges.push_back(sp);
         }
-        specs.push_back(std::move(g));
+        rows.push_back(std::move(g));
     }
 
     // Exclusions.
@@ -162,7 +162,7 @@ Setup build_problem(const Options& o) {
     }
 
     // The tick.
-    for (const auto& g : specs) {
+    for (const auto& g : rows) {
         for (const auto& r : g.ranges) {
             note(r.lo);
             note(r.hi);
@@ -203,29 +203,29 @@ Setup build_problem(const Options& o) {
     for (const auto& st : site.rx) p.fixed_rx.push_back(FixedStation{st.name, ticks(st.freq, "--fixed"), st.freq, st.bandwidth});
 
     std::size_t total = 0;
-    for (const auto& spec : specs) {
-        const std::string where = o.groups_file ? *o.groups_file + ":" + std::to_string(spec.line) : "--range";
+    for (const auto& row : rows) {
+        const std::string where = o.groups_file ? *o.groups_file + ":" + std::to_string(row.line) : "--range";
         auto fail = [&](const std::string& what) -> void {
-            if (o.groups_file) throw rf::InputError(*o.groups_file, spec.line, what);
+            if (o.groups_file) throw rf::InputError(*o.groups_file, row.line, what);
             bad(o.count && what.find("fit") != std::string::npos ? "--count" : "--range", what);
         };
         Group g;
-        g.name = spec.name;
-        g.want = spec.count ? *spec.count : -1;
+        g.name = row.name;
+        g.want = row.count ? *row.count : -1;
         auto pick = [&](const std::optional<Number>& own, const Given& cli) -> Tick {
             const auto& n = own ? own : cli.value;
             return n ? ticks(n->value, cli.option) : 0;
         };
-        g.step = pick(spec.step, step);
+        g.step = pick(row.step, step);
         if (g.step <= 0) fail("the step is less than one tick");
-        g.rules.tx_tx = pick(spec.tx_tx, tx_tx);
-        g.rules.im3 = pick(spec.im3, im3);
-        g.rules.im5 = pick(spec.im5, im5);
-        g.rules.im7 = pick(spec.im7, im7);
-        g.rules.im9 = pick(spec.im9, im9);
-        g.rules.im3x3 = pick(spec.im3x3, im3x3);
-        g.bandwidth = spec.bandwidth ? spec.bandwidth->value : bandwidth.value ? bandwidth.value->value : 0;
-        for (const auto& r : spec.ranges) {
+        g.rules.tx_tx = pick(row.tx_tx, tx_tx);
+        g.rules.im3 = pick(row.im3, im3);
+        g.rules.im5 = pick(row.im5, im5);
+        g.rules.im7 = pick(row.im7, im7);
+        g.rules.im9 = pick(row.im9, im9);
+        g.rules.im3x3 = pick(row.im3x3, im3x3);
+        g.bandwidth = row.bandwidth ? row.bandwidth->value : bandwidth.value ? bandwidth.value->value : 0;
+        for (const auto& r : row.ranges) {
             Tick lo = ticks(r.lo.value, where), hi = ticks(r.hi.value, where);
             g.ranges.push_back(Interval{lo, hi});
             Tick n = (hi - lo) / g.step + 1;

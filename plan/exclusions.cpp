@@ -40,15 +40,15 @@ Span read_span(std::string_view text) {
     return Span{read_number(text.substr(0, dash)), read_number(text.substr(dash + 1))};
 }
 
-std::vector<Span> tv_channels(std::string_view spec) {
-    std::size_t colon = spec.find(':');
-    std::string plan_name(trim(spec.substr(0, colon)));
+std::vector<TvChannel> tv_channel_list(std::string_view channels) {
+    std::size_t colon = channels.find(':');
+    std::string plan_name(trim(channels.substr(0, colon)));
     if (colon == std::string_view::npos || (plan_name != "us" && plan_name != "eu"))
-        throw std::invalid_argument("'" + std::string(spec) + "' is not us:N,... or eu:N,...");
+        throw std::invalid_argument("'" + std::string(channels) + "' is not us:N,... or eu:N,...");
     const bool us = plan_name == "us";
     const int first = us ? 14 : 21, last = us ? 51 : 69, width = us ? 6 : 8;
-    std::vector<Span> out;
-    std::string_view list = spec.substr(colon + 1);
+    std::vector<TvChannel> out;
+    std::string_view list = channels.substr(colon + 1);
     for (;;) {
         std::size_t comma = list.find(',');
         std::string item(trim(list.substr(0, comma)));
@@ -58,10 +58,16 @@ std::vector<Span> tv_channels(std::string_view spec) {
             throw std::invalid_argument("unknown TV channel '" + plan_name + ":" + item + "' (" + plan_name +
                                         " channels are " + std::to_string(first) + " to " + std::to_string(last) + ")");
         double lo = 470 + static_cast<double>(width * (ch - first));
-        out.push_back(Span{Number{lo, 0}, Number{lo + width, 0}});
+        out.push_back({static_cast<int>(ch), Span{Number{lo, 0}, Number{lo + width, 0}}});
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
     }
+    return out;
+}
+
+std::vector<Span> tv_channels(std::string_view channels) {
+    std::vector<Span> out;
+    for (const TvChannel& c : tv_channel_list(channels)) out.push_back(c.span);
     return out;
 }
 

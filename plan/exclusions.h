@@ -26,7 +26,13 @@ Span read_span(std::string_view text);
 Number read_number(std::string_view text);
 
 // "us:21,22" or "eu:23,24" (in MHz); throws std::invalid_argument.
-std::vector<Span> tv_channels(std::string_view spec);
+std::vector<Span> tv_channels(std::string_view channels);
+// The same, each with its channel number, in the list's order.
+struct TvChannel {
+    int number;
+    Span span;
+};
+std::vector<TvChannel> tv_channel_list(std::string_view channels);
 
 // One range a line (LO-HI, or LO,HI), blank lines and lines from '#' on
 // skipped; throws rf::InputError naming the line.

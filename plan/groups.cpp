@@ -24,8 +24,8 @@ const char* const columns[] = {"name", "count", "ranges", "step", "tx_tx", "im3"
 
 }  // namespace
 
-std::vector<GroupSpec> read_groups(std::string_view text, const std::string& file) {
-    std::vector<GroupSpec> out;
+std::vector<GroupRow> read_groups(std::string_view text, const std::string& file) {
+    std::vector<GroupRow> out;
     std::map<std::string, int> at;  // column → field index
     std::size_t fields = 0;
     bool header = false;
@@ -61,7 +61,7 @@ std::vector<GroupSpec> read_groups(std::string_view text, const std::string& fil
             auto it = at.find(key);
             return it == at.end() ? std::string() : f[static_cast<std::size_t>(it->second)];
         };
-        GroupSpec g;
+        GroupRow g;
         g.line = line_no;
         g.name = field("name");
         if (g.name.empty()) throw rf::InputError(file, line_no, "no name");

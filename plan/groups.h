@@ -11,7 +11,7 @@
 
 namespace plan {
 
-struct GroupSpec {
+struct GroupRow {
     std::string name;
     std::optional<long> count;  // none: as many as possible
     std::vector<Span> ranges;
@@ -24,6 +24,6 @@ struct GroupSpec {
 // step, tx_tx, im3, im5, im7, im9, im3x3 and bandwidth may be given.
 // Ranges are LO-HI, separated by blanks or semicolons.  Throws
 // rf::InputError naming the line.
-std::vector<GroupSpec> read_groups(std::string_view text, const std::string& file);
+std::vector<GroupRow> read_groups(std::string_view text, const std::string& file);
 
 }  // namespace plan

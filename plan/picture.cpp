@@ -121,21 +121,11 @@ std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::v
 
 }  // namespace
 
-std::vector<Band> tv_bands(const std::vector<std::string>& specs) {
+std::vector<Band> tv_bands(const std::vector<std::string>& lists) {
     std::vector<Band> out;
-    for (const auto& spec : specs) {
-        const std::string country = spec.substr(0, spec.find(':'));
-        std::string list = spec.substr(spec.find(':') + 1);
-        for (std::size_t from = 0; from <= list.size();) {
-            std::size_t comma = list.find(',', from);
-            if (comma == std::string::npos) comma = list.size();
-            std::string ch = list.substr(from, comma - from);
-            ch.erase(0, ch.find_first_not_of(' '));
-            ch.erase(ch.find_last_not_of(' ') + 1);
-            for (const auto& sp : tv_channels(country + ":" + ch)) out.push_back({sp.lo.value, sp.hi.value, "TV " + ch, 0});
-            from = comma + 1;
-        }
-    }
+    for (const auto& list : lists)
+        for (const TvChannel& c : tv_channel_list(list))
+            out.push_back({c.span.lo.value, c.span.hi.value, "TV " + std::to_string(c.number), 0});
     return out;
 }
 

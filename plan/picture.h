@@ -12,9 +12,9 @@
 
 namespace plan {
 
-// The TV channels of --tv specs ("eu:21,22") as bands named "TV 21".
-// The specs were checked when the problem was built.
-std::vector<rf::svg::Band> tv_bands(const std::vector<std::string>& specs);
+// The TV channels of --tv lists ("eu:21,22") as bands named "TV 21".
+// The lists were checked when the problem was built.
+std::vector<rf::svg::Band> tv_bands(const std::vector<std::string>& lists);
 
 // A guard is shown at least this many pixels wide, where panels allow.
 constexpr int guard_pixels = 8;

@@ -609,13 +609,6 @@ Summary figures_of(const Tally& tally, std::size_t nt, std::size_t nr) {
     return s;
 }
 
-// A hit as the listing counts it: who takes part.
-struct Taker {
-    std::uint16_t tx[3];
-    std::uint8_t terms;
-    bool live;
-};
-
 // More hits than from_list keeps.
 struct TooManyToList {};
 
@@ -624,55 +617,73 @@ struct TooManyToList {};
 // throws TooManyToList past `most` hits.
 Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines,
                   std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
-    const std::size_t nt = site.tx.size(), nr = site.rx.size();
-    Summary s;
-    s.rx_by_order.assign(nr, {});
-    s.by_rx.assign(nr, 0);
-    s.by_tx.assign(nt, 0);
-    // The hits streamed in batches within the search's memory budget; of
-    // each only who takes part is kept, 8 bytes, for the fix list.
-    std::vector<Taker> takers;
+    ListedCount listed(site, most);
     Scope scope;
     scope.orders = orders;
     stream_hits(site, scope, pool, [&](Grouped& g) {
-        // The blocks as the search left them, in pieces over the threads.
-        std::vector<std::size_t> first(g.blocks.size() + 1, 0);
-        for (std::size_t b = 0; b < g.blocks.size(); ++b) first[b + 1] = first[b] + g.blocks[b].size();
-        const std::size_t base = takers.size();
-        if (base + first.back() > most) throw TooManyToList{};
-        takers.resize(base + first.back());
-        const std::size_t pieces = std::min<std::size_t>(g.blocks.size(), 4 * std::size_t{pool.size()});
-        std::vector<Summary> part(pieces);
-        pool.run(pieces, [&](std::size_t q) {
-            Summary& t = part[q];
-            t.rx_by_order.assign(nr, {});
-            t.by_tx.assign(nt, 0);
-            for (std::size_t b = g.blocks.size() * q / pieces; b < g.blocks.size() * (q + 1) / pieces; ++b)
-                for (std::size_t k = 0; k < g.blocks[b].size(); ++k) {
-                    const Hit& h = g.blocks[b][k];
-                    double bw = 0;
-                    for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site.tx[h.tx[i]].bandwidth);
-                    const auto& r = site.rx[h.rx];
-                    const bool dc = is_dc(product_of(site, h), r.freq, r.bandwidth, bw, h.order);
-                    takers[base + first[b] + k] = {{h.tx[0], h.tx[1], h.tx[2]}, h.terms, !dc};
-                    if (dc) continue;
-                    ++t.hits;
-                    ++t.by_order[h.order];
-                    ++t.rx_by_order[h.rx][h.order];
-                    for (int i = 0; i < h.terms; ++i) ++t.by_tx[h.tx[i]];
-                }
-        });
-        for (const Summary& t : part) {
-            s.hits += t.hits;
-            for (int p = 2; p <= top_order; ++p) s.by_order[p] += t.by_order[p];
-            for (std::size_t r = 0; r < nr; ++r)
-                for (int p = 2; p <= top_order; ++p) {
-                    s.rx_by_order[r][p] += t.rx_by_order[r][p];
-                    s.by_rx[r] += t.rx_by_order[r][p];
-                }
-            for (std::size_t x = 0; x < nt; ++x) s.by_tx[x] += t.by_tx[x];
-        }
+        if (!listed.add(g, pool)) throw TooManyToList{};
     });
+    return listed.finish(fix_lines);
+}
+
+}  // namespace
+
+ListedCount::ListedCount(const Site& site, std::uint64_t most) : site_(site), most_(most) {
+    s_.rx_by_order.assign(site.rx.size(), {});
+    s_.by_rx.assign(site.rx.size(), 0);
+    s_.by_tx.assign(site.tx.size(), 0);
+}
+
+bool ListedCount::add(const Grouped& g, Pool& pool) {
+    if (spent_) return false;
+    const std::size_t nt = site_.tx.size(), nr = site_.rx.size();
+    // The blocks as the search left them, in pieces over the threads.
+    std::vector<std::size_t> first(g.blocks.size() + 1, 0);
+    for (std::size_t b = 0; b < g.blocks.size(); ++b) first[b + 1] = first[b] + g.blocks[b].size();
+    const std::size_t base = takers_.size();
+    if (base + first.back() > most_) {
+        spent_ = true;
+        takers_ = {};
+        return false;
+    }
+    takers_.resize(base + first.back());
+    const std::size_t pieces = std::min<std::size_t>(g.blocks.size(), 4 * std::size_t{pool.size()});
+    std::vector<Summary> part(pieces);
+    pool.run(pieces, [&](std::size_t q) {
+        Summary& t = part[q];
+        t.rx_by_order.assign(nr, {});
+        t.by_tx.assign(nt, 0);
+        for (std::size_t b = g.blocks.size() * q / pieces; b < g.blocks.size() * (q + 1) / pieces; ++b)
+            for (std::size_t k = 0; k < g.blocks[b].size(); ++k) {
+                const Hit& h = g.blocks[b][k];
+                double bw = 0;
+                for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site_.tx[h.tx[i]].bandwidth);
+                const auto& r = site_.rx[h.rx];
+                const bool dc = is_dc(product_of(site_, h), r.freq, r.bandwidth, bw, h.order);
+                takers_[base + first[b] + k] = {{h.tx[0], h.tx[1], h.tx[2]}, h.terms, !dc};
+                if (dc) continue;
+                ++t.hits;
+                ++t.by_order[h.order];
+                ++t.rx_by_order[h.rx][h.order];
+                for (int i = 0; i < h.terms; ++i) ++t.by_tx[h.tx[i]];
+            }
+    });
+    for (const Summary& t : part) {
+        s_.hits += t.hits;
+        for (int p = 2; p <= top_order; ++p) s_.by_order[p] += t.by_order[p];
+        for (std::size_t r = 0; r < nr; ++r)
+            for (int p = 2; p <= top_order; ++p) {
+                s_.rx_by_order[r][p] += t.rx_by_order[r][p];
+                s_.by_rx[r] += t.rx_by_order[r][p];
+            }
+        for (std::size_t x = 0; x < nt; ++x) s_.by_tx[x] += t.by_tx[x];
+    }
+    return true;
+}
+
+Summary ListedCount::finish(std::size_t fix_lines) {
+    Summary s = std::move(s_);
+    const std::size_t nt = site_.tx.size();
     std::vector<std::uint64_t> part = s.by_tx;
     std::vector<bool> gone(nt, false);
     std::uint64_t remaining = s.hits;
@@ -684,16 +695,22 @@ Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_l
         gone[best] = true;
         remaining -= part[best];
         s.fix.push_back({best, part[best], remaining, true});
-        for (Taker& h : takers) {
+        for (Taker& h : takers_) {
             if (!h.live || std::find(h.tx, h.tx + h.terms, best) == h.tx + h.terms) continue;
             h.live = false;
             for (int i = 0; i < h.terms; ++i) --part[h.tx[i]];
         }
     }
+    takers_ = {};
     return s;
 }
 
-}  // namespace
+bool counted_from_list(const Site& site) {
+    std::vector<double> bw;
+    for (const auto& t : site.tx) bw.push_back(t.bandwidth);
+    std::sort(bw.begin(), bw.end());
+    return std::unique(bw.begin(), bw.end()) - bw.begin() > 3;
+}
 
 Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines, CountMethod method) {
     if (site.tx.size() > rf::max_stations || site.rx.size() > rf::max_stations)

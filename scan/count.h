@@ -13,6 +13,7 @@
 #include "rf/pool.h"
 #include "rf/products.h"
 #include "rf/site.h"
+#include "scan/search.h"
 
 namespace scan {
 
@@ -44,6 +45,34 @@ struct Summary {
 // stops and the sums count.  The figures are the same; the tests try each.
 enum class CountMethod { best, by_sums, by_list };
 constexpr std::uint64_t listed_at_most = std::uint64_t{1} << 26;
+
+// The summary made from the hits as they stream past, for a listing that
+// meets every hit anyway: each count, and who takes part in each hit
+// (8 bytes a hit) for the fix list.  add() is false, and the count spent,
+// once more than `most` hits have come.
+class ListedCount {
+public:
+    explicit ListedCount(const rf::Site& site, std::uint64_t most = listed_at_most);
+    bool add(const Grouped& batch, rf::Pool& pool);
+    Summary finish(std::size_t fix_lines = 10);
+
+private:
+    struct Taker {
+        std::uint16_t tx[3];
+        std::uint8_t terms;
+        bool live;
+    };
+    const rf::Site& site_;
+    std::uint64_t most_;
+    Summary s_;
+    std::vector<Taker> takers_;
+    bool spent_ = false;
+};
+
+// Whether count_summary counts this site from the list of its hits (more
+// than three distinct transmitter bandwidths), so that a listing of them
+// may count them on the way.
+bool counted_from_list(const rf::Site& site);
 
 // Counts every hit of the wanted orders, and makes a fix list of up to
 // fix_lines lines (fewer when no transmitter left takes part in a hit).

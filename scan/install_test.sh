@@ -323,6 +323,12 @@ CSV
   grep -q '"terms":\[.*\],"kind":"im","self":false,"level":-100.0,"margin":7.0,"origin":"tx","partial":false}$' || fail "levelled JSON lines"
 "$bin" --json --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
   grep -q '"worst_margin":40.0}' || fail "levelled JSON summary"
+# A site of many bandwidths, counted as its table is listed: the same
+# summary as --summary's, which lists the hits again.
+printf 'name,freq,role,bandwidth\nA,100,tx,0.01\nB,100.7,tx,0.02\nC,101.9,tx,0.03\nD,103.3,tx,0.04\nE,104.6,tx,0.05\nR1,101.4,rx,0.1\nR2,99.3,rx,0.1\nR3,102.6,rx,0.2\n' >"$tmp/bws.csv"
+[ "$("$bin" "$tmp/bws.csv" | sed -n '/^hits by order/,$p')" = "$("$bin" --summary "$tmp/bws.csv")" ] ||
+  fail "many bandwidths: the table's summary is not --summary's"
+"$bin" --summary "$tmp/bws.csv" | grep -q '^fix list' || fail "many bandwidths: no hits to count"
 # The picture of a levelled scan: the marks' heights in dBm, those above
 # threshold standing out, and the output the same bytes as without it.
 "$bin" --orders 3 --isolation "$tmp/iso.csv" --svg "$tmp/lv.svg" "$tmp/lv.csv" |

@@ -246,8 +246,10 @@ int main(int argc, char** argv) {
         const bool responses = !scan::response_windows(site).empty();
         // The counts, each exact, less the products on their own stations
         // unless --self.
-        auto exact_counts = [&] {
-            scan::Summary exact = scan::count_summary(site, opt.orders, pool);
+        // `counted`: the counts already made from a whole listing.
+        auto exact_counts = [&](std::optional<scan::ListedCount>* counted = nullptr) {
+            scan::Summary exact = counted && *counted ? (*counted)->finish()
+                                                      : scan::count_summary(site, opt.orders, pool);
             std::uint64_t self = 0;
             if (!opt.self) {
                 const scan::Summary own = scan::self_hits(site, opt.orders, pool);
@@ -370,7 +372,13 @@ int main(int argc, char** argv) {
         scan::Report report(site, opt.format, opt.decimals, opt.orders, pool, write_out, listing);
         std::optional<scan::SitePicture> picture;
         if (svg_file) picture.emplace(site, site_name, opt.orders, listing);
+        // A whole listing of a site that the count would list again is
+        // counted on the way, while it fits the count's memory.
+        std::optional<scan::ListedCount> counted;
+        if (report.has_summary() && opt.top == 0 && !opt.max_offset && scan::counted_from_list(site))
+            counted.emplace(site);
         scan::stream_hits(site, scope, pool, [&](scan::Grouped& batch) {
+            if (counted && !counted->add(batch, pool)) counted.reset();
             report.add(batch);
             if (picture) picture->add(batch, pool);
         });
@@ -392,7 +400,7 @@ int main(int argc, char** argv) {
         // The summary's counts, the fix list's among them, are the whole
         // site's, found from the sorted sums rather than from the lines.
         if (report.has_summary()) {
-            const auto [exact, self] = exact_counts();
+            const auto [exact, self] = exact_counts(&counted);
             report.add_findings(findings, finding_decimals, kind_lines(exact, self),
                                 scan::kind_counts_json(kinds, exact.hits, self, opt.orders));
             report.finish(&exact);

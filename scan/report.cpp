@@ -155,7 +155,7 @@ struct ByIndex {
     std::size_t size() const { return g.size(); }
     const std::vector<std::size_t>* groups() const { return &g.rx_start; }
     std::span<const Hit> range(std::size_t b, std::size_t e) const {
-        thread_local std::vector<Hit> gathered;
+        thread_local BigVector<Hit> gathered;
         gathered.resize(e - b);
         for (std::size_t k = b; k < e; ++k) gathered[k - b] = g.hit(k);
         return gathered;
@@ -239,8 +239,10 @@ void write_lines(const Source& source, const LineWriter& lines, bool first_line,
     ordered_output(cuts.size() - 1, pool, make, put);
 }
 
-// Receivers of more hits than a piece holds are put in order first, their
-// index entries permuted, and written in several pieces.
+// Receivers of more hits than a piece holds are put in order first and
+// written in several pieces.  Each one's hits are moved into order within
+// the places that they hold, whose index entries rise through the blocks:
+// the lines then read them forward, not all over the blocks.
 void order_large_groups(Grouped& grouped, Pool& pool) {
     const auto& start = grouped.rx_start;
     const std::size_t piece_hits = piece_hits_for(grouped.size(), pool);
@@ -248,12 +250,16 @@ void order_large_groups(Grouped& grouped, Pool& pool) {
     for (std::size_t r = 0; r + 1 < start.size(); ++r)
         if (start[r + 1] - start[r] > piece_hits) large.push_back(r);
     const ByIndex source{grouped};
+    constexpr std::uint32_t place = (1u << Grouped::block_bits) - 1;
     pool.run(large.size(), [&](std::size_t i) {
         const std::size_t b = start[large[i]], e = start[large[i] + 1];
-        thread_local std::vector<std::uint32_t> order, index;
-        report_order(source.range(b, e), order);
-        index.assign(grouped.index.begin() + b, grouped.index.begin() + e);
-        for (std::size_t k = 0; k < e - b; ++k) grouped.index[b + k] = index[order[k]];
+        thread_local std::vector<std::uint32_t> order;
+        const auto hits = source.range(b, e);
+        report_order(hits, order);
+        for (std::size_t k = 0; k < e - b; ++k) {
+            const std::uint32_t at = grouped.index[b + k];
+            grouped.blocks[at >> Grouped::block_bits][at & place] = hits[order[k]];
+        }
     });
 }
 

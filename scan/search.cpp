@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -970,31 +971,51 @@ std::vector<std::uint64_t> few_distinct(const std::vector<OrderKey>& keys, std::
     return out;
 }
 
-// Sorts keys[b, e) by their second word, least significant digit first,
-// 11 bits a pass, skipping the digits in which no key differs; stable.
-void radix_by_lo(OrderKey* keys, std::size_t n, std::vector<OrderKey>& spare) {
+// A key of one bucket of hits that share the first word: the second word
+// packed to the bits that the site's transmitter indices need, and the
+// hit's place.  Half the bytes of an OrderKey to move, and fewer digits.
+struct PackedKey {
+    std::uint64_t lo;
+    std::uint32_t at;
+};
+
+// The second word of order_key with each transmitter in `bits` bits
+// instead of 16, in the same order of comparison.
+std::uint64_t packed_lo(const OrderKey& k, unsigned bits) {
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    const std::uint64_t head = k.lo >> 58;  // offset's low bits, sign, three tones
+    return head << (3 * bits) | ((k.lo >> 42) & mask) << (2 * bits) | ((k.lo >> 26) & mask) << bits |
+           ((k.lo >> 10) & mask);
+}
+
+// Sorts keys[0, n) by their packed word, least significant digit first,
+// over the bits in which some keys differ in as few passes of at most 11
+// bits as cover them; stable.
+void radix_by_lo(PackedKey* keys, std::size_t n, std::vector<PackedKey>& spare) {
     if (n < 2) return;
     std::uint64_t differ = 0;
     for (std::size_t i = 1; i < n; ++i) differ |= keys[i].lo ^ keys[0].lo;
     if (differ == 0) return;
     if (n <= 64) {
-        std::stable_sort(keys, keys + n, [](const OrderKey& x, const OrderKey& y) { return x.lo < y.lo; });
+        std::stable_sort(keys, keys + n, [](const PackedKey& x, const PackedKey& y) { return x.lo < y.lo; });
         return;
     }
+    const unsigned low = static_cast<unsigned>(std::countr_zero(differ));
+    const unsigned span = static_cast<unsigned>(std::bit_width(differ)) - low;
+    const unsigned passes = (span + 10) / 11, digit = (span + passes - 1) / passes;
     spare.resize(n);
-    OrderKey* from = keys;
-    OrderKey* to = spare.data();
-    constexpr unsigned digit = 11;
-    std::uint32_t count[1u << digit];
-    for (unsigned shift = 0; shift < 64; shift += digit) {
-        const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
-        if (((differ >> shift) & mask) == 0) continue;
-        std::fill(std::begin(count), std::end(count), 0u);
+    PackedKey* from = keys;
+    PackedKey* to = spare.data();
+    std::uint32_t count[1u << 11];
+    const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        const unsigned shift = low + pass * digit;
+        std::fill(count, count + (mask + 1), 0u);
         for (std::size_t i = 0; i < n; ++i) ++count[(from[i].lo >> shift) & mask];
         std::uint32_t sum = 0;
-        for (auto& c : count) {
-            const std::uint32_t here = c;
-            c = sum;
+        for (std::uint64_t d = 0; d <= mask; ++d) {
+            const std::uint32_t here = count[d];
+            count[d] = sum;
             sum += here;
         }
         for (std::size_t i = 0; i < n; ++i) to[count[(from[i].lo >> shift) & mask]++] = from[i];
@@ -1012,7 +1033,7 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
         if (n == 1) order[0] = 0;
         return;
     }
-    thread_local std::vector<OrderKey> keys, spare;
+    thread_local std::vector<OrderKey> keys;
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) keys[i] = order_key(hits[i], static_cast<std::uint32_t>(i));
     auto before = [&](const OrderKey& x, const OrderKey& y) {
@@ -1030,29 +1051,37 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
     } else {
         std::vector<std::uint32_t> start(distinct.size() + 1);
         thread_local std::vector<std::uint8_t> bucket;
+        thread_local std::vector<PackedKey> packed, packed_spare;
         bucket.resize(n);
+        std::uint32_t tx_any = 0;
         for (std::size_t i = 0; i < n; ++i) {
             bucket[i] = static_cast<std::uint8_t>(std::lower_bound(distinct.begin(), distinct.end(), keys[i].hi) -
                                                   distinct.begin());
             ++start[bucket[i] + 1];
+            tx_any |= hits[i].tx[0] | hits[i].tx[1] | hits[i].tx[2];
         }
+        const unsigned bits = std::max(1u, static_cast<unsigned>(std::bit_width(tx_any)));
         for (std::size_t b = 0; b < distinct.size(); ++b) start[b + 1] += start[b];
-        spare.resize(n);
+        packed.resize(n);
         std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) spare[next[bucket[i]]++] = keys[i];
-        keys.swap(spare);
+        for (std::size_t i = 0; i < n; ++i) packed[next[bucket[i]]++] = {packed_lo(keys[i], bits), keys[i].at};
         for (std::size_t b = 0; b < distinct.size(); ++b) {
-            OrderKey* first = keys.data() + start[b];
+            PackedKey* first = packed.data() + start[b];
             const std::size_t m = start[b + 1] - start[b];
-            radix_by_lo(first, m, spare);
+            radix_by_lo(first, m, packed_spare);
             // Keys alike in both words: the full comparison.
             for (std::size_t i = 0; i < m;) {
                 std::size_t j = i + 1;
                 while (j < m && first[j].lo == first[i].lo) ++j;
-                if (j - i > 1) std::sort(first + i, first + j, before);
+                if (j - i > 1)
+                    std::sort(first + i, first + j, [&](const PackedKey& x, const PackedKey& y) {
+                        return report_before(hits[x.at], hits[y.at]);
+                    });
                 i = j;
             }
         }
+        for (std::size_t i = 0; i < n; ++i) order[i] = packed[i].at;
+        return;
     }
     for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].at;
 }

@@ -10,11 +10,68 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace rf {
+
+// Large blocks handed back are kept for the next request of the same size,
+// up to `bound` bytes in all: the batches of a streamed search ask for
+// the same blocks again and again, and a fresh block costs the first touch
+// of each of its pages, a fault and the kernel clearing it.
+class BlockCache {
+public:
+    // At most this many bytes kept (192 MiB unless set).
+    static void set_bound(std::size_t bytes) {
+        State& s = state();
+        std::lock_guard lock(s.m);
+        s.bound = bytes;
+    }
+    static void* take(std::size_t bytes) {
+        State& s = state();
+        std::lock_guard lock(s.m);
+        for (std::size_t i = 0; i < s.kept.size(); ++i)
+            if (s.kept[i].second == bytes) {
+                void* p = s.kept[i].first;
+                s.kept[i] = s.kept.back();
+                s.kept.pop_back();
+                s.bytes -= bytes;
+                return p;
+            }
+        return nullptr;
+    }
+    // Frees every kept block: for a request that found no memory.
+    static void release() {
+        State& s = state();
+        std::lock_guard lock(s.m);
+        for (const auto& [p, bytes] : s.kept) std::free(p);
+        s.kept.clear();
+        s.bytes = 0;
+    }
+    // False when the cache is full: the caller frees the block.
+    static bool keep(void* p, std::size_t bytes) {
+        State& s = state();
+        std::lock_guard lock(s.m);
+        if (s.bytes + bytes > s.bound) return false;
+        s.kept.emplace_back(p, bytes);
+        s.bytes += bytes;
+        return true;
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::vector<std::pair<void*, std::size_t>> kept;
+        std::size_t bytes = 0;
+        std::size_t bound = std::size_t{192} << 20;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+};
 
 template <class T>
 struct BigAlloc {
@@ -30,15 +87,21 @@ struct BigAlloc {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < least) return static_cast<T*>(::operator new(bytes));
         const std::size_t whole = (bytes + huge - 1) / huge * huge;
+        if (void* kept = BlockCache::take(whole)) return static_cast<T*>(kept);
         void* p = std::aligned_alloc(huge, whole);
+        if (!p) {
+            BlockCache::release();
+            p = std::aligned_alloc(huge, whole);
+        }
         if (!p) throw std::bad_alloc();
         ::madvise(p, whole, MADV_HUGEPAGE);  // only advice: fine if refused
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) {
-        if (n * sizeof(T) < least)
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < least)
             ::operator delete(p);
-        else
+        else if (!BlockCache::keep(p, (bytes + huge - 1) / huge * huge))
             std::free(p);
     }
     // resize() default-initialises: for plain structs, that leaves them as they are.

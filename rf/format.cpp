@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -47,40 +48,94 @@ bool utf8_locale() {
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+namespace {
+
+constexpr std::array<std::uint64_t, 17> pow10_u = {
+    1ull,          10ull,          100ull,          1000ull,          10000ull,          100000ull,
+    1000000ull,    10000000ull,    100000000ull,    1000000000ull,    10000000000ull,    100000000000ull,
+    1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull};
+
+// A number to be written in fixed point, known before it is written: its
+// digits as one integer, rounded half away from zero, and the characters
+// that it takes.  Only for |v| below 9e15 at its decimals, exact in a
+// double's 53 bits; the rest go to std::to_chars.
+struct Fixed {
+    std::uint64_t digits;
+    int decimals;
+    bool negative;
+    std::size_t size;
+};
+
+bool fixed_of(double v, int decimals, Fixed& f) {
+    const double scaled = v * pow10_d[decimals];
+    if (!(std::abs(scaled) < 9e15)) return false;
+    long long n = static_cast<long long>(scaled);
+    const double rest = scaled - double(n);  // exact: |scaled| < 2^53
+    if (rest >= 0.5) ++n;
+    if (rest <= -0.5) --n;
+    f.digits = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    f.decimals = decimals;
+    f.negative = n < 0;
+    // The count of digits from the bits: log10(2) is about 1233 / 4096.
+    const int guess = (std::bit_width(f.digits) * 1233) >> 12;
+    const int count = std::max({1, guess + (f.digits >= pow10_u[guess] ? 1 : 0), decimals + 1});
+    f.size = std::size_t(count) + (decimals > 0) + f.negative;
+    return true;
+}
+
+// Writes f's characters from the right end back, the point among the
+// digits, two digits at a time while the point is not between them.
+char* put_fixed(char* out, const Fixed& f) {
+    char* p = out + f.size;
+    std::uint64_t u = f.digits;
+    const int decimals = f.decimals;
+    int written = 0;
+    while (written + 2 <= decimals || (written >= decimals + 1 && u >= 10)) {
+        const std::uint64_t two = u % 100;
+        u /= 100;
+        p -= 2;
+        std::memcpy(p, &digit_pairs[2 * two], 2);
+        written += 2;
+        if (written == decimals) *--p = '.';
+    }
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+        if (++written == decimals) *--p = '.';
+    } while (u != 0 || written <= decimals);
+    if (f.negative) *--p = '-';
+    return out + f.size;
+}
+
+}  // namespace
+
 char* write_fixed(char* out, double v, int decimals) {
     decimals = std::clamp(decimals, 0, max_decimals);
-    const double scaled = v * pow10_d[decimals];
-    if (std::abs(scaled) < 9e15) {
-        // Exact in a 64-bit integer: rounded half away from zero, then the
-        // digits from the right, the point among them.
-        long long n = static_cast<long long>(scaled);
-        const double rest = scaled - double(n);  // exact: |scaled| < 2^53
-        if (rest >= 0.5) ++n;
-        if (rest <= -0.5) --n;
-        std::uint64_t u = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-        char digits[32];
-        char* p = digits + sizeof digits;
-        int written = 0;
-        // Two digits at a time while the point is not among them.
-        while (written + 2 <= decimals || (written >= decimals + 1 && u >= 10)) {
-            const std::uint64_t two = u % 100;
-            u /= 100;
-            p -= 2;
-            std::memcpy(p, &digit_pairs[2 * two], 2);
-            written += 2;
-            if (written == decimals) *--p = '.';
-        }
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-            if (++written == decimals) *--p = '.';
-        } while (u != 0 || written <= decimals);
-        if (n < 0) *out++ = '-';
-        const std::size_t len = digits + sizeof digits - p;
-        std::memcpy(out, p, len);
-        return out + len;
-    }
+    Fixed f;
+    if (fixed_of(v, decimals, f)) return put_fixed(out, f);
     return std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals).ptr;
+}
+
+std::size_t fixed_width(double v, int decimals) {
+    decimals = std::clamp(decimals, 0, max_decimals);
+    Fixed f;
+    if (fixed_of(v, decimals, f)) return f.size;
+    char buf[number_room];
+    return std::size_t(write_fixed(buf, v, decimals) - buf);
+}
+
+char* write_fixed_right(char* out, double v, int decimals, std::size_t width) {
+    decimals = std::clamp(decimals, 0, max_decimals);
+    Fixed f;
+    if (!fixed_of(v, decimals, f)) {
+        char buf[number_room];
+        const std::size_t n = std::size_t(write_fixed(buf, v, decimals) - buf);
+        if (n < width) out = static_cast<char*>(std::memset(out, ' ', width - n)) + (width - n);
+        std::memcpy(out, buf, n);
+        return out + n;
+    }
+    if (f.size < width) out = static_cast<char*>(std::memset(out, ' ', width - f.size)) + (width - f.size);
+    return put_fixed(out, f);
 }
 
 std::string json_string(std::string_view s) {

@@ -18,6 +18,11 @@ constexpr std::size_t number_room = 340;
 // v rounded to `decimals` decimals, without a point when there are none;
 // never "-0".  Writes at most number_room characters and returns their end.
 char* write_fixed(char* out, double v, int decimals);
+// The characters that write_fixed(v, decimals) writes, without writing them.
+std::size_t fixed_width(double v, int decimals);
+// The same number right-aligned in `width` characters (more if it needs
+// them), spaces before it; returns its end.
+char* write_fixed_right(char* out, double v, int decimals, std::size_t width);
 
 // A JSON string literal, quotes included; bytes that are not UTF-8 become
 // U+FFFD.

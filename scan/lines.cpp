@@ -4,6 +4,7 @@
 #include "scan/lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <charconv>
 #include <cmath>
@@ -38,28 +39,10 @@ char* spaces(char* at, std::size_t n) {
 char* put_int(char* at, int v) { return std::to_chars(at, at + 12, v).ptr; }
 
 char* put_right(char* at, double v, int decimals, std::size_t width) {
-    char buf[rf::number_room];
-    const std::size_t n = rf::write_fixed(buf, v, decimals) - buf;
-    if (n < width) at = spaces(at, width - n);
-    return put(at, std::string_view(buf, n));
+    return rf::write_fixed_right(at, v, decimals, width);
 }
 
-// The characters that write_fixed(v, decimals) writes, without writing them.
-std::size_t fixed_width(double v, int decimals) {
-    static constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    decimals = std::clamp(decimals, 0, rf::max_decimals);
-    const double scaled = std::abs(v) * pow10[decimals];
-    if (scaled >= 9e15) {
-        char buf[rf::number_room];
-        return rf::write_fixed(buf, v, decimals) - buf;
-    }
-    auto u = static_cast<std::uint64_t>(scaled);
-    if (scaled - double(u) >= 0.5) ++u;  // half away from zero, as write_fixed rounds
-    std::size_t digits = 1;
-    for (std::uint64_t x = u; x >= 10; x /= 10) ++digits;
-    digits = std::max<std::size_t>(digits, decimals + 1);
-    return digits + (decimals > 0) + (v < 0 && u != 0);
-}
+using rf::fixed_width;
 
 // The JSON string's text between its quotes.
 std::string json_inner(std::string_view s) {
@@ -112,7 +95,21 @@ LineWriter::Names LineWriter::names_of(const std::vector<Station>& list, bool ut
         n.width.push_back(rf::display_width(n.table.back()));
         n.longest = std::max({n.longest, n.table.back().size(), n.csv.back().size(), n.json.back().size()});
     }
+    for (Slots* slots : {&n.table, &n.csv, &n.json}) slots->seal();
     return n;
+}
+
+void LineWriter::Slots::seal() {
+    for (const auto& s : whole)
+        if (s.size() > stride) return;
+    strided.assign(whole.size() * stride, '\0');
+    for (std::size_t i = 0; i < whole.size(); ++i) std::memcpy(strided.data() + i * stride, whole[i].data(), whole[i].size());
+}
+
+char* LineWriter::Slots::put(char* at, std::size_t i) const {
+    if (strided.empty()) return scan::put(at, whole[i]);
+    std::memcpy(at, strided.data() + i * stride, stride);
+    return at + whole[i].size();
 }
 
 LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decimals, bool utf8)
@@ -154,6 +151,7 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     line_guess_ = plain_rx + 3 * plain_tx + 60;
     if (format == Format::csv) line_guess_ += 3 * plain_tx + 40;
     if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;
+    renew_id();
 }
 
 Terms LineWriter::terms(const Hit& h, double product) const {
@@ -191,7 +189,7 @@ char* LineWriter::put_formula(char* at, const Terms& t, bool ascii) const {
             *at++ = static_cast<char>('0' + k);
             at = ascii ? put(at, "*") : put(at, middle_dot);
         }
-        at = put(at, names[t.tx[i]]);
+        at = names.put(at, t.tx[i]);
     }
     return at;
 }
@@ -283,6 +281,63 @@ std::string LineWriter::head() const {
     return {};
 }
 
+void LineWriter::renew_id() {
+    static std::atomic<std::uint64_t> made{0};
+    id_ = ++made;
+}
+
+namespace {
+
+// The text from a line's frequency to its offset, as this thread wrote it
+// last.  On a raster a receiver's lines come in long runs of one
+// frequency and offset, and the run's text is then copied, not made again.
+struct NumbersMemo {
+    static constexpr std::size_t most = 64;
+    std::uint64_t writer = 0;
+    double product = 0, offset = 0;
+    int pd = -1, od = -1;
+    std::size_t size = 0;
+    char text[most];
+};
+thread_local NumbersMemo numbers_memo;
+
+}  // namespace
+
+// The frequency |product| and the offset, and what lies between them, in
+// the line's format.
+char* LineWriter::put_numbers(char* at, double product, double offset, int pd, int od) const {
+    NumbersMemo& memo = numbers_memo;
+    if (memo.writer == id_ && memo.product == product && memo.offset == offset && memo.pd == pd && memo.od == od) {
+        std::memcpy(at, memo.text, NumbersMemo::most);
+        return at + memo.size;
+    }
+    char* const from = at;
+    switch (format_) {
+        case Format::text:
+            at = put_right(at, product, pd, widths_.freq);
+            at = spaces(at, 2);
+            at = put_right(at, offset, od, widths_.offset);
+            break;
+        case Format::csv:
+            at = rf::write_fixed(at, product, pd);
+            *at++ = ',';
+            at = rf::write_fixed(at, offset, od);
+            break;
+        case Format::json:
+        case Format::jsonl:
+            at = rf::write_fixed(at, product, pd);
+            at = put(at, ",\"offset\":");
+            at = rf::write_fixed(at, offset, od);
+            break;
+    }
+    const std::size_t size = static_cast<std::size_t>(at - from);
+    if (size <= NumbersMemo::most) {
+        memo = {id_, product, offset, pd, od, size, {}};
+        std::memcpy(memo.text, from, size);
+    }
+    return at;
+}
+
 bool LineWriter::self_of(const Hit& h) const {
     if (!shared_) return false;
     const int rx = rx_ids_[h.rx];
@@ -299,15 +354,13 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
     switch (format_) {
         case Format::text: {
             const TableWidths& w = widths_;
-            at = put(at, rx_.table[h.rx]);
+            at = rx_.table.put(at, h.rx);
             at = spaces(at, w.rx - rx_.width[h.rx] + 2);
             at = put_formula(at, t, !utf8_);
             at = spaces(at, w.formula - formula_width(t) + 2 + 4);
             *at++ = static_cast<char>('0' + h.order);
             at = spaces(at, 2);
-            at = put_right(at, std::abs(product), pd, w.freq);
-            at = spaces(at, 2);
-            at = put_right(at, h.offset, od, w.offset);
+            at = put_numbers(at, std::abs(product), h.offset, pd, od);
             if (self) at = put(at, "  self");
             *at++ = '\n';
             return at;
@@ -315,7 +368,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
         case Format::csv: {
             auto name = [&](const Names& n, int i) {
                 if (n.needs_quotes[i]) *at++ = '"';
-                at = put(at, n.csv[i]);
+                at = n.csv.put(at, i);
                 if (n.needs_quotes[i]) *at++ = '"';
             };
             name(rx_, h.rx);
@@ -330,9 +383,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
             *at++ = ',';
             *at++ = static_cast<char>('0' + h.order);
             *at++ = ',';
-            at = rf::write_fixed(at, std::abs(product), pd);
-            *at++ = ',';
-            at = rf::write_fixed(at, h.offset, od);
+            at = put_numbers(at, std::abs(product), h.offset, pd, od);
             for (int i = 0; i < 3; ++i) {
                 *at++ = ',';
                 if (i >= t.n) {
@@ -351,7 +402,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
         case Format::jsonl: {
             if (format_ == Format::json) at = first ? put(at, "\n") : put(at, ",\n");
             at = put(at, "{\"rx\":\"");
-            at = put(at, rx_.json[h.rx]);
+            at = rx_.json.put(at, h.rx);
             at = put(at, "\",\"rx_freq\":");
             at = rf::write_fixed(at, site_.rx[h.rx].freq, rd);
             at = put(at, ",\"product\":\"");
@@ -359,13 +410,11 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
             at = put(at, "\",\"order\":");
             *at++ = static_cast<char>('0' + h.order);
             at = put(at, ",\"freq\":");
-            at = rf::write_fixed(at, std::abs(product), pd);
-            at = put(at, ",\"offset\":");
-            at = rf::write_fixed(at, h.offset, od);
+            at = put_numbers(at, std::abs(product), h.offset, pd, od);
             at = put(at, ",\"terms\":[");
             for (int i = 0; i < t.n; ++i) {
                 at = put(at, i ? ",{\"tx\":\"" : "{\"tx\":\"");
-                at = put(at, tx_.json[t.tx[i]]);
+                at = tx_.json.put(at, t.tx[i]);
                 at = put(at, "\",\"freq\":");
                 at = rf::write_fixed(at, site_.tx[t.tx[i]].freq, tx_decimals_[t.tx[i]]);
                 at = put(at, ",\"k\":");

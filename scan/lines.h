@@ -73,6 +73,7 @@ public:
     void set_widths(const TableWidths& w) {
         widths_ = w;
         widths_.settle();
+        renew_id();
     }
     const TableWidths& widths() const { return widths_; }
 
@@ -94,8 +95,21 @@ public:
     std::string head_with_levels() const;
 
 private:
+    // Strings copied into lines by the million: when all fit in `stride`
+    // bytes they are kept at that stride too, and each is copied with one
+    // move of that fixed size (a line has room to spare past its end).
+    struct Slots {
+        static constexpr std::size_t stride = 32;
+        std::vector<std::string> whole;
+        std::vector<char> strided;  // whole[i] at i * stride, when all fit
+        void push_back(std::string s) { whole.push_back(std::move(s)); }
+        const std::string& back() const { return whole.back(); }
+        const std::string& operator[](std::size_t i) const { return whole[i]; }
+        void seal();
+        char* put(char* at, std::size_t i) const;
+    };
     struct Names {
-        std::vector<std::string> table, csv, json;
+        Slots table, csv, json;
         std::vector<std::size_t> width;  // of the table's form
         std::vector<bool> needs_quotes;  // in a CSV field
         std::size_t longest = 0;         // bytes of the longest form
@@ -120,6 +134,10 @@ private:
     std::vector<int> tx_ids_, rx_ids_;
     bool shared_ = false;
     bool self_of(const Hit& h) const;
+    // Which writer and widths made a thread's last numbers (see write()).
+    std::uint64_t id_ = 0;
+    void renew_id();
+    char* put_numbers(char* at, double product, double offset, int pd, int od) const;
 };
 
 // The JSON document around the hits: `{"hits": [` (LineWriter::head),

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/big_alloc.h"
 #include "rf/format.h"
 #include "scan/count.h"
 #include "scan/findings.h"
@@ -66,6 +67,13 @@ void write_out(std::string_view text) {
     }
 }
 
+// The limit of the address space (ulimit -v) in bytes, 0 for none.
+std::size_t address_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 // Memory within a run is handed back only where it must be.  Handing it
 // back piece by piece (trimming, growing the heaps in small steps) stops
 // every running thread for each change of the mappings, and each new
@@ -81,9 +89,10 @@ void keep_memory() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 2);
+    if (address_limit() != 0) mallopt(M_ARENA_MAX, 2);
 #endif
+    // The large blocks kept for reuse take a small share of such a limit.
+    if (address_limit() != 0) rf::BlockCache::set_bound(address_limit() / 16);
 }
 
 // The hits held at once.  Within a limit of the address space (ulimit -v),
@@ -92,9 +101,8 @@ void keep_memory() {
 // and the limit must leave room for the search's tables and the threads.
 // 0 when there is no such limit: the search chooses.
 std::size_t hit_budget() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
-    return std::max<std::size_t>(limit.rlim_cur / 8 / 96, 1024);
+    const std::size_t limit = address_limit();
+    return limit == 0 ? 0 : std::max<std::size_t>(limit / 8 / 96, 1024);
 }
 
 // Levels are worked out once a transmitter gives its power.
@@ -377,11 +385,20 @@ int main(int argc, char** argv) {
         std::optional<scan::ListedCount> counted;
         if (report.has_summary() && opt.top == 0 && !opt.max_offset && scan::counted_from_list(site))
             counted.emplace(site);
-        scan::stream_hits(site, scope, pool, [&](scan::Grouped& batch) {
+        auto take = [&](scan::Grouped& batch) {
             if (counted && !counted->add(batch, pool)) counted.reset();
             report.add(batch);
             if (picture) picture->add(batch, pool);
-        });
+        };
+        // The next batch is searched on threads of its own while the last
+        // one is written; within a limit of the address space, whose
+        // share each thread's stack takes, one after the other.
+        if (address_limit() == 0) {
+            scan::Pool search_pool;
+            scan::stream_hits_ahead(site, scope, search_pool, take);
+        } else {
+            scan::stream_hits(site, scope, pool, take);
+        }
         const int finding_decimals = scan::finding_decimals(site, opt.decimals);
         if (responses) {
             // Listed whole, they are counted as written; cut, counted apart.

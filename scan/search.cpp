@@ -24,14 +24,17 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "rf/big_alloc.h"
@@ -1412,7 +1415,87 @@ void stream_top_by_cutting(const Site& site, const Scope& scope, Pool& pool,
     });
 }
 
+
+std::size_t default_budget(const Site& site) {
+    const std::size_t n = site.tx.size(), nr = site.rx.size();
+    return std::max(std::size_t{12} << 20, 3 * n * n + 2 * n * nr);
+}
+
+// One batch at a time from the searching thread to the taking one.  The
+// searcher waits until its batch is taken, so that no more than two are
+// held: the one being taken and the next, found meanwhile.
+class Handoff {
+public:
+    // On the searching thread: hands the batch on and waits until it is
+    // taken.  Throws Stopped once the taker has failed.
+    void give(Grouped& batch) {
+        std::unique_lock lock(m_);
+        slot_ = std::move(batch);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !slot_ || stopped_; });
+        if (stopped_) throw Stopped{};
+    }
+    void finish(std::exception_ptr error) {
+        std::lock_guard lock(m_);
+        done_ = true;
+        error_ = error;
+        changed_.notify_all();
+    }
+    // On the taking thread: the next batch, or none once all are given.
+    std::optional<Grouped> next() {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return slot_ || done_; });
+        if (!slot_) {
+            if (error_) std::rethrow_exception(error_);
+            return std::nullopt;
+        }
+        std::optional<Grouped> out = std::move(slot_);
+        slot_.reset();
+        changed_.notify_all();
+        return out;
+    }
+    void stop() {
+        std::lock_guard lock(m_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+    struct Stopped {};
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::optional<Grouped> slot_;
+    bool done_ = false, stopped_ = false;
+    std::exception_ptr error_;
+};
+
 }  // namespace
+
+void stream_hits_ahead(const Site& site, const Scope& scope, Pool& search_pool,
+                       const std::function<void(Grouped&)>& take) {
+    // Two batches held at a time: each within half the budget.
+    Scope half = scope;
+    half.budget = std::max<std::size_t>(1, (scope.budget ? scope.budget : default_budget(site)) / 2);
+    Handoff handoff;
+    std::thread searcher([&] {
+        try {
+            stream_hits(site, half, search_pool, [&](Grouped& g) { handoff.give(g); });
+            handoff.finish(nullptr);
+        } catch (const Handoff::Stopped&) {
+            handoff.finish(nullptr);
+        } catch (...) {
+            handoff.finish(std::current_exception());
+        }
+    });
+    try {
+        while (std::optional<Grouped> batch = handoff.next()) take(*batch);
+    } catch (...) {
+        handoff.stop();
+        searcher.join();
+        throw;
+    }
+    searcher.join();
+}
 
 void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take) {
     if (site.tx.size() > max_stations || site.rx.size() > max_stations)
@@ -1422,10 +1505,7 @@ void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::fu
     for (std::uint32_t r = 0; r < rank.size(); ++r) by_rank[rank[r]] = r;
     if (site.tx.size() < 2 || by_rank.empty()) return;
     Scope s = scope;
-    if (s.budget == 0) {
-        const std::size_t n = site.tx.size(), nr = site.rx.size();
-        s.budget = std::max(std::size_t{12} << 20, 3 * n * n + 2 * n * nr);
-    }
+    if (s.budget == 0) s.budget = default_budget(site);
     if (s.top > 0 && s.top + 8 > s.budget / (2 * std::size_t{pool.size()}))
         stream_top_by_cutting(site, s, pool, by_rank, take);
     else if (s.top > 0)

@@ -136,6 +136,12 @@ struct Scope {
 // receiver.  Holds at most scope.budget hits at a time, whatever the site:
 // a batch that would hold more is searched again in smaller parts.
 void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take);
+// The same, the search running ahead on a thread of its own with
+// `search_pool`, while `take` handles the batch before on the calling
+// thread: two batches held at a time, each within half the budget.  An
+// exception from either side ends both and comes out here.
+void stream_hits_ahead(const Site& site, const Scope& scope, Pool& search_pool,
+                       const std::function<void(Grouped&)>& take);
 
 // order: the places of one receiver's hits in report order.
 void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order);

@@ -221,7 +221,8 @@ TEST(ScanSearch, HitsInReportOrder) {
 
 // report_order against a plain sort by report_before: hits on a raster
 // (few offsets, so that the quick path by buckets and digits is taken,
-// with hits alike but for their coefficients), offsets all different,
+// with hits alike but for their coefficients, and transmitter indices of
+// every width up to 16 bits), offsets all different,
 // and more distinct offsets than the quick path takes.
 TEST(ScanSearch, ReportOrderIsTheSortByReportBefore) {
     std::mt19937 rng(7);
@@ -232,7 +233,7 @@ TEST(ScanSearch, ReportOrderIsTheSortByReportBefore) {
         int transmitters;
     };
     for (const Case c : {Case{6000, 3, 12}, Case{20000, 40, 300}, Case{5000, 0, 50}, Case{9000, 400, 20},
-                         Case{100, 2, 5}}) {
+                         Case{100, 2, 5}, Case{8000, 2, 65535}}) {
         std::vector<Hit> hits;
         for (std::size_t i = 0; i < c.hits; ++i) {
             Hit h{};
@@ -340,10 +341,13 @@ TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
 // The hits that stream_hits hands on, each receiver's put in order, one
 // list; `most` is the largest batch seen whose hits' |offset| differ by
 // more than the rounding of one offset.
-scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned threads, std::size_t* most = nullptr) {
+// With `ahead`, the search runs ahead on a thread and a pool of its own.
+scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned threads, std::size_t* most = nullptr,
+                       bool ahead = false) {
     scan::Pool pool(threads);
     scan::HitList out;
-    scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) {
+    auto stream = ahead ? scan::stream_hits_ahead : scan::stream_hits;
+    stream(site, scope, pool, [&](scan::Grouped& g) {
         double least = std::numeric_limits<double>::infinity(), largest = 0;
         for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
             std::vector<Hit> group;
@@ -380,13 +384,39 @@ TEST(ScanSearch, StreamedBatchesAreTheWholeListInOrder) {
                 scope.orders = orders;
                 scope.budget = budget;
                 scope.split_from = threads == 1 ? 1u << 16 : 8;
-                std::size_t most = 0;
-                const auto got = streamed(site, scope, threads, &most);
-                ASSERT_TRUE(same_hits(got, want)) << "budget " << budget << ", " << threads << " threads: "
-                                                  << got.size() << " hits, want " << want.size();
-                EXPECT_LE(most, budget + budget / 4 + 8 * threads) << "budget " << budget;
+                for (bool ahead : {false, true}) {
+                    if (ahead && budget == 1) continue;
+                    std::size_t most = 0;
+                    const auto got = streamed(site, scope, threads, &most, ahead);
+                    ASSERT_TRUE(same_hits(got, want)) << "budget " << budget << ", " << threads << " threads"
+                                                      << (ahead ? ", ahead: " : ": ") << got.size() << " hits, want "
+                                                      << want.size();
+                    EXPECT_LE(most, budget + budget / 4 + 8 * threads) << "budget " << budget;
+                }
             }
     }
+}
+
+// A search running ahead ends with the side that fails: a taker's
+// exception comes out once the searching thread has stopped, and so does
+// the search's own; neither leaves a thread waiting.
+TEST(ScanSearch, SearchAheadEndsWithEitherSidesFailure) {
+    std::mt19937 rng(3);
+    Site site = random_site(rng, 10, 8, scan::Orders{});
+    while (search(site, scan::Orders{}).size() < 20) site = random_site(rng, 10, 8, scan::Orders{});
+    scan::Scope scope;
+    scope.budget = 4;  // many batches
+    scan::Pool pool(4);
+    int batches = 0;
+    EXPECT_THROW(scan::stream_hits_ahead(site, scope, pool,
+                                         [&](scan::Grouped&) {
+                                             if (++batches == 2) throw std::runtime_error("cannot write");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(batches, 2);
+    Site crowded = site;
+    crowded.rx.assign(scan::max_stations + 1, site.rx.front());
+    EXPECT_THROW(scan::stream_hits_ahead(crowded, scope, pool, [](scan::Grouped&) {}), std::length_error);
 }
 
 // --top N: each receiver's first N hits of the whole list, searched

@@ -64,6 +64,11 @@ TEST(ScanReport, FixedPointMatchesIntegerDigits) {
         if (d > 0) digits.insert(digits.size() - d, ".");
         const std::string want = (n < 0 ? "-" : "") + digits;
         ASSERT_EQ(fixed(double(n) / std::pow(10.0, d), d), want) << n << " / 10^" << d;
+        ASSERT_EQ(rf::fixed_width(double(n) / std::pow(10.0, d), d), want.size()) << n << " / 10^" << d;
+        char right[64];
+        const std::size_t width = want.size() + d % 3;
+        ASSERT_EQ(std::string(right, rf::write_fixed_right(right, double(n) / std::pow(10.0, d), d, width)),
+                  std::string(width - want.size(), ' ') + want);
     }
 }
 
@@ -560,6 +565,33 @@ TEST(ScanReport, SymbolsAndNamesByFormatAndLocale) {
 
 // Pieces made on many threads come out in order: a report of many hits is
 // the same whatever the threads.
+// Lines of the same numbers from two writers of different widths, in
+// turns on one thread: each line in its own writer's columns, never the
+// other's text of the same numbers.
+TEST(ScanReport, LinesOfTwoWritersInTurnsKeepTheirOwnColumns) {
+    const Site s = fm_site();
+    const scan::HitList hits = hits_of(s);
+    ASSERT_FALSE(hits.empty());
+    scan::LineWriter narrow(s, Format::text, 1, false), wide(s, Format::text, 1, false);
+    scan::TableWidths w;
+    narrow.fit_site(w, {}, std::numeric_limits<double>::infinity());
+    narrow.set_widths(w);
+    w = narrow.widths();
+    w.freq += 5;
+    w.offset += 3;
+    wide.set_widths(w);
+    auto line = [&](const scan::LineWriter& lw, const Hit& h) {
+        std::vector<char> buf(lw.line_max());
+        return std::string(buf.data(), lw.write(buf.data(), h, true));
+    };
+    const std::string a = line(narrow, hits[0]), b = line(wide, hits[0]);
+    EXPECT_EQ(b.size(), a.size() + 8);
+    for (int turn = 0; turn < 3; ++turn) {
+        EXPECT_EQ(line(narrow, hits[0]), a);
+        EXPECT_EQ(line(wide, hits[0]), b);
+    }
+}
+
 TEST(ScanReport, SameTextOnAnyNumberOfThreads) {
     Site s;
     for (int i = 0; i < 40; ++i) s.tx.push_back({"T" + std::to_string(i), 100 + 1.37 * i, 0.01, 0});

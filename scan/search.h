@@ -138,8 +138,8 @@ struct Scope {
 void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take);
 // The same, the search running ahead on a thread of its own with
 // `search_pool`, while `take` handles the batch before on the calling
-// thread: two batches held at a time, each within half the budget.  An
-// exception from either side ends both and comes out here.
+// thread: two batches held at a time, each within three quarters of the
+// budget.  An exception from either side ends both and comes out here.
 void stream_hits_ahead(const Site& site, const Scope& scope, Pool& search_pool,
                        const std::function<void(Grouped&)>& take);
 

@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
         // share each thread's stack takes, one after the other.
         if (address_limit() == 0) {
             scan::Pool search_pool;
-            scan::stream_hits_ahead(site, scope, search_pool, take);
+            scan::stream_hits_ahead(site, scope, pool, search_pool, take);
         } else {
             scan::stream_hits(site, scope, pool, take);
         }

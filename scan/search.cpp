@@ -1286,17 +1286,31 @@ void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& poo
     }
 }
 
-// Batches of whole receivers in rank order.  First all of them: a site
-// whose hits fit the budget is searched in one piece, its tables sorted
-// once.  When they do not (the search stops as soon as it holds more),
-// one receiver, so that the output starts at once, then each batch sized
-// from the hits per receiver of the last (at most sixteen times as many
-// receivers), and halved when it would hold more than the budget.
-void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vector<std::uint32_t>& by_rank,
-                const std::function<void(Grouped&)>& take) {
+// The whole site in one batch, when its hits fit the budget (the search
+// stops as soon as it holds more): then its tables are sorted once.
+bool stream_whole(const Site& site, const Scope& scope, Pool& pool, const std::vector<std::uint32_t>& by_rank,
+                  const std::function<void(Grouped&)>& take) {
+    std::optional<Grouped> g;
+    try {
+        g = find_grouped(with_receivers(site, by_rank), scope.orders, pool, scope.split_from, scope.form,
+                         Narrow{scope.max_offset, -1, scope.budget, 0});
+    } catch (const TooManyHits&) {
+        return false;
+    }
+    to_site(*g, by_rank, pool);
+    if (g->size() > 0) take(*g);
+    return true;
+}
+
+// Batches of whole receivers in rank order, for a site whose hits do not
+// fit in one: one receiver first, so that the output starts at once, then
+// each batch sized from the hits per receiver of the last (at most sixteen
+// times as many receivers), and halved when it would hold more than the
+// budget.
+void stream_batches(const Site& site, const Scope& scope, Pool& pool, const std::vector<std::uint32_t>& by_rank,
+                    const std::function<void(Grouped&)>& take) {
     const double target = double(scope.budget) / 2;
-    std::size_t at = 0, count = by_rank.size();
-    bool whole = true;
+    std::size_t at = 0, count = 1;
     while (at < by_rank.size()) {
         count = std::clamp<std::size_t>(count, 1, by_rank.size() - at);
         const std::span<const std::uint32_t> which(by_rank.data() + at, count);
@@ -1305,16 +1319,14 @@ void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vec
             g = find_grouped(with_receivers(site, which), scope.orders, pool, scope.split_from, scope.form,
                              Narrow{scope.max_offset, -1, scope.budget, 0});
         } catch (const TooManyHits&) {
-            if (whole || count > 1) {
-                count = whole ? 1 : count / 2;
-                whole = false;
+            if (count > 1) {
+                count /= 2;
                 continue;
             }
             stream_one(site, which[0], scope, pool, take);
             ++at;
             continue;
         }
-        whole = false;
         to_site(*g, which, pool);
         const std::size_t found = g->size();
         if (found > 0) take(*g);
@@ -1324,6 +1336,11 @@ void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vec
         const double next = per > 0 ? target / per : 16.0 * double(count);
         count = static_cast<std::size_t>(std::clamp(next, 1.0, 16.0 * double(count)));
     }
+}
+
+void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vector<std::uint32_t>& by_rank,
+                const std::function<void(Grouped&)>& take) {
+    if (!stream_whole(site, scope, pool, by_rank, take)) stream_batches(site, scope, pool, by_rank, take);
 }
 
 // The first `top` hits of each receiver in report order, order by order:
@@ -1469,21 +1486,40 @@ private:
     std::exception_ptr error_;
 };
 
+
+// The receivers in rank order, and the budget made definite; false when
+// there is nothing to search.
+bool prepare(const Site& site, Scope& s, std::vector<std::uint32_t>& by_rank) {
+    if (site.tx.size() > max_stations || site.rx.size() > max_stations)
+        throw std::length_error("too many stations to search");
+    const auto rank = receiver_ranks(site);
+    by_rank.assign(rank.size(), 0);
+    for (std::uint32_t r = 0; r < rank.size(); ++r) by_rank[rank[r]] = r;
+    if (site.tx.size() < 2 || by_rank.empty()) return false;
+    if (s.budget == 0) s.budget = default_budget(site);
+    return true;
+}
+
 }  // namespace
 
-void stream_hits_ahead(const Site& site, const Scope& scope, Pool& search_pool,
+void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
                        const std::function<void(Grouped&)>& take) {
+    Scope s = scope;
+    std::vector<std::uint32_t> by_rank;
+    if (s.top > 0) return stream_hits(site, scope, pool, take);  // few hits, found order by order
+    if (!prepare(site, s, by_rank)) return;
+    if (stream_whole(site, s, pool, by_rank, take)) return;
     // Two batches held at a time, each within three quarters of the
     // budget: on a site of hundreds of millions of hits, memory then peaks
     // at about 0.8 GB (the threads' buffers for ordering the largest
     // receivers take a third of it), and the batches are few enough that
     // sorting the search's tables for each costs little.
-    Scope part = scope;
-    part.budget = std::max<std::size_t>(1, (scope.budget ? scope.budget : default_budget(site)) / 4 * 3);
+    Scope part = s;
+    part.budget = std::max<std::size_t>(1, s.budget / 4 * 3);
     Handoff handoff;
     std::thread searcher([&] {
         try {
-            stream_hits(site, part, search_pool, [&](Grouped& g) { handoff.give(g); });
+            stream_batches(site, part, search_pool, by_rank, [&](Grouped& g) { handoff.give(g); });
             handoff.finish(nullptr);
         } catch (const Handoff::Stopped&) {
             handoff.finish(nullptr);
@@ -1502,14 +1538,9 @@ void stream_hits_ahead(const Site& site, const Scope& scope, Pool& search_pool,
 }
 
 void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take) {
-    if (site.tx.size() > max_stations || site.rx.size() > max_stations)
-        throw std::length_error("too many stations to search");
-    const auto rank = receiver_ranks(site);
-    std::vector<std::uint32_t> by_rank(rank.size());
-    for (std::uint32_t r = 0; r < rank.size(); ++r) by_rank[rank[r]] = r;
-    if (site.tx.size() < 2 || by_rank.empty()) return;
     Scope s = scope;
-    if (s.budget == 0) s.budget = default_budget(site);
+    std::vector<std::uint32_t> by_rank;
+    if (!prepare(site, s, by_rank)) return;
     if (s.top > 0 && s.top + 8 > s.budget / (2 * std::size_t{pool.size()}))
         stream_top_by_cutting(site, s, pool, by_rank, take);
     else if (s.top > 0)

@@ -136,11 +136,13 @@ struct Scope {
 // receiver.  Holds at most scope.budget hits at a time, whatever the site:
 // a batch that would hold more is searched again in smaller parts.
 void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take);
-// The same, the search running ahead on a thread of its own with
-// `search_pool`, while `take` handles the batch before on the calling
-// thread: two batches held at a time, each within three quarters of the
-// budget.  An exception from either side ends both and comes out here.
-void stream_hits_ahead(const Site& site, const Scope& scope, Pool& search_pool,
+// The same, for a site whose hits take several batches: the search runs
+// ahead on a thread of its own with `search_pool`, while `take` handles the
+// batch before on the calling thread, two batches held at a time, each
+// within three quarters of the budget.  The whole site first, on `pool`,
+// as stream_hits does: a site that fits in one batch starts no thread.
+// An exception from either side ends both and comes out here.
+void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
                        const std::function<void(Grouped&)>& take);
 
 // order: the places of one receiver's hits in report order.

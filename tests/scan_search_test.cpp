@@ -344,10 +344,9 @@ TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
 // With `ahead`, the search runs ahead on a thread and a pool of its own.
 scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned threads, std::size_t* most = nullptr,
                        bool ahead = false) {
-    scan::Pool pool(threads);
+    scan::Pool pool(threads), search_pool(threads);
     scan::HitList out;
-    auto stream = ahead ? scan::stream_hits_ahead : scan::stream_hits;
-    stream(site, scope, pool, [&](scan::Grouped& g) {
+    auto take = [&](scan::Grouped& g) {
         double least = std::numeric_limits<double>::infinity(), largest = 0;
         for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
             std::vector<Hit> group;
@@ -360,7 +359,11 @@ scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned thre
             out.insert(out.end(), group.begin(), group.end());
         }
         if (most && largest - least > 1e-9) *most = std::max(*most, g.size());
-    });
+    };
+    if (ahead)
+        scan::stream_hits_ahead(site, scope, pool, search_pool, take);
+    else
+        scan::stream_hits(site, scope, pool, take);
     return out;
 }
 
@@ -406,9 +409,9 @@ TEST(ScanSearch, SearchAheadEndsWithEitherSidesFailure) {
     while (search(site, scan::Orders{}).size() < 20) site = random_site(rng, 10, 8, scan::Orders{});
     scan::Scope scope;
     scope.budget = 4;  // many batches
-    scan::Pool pool(4);
+    scan::Pool pool(4), search_pool(4);
     int batches = 0;
-    EXPECT_THROW(scan::stream_hits_ahead(site, scope, pool,
+    EXPECT_THROW(scan::stream_hits_ahead(site, scope, pool, search_pool,
                                          [&](scan::Grouped&) {
                                              if (++batches == 2) throw std::runtime_error("cannot write");
                                          }),
@@ -416,7 +419,8 @@ TEST(ScanSearch, SearchAheadEndsWithEitherSidesFailure) {
     EXPECT_EQ(batches, 2);
     Site crowded = site;
     crowded.rx.assign(scan::max_stations + 1, site.rx.front());
-    EXPECT_THROW(scan::stream_hits_ahead(crowded, scope, pool, [](scan::Grouped&) {}), std::length_error);
+    EXPECT_THROW(scan::stream_hits_ahead(crowded, scope, pool, search_pool, [](scan::Grouped&) {}),
+                 std::length_error);
 }
 
 // --top N: each receiver's first N hits of the whole list, searched

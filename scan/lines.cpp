@@ -106,11 +106,6 @@ void LineWriter::Slots::seal() {
     for (std::size_t i = 0; i < whole.size(); ++i) std::memcpy(strided.data() + i * stride, whole[i].data(), whole[i].size());
 }
 
-char* LineWriter::Slots::put(char* at, std::size_t i) const {
-    if (strided.empty()) return scan::put(at, whole[i]);
-    std::memcpy(at, strided.data() + i * stride, stride);
-    return at + whole[i].size();
-}
 
 LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decimals, bool utf8)
     : site_(site),

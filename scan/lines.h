@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,7 +107,15 @@ private:
         const std::string& back() const { return whole.back(); }
         const std::string& operator[](std::size_t i) const { return whole[i]; }
         void seal();
-        char* put(char* at, std::size_t i) const;
+        char* put(char* at, std::size_t i) const {
+            const std::string& s = whole[i];
+            if (strided.empty()) {
+                std::memcpy(at, s.data(), s.size());
+            } else {
+                std::memcpy(at, strided.data() + i * stride, stride);
+            }
+            return at + s.size();
+        }
     };
     struct Names {
         Slots table, csv, json;

@@ -153,7 +153,8 @@ struct InOrder {
 struct ByIndex {
     const Grouped& g;
     std::size_t size() const { return g.size(); }
-    const std::vector<std::size_t>* groups() const { return &g.rx_start; }
+    // Groups to put in order; none when they are in order already.
+    const std::vector<std::size_t>* groups() const { return g.in_order ? nullptr : &g.rx_start; }
     std::span<const Hit> range(std::size_t b, std::size_t e) const {
         thread_local BigVector<Hit> gathered;
         gathered.resize(e - b);
@@ -237,30 +238,6 @@ void write_lines(const Source& source, const LineWriter& lines, bool first_line,
         w.done();
     };
     ordered_output(cuts.size() - 1, pool, make, put);
-}
-
-// Receivers of more hits than a piece holds are put in order first and
-// written in several pieces.  Each one's hits are moved into order within
-// the places that they hold, whose index entries rise through the blocks:
-// the lines then read them forward, not all over the blocks.
-void order_large_groups(Grouped& grouped, Pool& pool) {
-    const auto& start = grouped.rx_start;
-    const std::size_t piece_hits = piece_hits_for(grouped.size(), pool);
-    std::vector<std::size_t> large;
-    for (std::size_t r = 0; r + 1 < start.size(); ++r)
-        if (start[r + 1] - start[r] > piece_hits) large.push_back(r);
-    const ByIndex source{grouped};
-    constexpr std::uint32_t place = (1u << Grouped::block_bits) - 1;
-    pool.run(large.size(), [&](std::size_t i) {
-        const std::size_t b = start[large[i]], e = start[large[i] + 1];
-        thread_local std::vector<std::uint32_t> order;
-        const auto hits = source.range(b, e);
-        report_order(hits, order);
-        for (std::size_t k = 0; k < e - b; ++k) {
-            const std::uint32_t at = grouped.index[b + k];
-            grouped.blocks[at >> Grouped::block_bits][at & place] = hits[order[k]];
-        }
-    });
 }
 
 // What a listing left out, said after its summary: an engineer must never
@@ -394,7 +371,9 @@ void Report::add(Grouped& grouped) {
     const ByIndex source{grouped};
     s_->count(source.lists());
     s_->start();
-    order_large_groups(grouped, s_->pool);
+    // Receivers of more hits than a piece holds are put in order first,
+    // and written in several pieces.
+    if (!grouped.in_order) put_groups_in_order(grouped, s_->pool, piece_hits_for(grouped.size(), s_->pool));
     write_lines(source, s_->lines, s_->total == 0, s_->pool, s_->put);
     s_->total += grouped.size();
 }

@@ -1089,6 +1089,30 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
     for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].at;
 }
 
+void put_groups_in_order(Grouped& grouped, Pool& pool, std::size_t from) {
+    const auto& start = grouped.rx_start;
+    std::vector<std::size_t> which;
+    for (std::size_t r = 0; r + 1 < start.size(); ++r)
+        if (start[r + 1] - start[r] > std::max<std::size_t>(from, 1)) which.push_back(r);
+    constexpr std::uint32_t place = (1u << Grouped::block_bits) - 1;
+    // The largest first, so that the last tasks are short.
+    std::sort(which.begin(), which.end(),
+              [&](auto a, auto b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    pool.run(which.size(), [&](std::size_t i) {
+        const std::size_t b = start[which[i]], n = start[which[i] + 1] - b;
+        thread_local BigVector<Hit> hits;
+        thread_local std::vector<std::uint32_t> order;
+        hits.resize(n);
+        for (std::size_t k = 0; k < n; ++k) hits[k] = grouped.hit(b + k);
+        report_order(hits, order);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t at = grouped.index[b + k];
+            grouped.blocks[at >> Grouped::block_bits][at & place] = hits[order[k]];
+        }
+    });
+    if (from == 0) grouped.in_order = true;
+}
+
 void put_in_order(std::span<Hit> hits) {
     if (hits.size() < 2) return;
     thread_local std::vector<std::uint32_t> order;
@@ -1519,7 +1543,10 @@ void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& s
     Handoff handoff;
     std::thread searcher([&] {
         try {
-            stream_batches(site, part, search_pool, by_rank, [&](Grouped& g) { handoff.give(g); });
+            stream_batches(site, part, search_pool, by_rank, [&](Grouped& g) {
+                put_groups_in_order(g, search_pool);
+                handoff.give(g);
+            });
             handoff.finish(nullptr);
         } catch (const Handoff::Stopped&) {
             handoff.finish(nullptr);

@@ -651,23 +651,28 @@ TEST(ScanReport, StreamedInBatchesGivesTheSameReport) {
     for (int i = 0; i < 20; ++i) s.rx.push_back({"R" + std::to_string(i % 7), 90 + 2.9 * i, 0.05 * (i % 5), 0});
     const auto sorted = hits_of(s);
     ASSERT_GT(sorted.size(), 5000u);
-    for (Format f : {Format::text, Format::csv, Format::json}) {
-        scan::Pool pool(4);
-        std::string want;
-        scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
-        std::string got;
-        std::size_t batches = 0;
-        scan::Report report(s, f, 2, {}, pool, [&](std::string_view t) { got += t; });
-        scan::Scope scope;
-        scope.budget = 3000;
-        scan::stream_hits(s, scope, pool, [&](scan::Grouped& g) {
-            ++batches;
-            report.add(g);
-        });
-        report.finish(nullptr);
-        EXPECT_GT(batches, 3u);
-        EXPECT_EQ(got, want) << "format " << int(f);
-    }
+    for (Format f : {Format::text, Format::csv, Format::json})
+        for (bool ahead : {false, true}) {
+            scan::Pool pool(4), search_pool(3);
+            std::string want;
+            scan::write_report(s, sorted, f, 2, {}, pool, [&](std::string_view t) { want += t; });
+            std::string got;
+            std::size_t batches = 0;
+            scan::Report report(s, f, 2, {}, pool, [&](std::string_view t) { got += t; });
+            scan::Scope scope;
+            scope.budget = 3000;
+            auto take = [&](scan::Grouped& g) {
+                ++batches;
+                report.add(g);
+            };
+            if (ahead)
+                scan::stream_hits_ahead(s, scope, pool, search_pool, take);
+            else
+                scan::stream_hits(s, scope, pool, take);
+            report.finish(nullptr);
+            EXPECT_GT(batches, 3u);
+            EXPECT_EQ(got, want) << "format " << int(f) << (ahead ? ", searched ahead" : "");
+        }
 }
 
 // A cut or filtered table says so in its summary, whose counts are those

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -1154,6 +1155,38 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
     return find_grouped(site, orders, pool, split_from, form, Narrow{});
 }
 
+// The x lists and the pair sums depend on the transmitters, the orders and
+// the form alone, not on the receivers: the batches of a streamed search,
+// which differ in their receivers only, sort them for the first batch and
+// take them from here for the next, as long as they fit the bound.
+struct SumCache {
+    static constexpr std::size_t bound = std::size_t{256} << 20;
+    // A list is known by what makes it: the form, whether it is made from
+    // the pair sums, the lead's coefficient (0 for the pair sums) and the
+    // group's mixes (which mixes share a list depends on the size of the
+    // batch).
+    struct Key {
+        bool by_coefficient;
+        bool from_sums;  // x made from the pair sums, which round otherwise
+        int c;
+        std::vector<int> mixes;  // a, b, order, by_rank of each
+        auto operator<=>(const Key&) const = default;
+    };
+    std::map<Key, List> lists;
+    std::size_t bytes = 0;
+    const List* find(const Key& k) const {
+        const auto at = lists.find(k);
+        return at == lists.end() ? nullptr : &at->second;
+    }
+    // Keeps the list when it fits: then it is here, and `list` empty.
+    const List* keep(const Key& k, List& list) {
+        const std::size_t size = list.size() * (sizeof(double) + sizeof(std::uint32_t) + sizeof(std::uint8_t));
+        if (bytes + size > bound) return nullptr;
+        bytes += size;
+        return &(lists[k] = std::move(list));
+    }
+};
+
 Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from, Form form,
                      const Narrow& narrow) {
     if (site.tx.size() > max_stations || site.rx.size() > max_stations)
@@ -1175,6 +1208,13 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
         for (int c = 1; c <= 8; ++c) groups_of[c] = groups_for(c, orders, t);
         const bool share = scaled_pair_uses(groups_of) >= 2;
         bool pairs_sorted = false;
+        const List* sums = &pairs;  // the pair sums, here or kept
+        SumCache* cache = narrow.sums;
+        auto key = [&](int c, const std::vector<Mix>& mixes) {
+            SumCache::Key k{t.by_coefficient, share, c, {}};
+            for (const Mix& m : mixes) k.mixes.insert(k.mixes.end(), {m.a, m.b, m.order, m.by_rank ? 1 : 0});
+            return k;
+        };
         for (int c = 1; c <= 8; ++c) {
             const auto& groups = groups_of[c];
             if (groups.empty()) continue;
@@ -1196,11 +1236,18 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
             const YRuns y_runs(t, c, order, eps);
             RunSort<YRuns> ys(y, y_runs, true, cut);
             const std::size_t y_work = 2 * t.rf.size() * t.f.size();
+            const List* kept_sums = share && !pairs_sorted && cache ? cache->find(key(0, pair_mixes)) : nullptr;
+            if (kept_sums) {
+                sums = kept_sums;
+                pairs_sorted = true;
+            }
             if (share && !pairs_sorted) {
                 const XRuns pair_runs(t, pair_mixes);
                 RunSort<XRuns> ps(pairs, pair_runs, true, cut);
                 sort_together(cut, y_work + pairs.size(), ys, ps);
                 pairs_sorted = true;
+                if (cache)
+                    if (const List* kept = cache->keep(key(0, pair_mixes), pairs)) sums = kept;
             } else {
                 sort_together(cut, y_work, ys);
             }
@@ -1209,13 +1256,18 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
                 if (share && mixes.size() == 2 && scaled_pair(mixes[0]) && mixes[0].a == 1 && scaled_pair(mixes[1]) &&
                     mixes[1].a == 1) {
                     const std::vector<Mix> by_tag = mixes[0].b > 0 ? mixes : std::vector<Mix>{mixes[1], mixes[0]};
-                    sweep_group(pairs, by_tag, c, y, order, eps, t, cut, found);
+                    sweep_group(*sums, by_tag, c, y, order, eps, t, cut, found);
                     continue;
                 }
-                const XRuns x_runs(t, mixes, share ? &pairs : nullptr);
+                if (const List* kept = cache ? cache->find(key(c, mixes)) : nullptr) {
+                    sweep_group(*kept, mixes, c, y, order, eps, t, cut, found);
+                    continue;
+                }
+                const XRuns x_runs(t, mixes, share ? sums : nullptr);
                 RunSort<XRuns> xs(x, x_runs, true, cut);
                 sort_together(cut, x.size(), xs);
                 sweep_group(x, mixes, c, y, order, eps, t, cut, found);
+                if (cache) cache->keep(key(c, mixes), x);
             }
         }
     }
@@ -1280,7 +1332,7 @@ double widest_offset(const Site& site, std::uint32_t r, int p, double bw_max) {
 // ring that does not fit is halved; one so thin that it cannot be cut
 // further (hits at one and the same offset) is taken whole.
 void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& pool,
-                const std::function<void(Grouped&)>& take) {
+                const std::function<void(Grouped&)>& take, SumCache* sums) {
     const std::uint32_t which[] = {r};
     const Site one = with_receivers(site, which);
     const double bw_max = widest_tx(site);
@@ -1292,7 +1344,7 @@ void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& poo
             const double outer = std::min(widest, from + width);
             const bool thin = !(outer - from > 1e-12 * std::max(1.0, site.rx[r].freq));
             const Narrow net{outer >= widest ? scope.max_offset : outer, inner,
-                             thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0};
+                             thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0, sums};
             std::optional<Grouped> g;
             try {
                 g = find_grouped(one, scope.orders.only(p), pool, scope.split_from, scope.form, net);
@@ -1335,19 +1387,20 @@ void stream_batches(const Site& site, const Scope& scope, Pool& pool, const std:
                     const std::function<void(Grouped&)>& take) {
     const double target = double(scope.budget) / 2;
     std::size_t at = 0, count = 1;
+    SumCache sums;
     while (at < by_rank.size()) {
         count = std::clamp<std::size_t>(count, 1, by_rank.size() - at);
         const std::span<const std::uint32_t> which(by_rank.data() + at, count);
         std::optional<Grouped> g;
         try {
             g = find_grouped(with_receivers(site, which), scope.orders, pool, scope.split_from, scope.form,
-                             Narrow{scope.max_offset, -1, scope.budget, 0});
+                             Narrow{scope.max_offset, -1, scope.budget, 0, &sums});
         } catch (const TooManyHits&) {
             if (count > 1) {
                 count /= 2;
                 continue;
             }
-            stream_one(site, which[0], scope, pool, take);
+            stream_one(site, which[0], scope, pool, take, &sums);
             ++at;
             continue;
         }

@@ -103,11 +103,15 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
 // At most `limit` hits are held (one more ends the search with
 // TooManyHits), or with `keep`, only each receiver's first `keep` hits in
 // report order, however many there are.
+// The sorted sums of the transmitters' frequencies, which a search of the
+// same transmitters and orders may take from an earlier one (see search.cpp).
+struct SumCache;
 struct Narrow {
     double most = std::numeric_limits<double>::infinity();
     double above = -1;
     std::size_t limit = std::numeric_limits<std::size_t>::max();
     std::size_t keep = 0;
+    SumCache* sums = nullptr;  // kept from one search of the site's transmitters to the next
 };
 struct TooManyHits : std::exception {
     const char* what() const noexcept override { return "more hits than the search may hold"; }

@@ -615,7 +615,7 @@ struct TooManyToList {};
 // The summary from the search's own list of the hits, for sites whose
 // many distinct bandwidths make the sorted sums dear but whose hits are few:
 // throws TooManyToList past `most` hits.
-Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines,
+Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines, const LeftOut* left_out,
                   std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
     ListedCount listed(site, most);
     Scope scope;
@@ -623,7 +623,85 @@ Summary from_list(const Site& site, Orders orders, Pool& pool, std::size_t fix_l
     stream_hits(site, scope, pool, [&](Grouped& g) {
         if (!listed.add(g, pool)) throw TooManyToList{};
     });
-    return listed.finish(fix_lines);
+    return listed.finish(fix_lines, left_out);
+}
+
+// The left-out hits that each transmitter still takes part in, as the fix
+// list takes transmitters away: exact while their takers are all kept;
+// past that, each transmitter's figure shrinks with its share of the hits
+// (an estimate, exact only before the first is taken away).
+class LeftOutShares {
+public:
+    LeftOutShares(const LeftOut* left_out, const std::vector<std::int64_t>& part) : left_out_(left_out) {
+        if (!left_out_) return;
+        own_.assign(left_out_->figures.by_tx.begin(), left_out_->figures.by_tx.end());
+        own_.resize(part.size(), 0);
+        if (left_out_->all_kept)
+            live_.assign(left_out_->takers.size(), true);
+        else
+            first_part_ = part;
+    }
+
+    std::int64_t of(std::uint32_t t, std::int64_t part) const {
+        if (!left_out_) return 0;
+        if (left_out_->all_kept || part == first_part_[t]) return own_[t];
+        if (first_part_[t] <= 0) return 0;
+        return std::int64_t(std::llround(double(own_[t]) * double(part) / double(first_part_[t])));
+    }
+
+    // `tx` goes, and with it the left-out hits it takes part in.
+    void take_away(std::uint32_t tx) {
+        if (!left_out_) return;
+        if (!left_out_->all_kept) {
+            exact_ = false;
+            return;
+        }
+        for (std::size_t k = 0; k < live_.size(); ++k) {
+            const Takers& h = left_out_->takers[k];
+            if (!live_[k] || std::find(h.tx, h.tx + h.terms, tx) == h.tx + h.terms) continue;
+            live_[k] = false;
+            for (int i = 0; i < h.terms; ++i) --own_[h.tx[i]];
+        }
+    }
+
+    bool exact() const { return exact_; }
+
+private:
+    const LeftOut* left_out_;
+    std::vector<std::int64_t> own_, first_part_;
+    std::vector<bool> live_;
+    bool exact_ = true;
+};
+
+// The fix list, greedily: the transmitter in the most hits still there goes
+// (the first in input order of those tied), and take_away(best, gone, part)
+// takes off the shares of the others the hits they had with it.  part: each
+// transmitter's hits, those of left_out among them, which are neither
+// removed nor left.
+template <class TakeAway>
+void make_fix_list(Summary& s, std::vector<std::int64_t> part, std::size_t fix_lines, const LeftOut* left_out,
+                   const TakeAway& take_away) {
+    const std::size_t nt = part.size();
+    LeftOutShares own(left_out, part);
+    std::vector<bool> gone(nt, false);
+    std::uint64_t remaining = s.hits - (left_out ? left_out->figures.hits : 0);
+    while (s.fix.size() < fix_lines && remaining > 0) {
+        std::uint32_t best = 0;
+        std::int64_t most = 0;
+        for (std::uint32_t t = 0; t < nt; ++t) {
+            if (gone[t]) continue;
+            const std::int64_t n = part[t] - own.of(t, part[t]);
+            if (n > most) most = n, best = t;
+        }
+        if (most == 0) break;
+        most = std::min<std::int64_t>(most, std::int64_t(remaining));  // an estimate may overshoot
+        gone[best] = true;
+        remaining -= std::uint64_t(most);
+        s.fix.push_back({best, std::uint64_t(most), remaining, own.exact()});
+        if (s.fix.size() == fix_lines || remaining == 0) break;
+        take_away(best, gone, part);
+        own.take_away(best);
+    }
 }
 
 }  // namespace
@@ -681,26 +759,16 @@ bool ListedCount::add(const Grouped& g, Pool& pool) {
     return true;
 }
 
-Summary ListedCount::finish(std::size_t fix_lines) {
+Summary ListedCount::finish(std::size_t fix_lines, const LeftOut* left_out) {
     Summary s = std::move(s_);
-    const std::size_t nt = site_.tx.size();
-    std::vector<std::uint64_t> part = s.by_tx;
-    std::vector<bool> gone(nt, false);
-    std::uint64_t remaining = s.hits;
-    while (s.fix.size() < fix_lines && remaining > 0) {
-        std::uint32_t best = 0;
-        for (std::uint32_t t = 1; t < nt; ++t)
-            if (!gone[t] && (gone[best] || part[t] > part[best])) best = t;
-        if (gone[best] || part[best] == 0) break;
-        gone[best] = true;
-        remaining -= part[best];
-        s.fix.push_back({best, part[best], remaining, true});
-        for (Taker& h : takers_) {
+    const std::vector<std::int64_t> part(s.by_tx.begin(), s.by_tx.end());
+    make_fix_list(s, part, fix_lines, left_out, [&](std::uint32_t best, const std::vector<bool>&, auto& part) {
+        for (Takers& h : takers_) {
             if (!h.live || std::find(h.tx, h.tx + h.terms, best) == h.tx + h.terms) continue;
             h.live = false;
             for (int i = 0; i < h.terms; ++i) --part[h.tx[i]];
         }
-    }
+    });
     takers_ = {};
     return s;
 }
@@ -712,7 +780,8 @@ bool counted_from_list(const Site& site) {
     return std::unique(bw.begin(), bw.end()) - bw.begin() > 3;
 }
 
-Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines, CountMethod method) {
+Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t fix_lines, CountMethod method,
+                      const LeftOut* left_out) {
     if (site.tx.size() > rf::max_stations || site.rx.size() > rf::max_stations)
         throw std::length_error("too many stations to count");
     const Counter c(site, orders, pool);
@@ -722,13 +791,13 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
     // Each distinct bandwidth costs two counts of the sorted sums: with many
     // of them, the hits are listed instead if they are few enough (as the
     // widest windows on every product tell).
-    if (method == CountMethod::by_list) return from_list(site, orders, pool, fix_lines);
+    if (method == CountMethod::by_list) return from_list(site, orders, pool, fix_lines, left_out);
     if (method == CountMethod::best && classes > 3) {
         // Listed, unless the hits turn out too many to keep: listing them
         // costs what the search does, which the sorted sums of many
         // bandwidths cost many times over.
         try {
-            return from_list(site, orders, pool, fix_lines, listed_at_most);
+            return from_list(site, orders, pool, fix_lines, left_out, listed_at_most);
         } catch (const TooManyToList&) {
         }
     }
@@ -749,25 +818,14 @@ Summary count_summary(const Site& site, Orders orders, Pool& pool, std::size_t f
         for (int p = 2; p <= top_order; ++p)
             if (orders.has(p)) ends.back()[p] = ends_of(c, win.back()[p], p, b);
     }
-    std::vector<std::int64_t> part = tally.part;
-    std::vector<bool> gone(nt, false);
-    std::uint64_t remaining = s.hits;
-    while (s.fix.size() < fix_lines && remaining > 0) {
-        std::uint32_t best = 0;
-        std::int64_t most = 0;
-        for (std::uint32_t t = 0; t < nt; ++t)
-            if (!gone[t] && part[t] > most) most = part[t], best = t;
-        if (most == 0) break;
-        gone[best] = true;
-        remaining -= std::uint64_t(most);
-        s.fix.push_back({best, std::uint64_t(most), remaining, true});
-        if (s.fix.size() == fix_lines || remaining == 0) break;
-        std::vector<std::uint32_t> left;
-        for (std::uint32_t t = 0; t < nt; ++t)
-            if (!gone[t]) left.push_back(t);
-        const auto shared = shared_with(c, best, left, win, ends);
-        for (auto t : left) part[t] -= shared[t];
-    }
+    make_fix_list(s, tally.part, fix_lines, left_out,
+                  [&](std::uint32_t best, const std::vector<bool>& gone, std::vector<std::int64_t>& part) {
+                      std::vector<std::uint32_t> left;
+                      for (std::uint32_t t = 0; t < nt; ++t)
+                          if (!gone[t]) left.push_back(t);
+                      const auto shared = shared_with(c, best, left, win, ends);
+                      for (auto t : left) part[t] -= shared[t];
+                  });
     return s;
 }
 

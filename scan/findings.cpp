@@ -163,8 +163,9 @@ std::string kind_counts_json(const FindingCounts& c, std::uint64_t im, std::uint
            ",\"findings\":" + std::to_string(c.self_left_out) + "}";
 }
 
-Summary self_hits(const Site& site, Orders orders, Pool& pool) {
-    Summary s;
+LeftOut self_hits(const Site& site, Orders orders, Pool& pool, std::uint64_t kept_at_most) {
+    LeftOut out;
+    Summary& s = out.figures;
     s.rx_by_order.assign(site.rx.size(), {});
     s.by_rx.assign(site.rx.size(), 0);
     s.by_tx.assign(site.tx.size(), 0);
@@ -176,7 +177,7 @@ Summary self_hits(const Site& site, Orders orders, Pool& pool) {
                 shared.push_back(r);
                 break;
             }
-    if (shared.empty()) return s;
+    if (shared.empty()) return out;
     Site sub;
     sub.tx = site.tx;
     for (auto r : shared) sub.rx.push_back(site.rx[r]);
@@ -196,9 +197,16 @@ Summary self_hits(const Site& site, Orders orders, Pool& pool) {
             ++s.rx_by_order[r][h.order];
             ++s.by_rx[r];
             for (int i = 0; i < h.terms; ++i) ++s.by_tx[h.tx[i]];
+            if (!out.all_kept) continue;
+            if (out.takers.size() >= kept_at_most) {
+                out.all_kept = false;
+                out.takers = {};
+                continue;
+            }
+            out.takers.push_back({{h.tx[0], h.tx[1], h.tx[2]}, h.terms, true});
         }
     });
-    return s;
+    return out;
 }
 
 void leave_out(Summary& exact, const Summary& self) {

@@ -100,6 +100,14 @@ bool counted_from_list(const rf::Site& site);
 Summary count_summary(const rf::Site& site, rf::Orders orders, rf::Pool& pool, std::size_t fix_lines = 10,
                       CountMethod method = CountMethod::best, const LeftOut* left_out = nullptr);
 
+// The hits that land on a station they are made from (a receiver that is
+// also one of the product's transmitters), as the search would list them,
+// DC terms left out: at each such receiver, only the products of its own
+// transmitter are tried, at a cost of the transmitters times those
+// receivers, not of the hits there.  At most kept_at_most takers are kept.
+LeftOut own_station_hits(const rf::Site& site, rf::Orders orders, rf::Pool& pool,
+                         std::uint64_t kept_at_most = left_out_kept_at_most);
+
 // The receivers with hits, the most first (ties in report order).
 std::vector<std::uint32_t> ranked_receivers(const rf::Site& site, const Summary& s);
 

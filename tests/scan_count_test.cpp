@@ -328,7 +328,8 @@ TEST(ScanCount, FixListMatchesAGreedyRemovalOfTheListedHits) {
 // Products landing on a station they are made from (txrx stations, or every
 // transmitter a victim) are left out of the fix list as of the other counts:
 // its lines are the greedy removal of the reference's hits with those
-// dropped, through either count.  With none of their takers kept, the first
+// dropped, through either count, also for a station low enough that both
+// signs of a product meet in its window.  With none of their takers kept, the first
 // line is still exact and the lines below it say they are estimates.
 TEST(ScanCount, FixListLeavesOutTheSelfHits) {
     std::size_t changed = 0;  // seeds whose fix list the self hits change
@@ -336,6 +337,7 @@ TEST(ScanCount, FixListLeavesOutTheSelfHits) {
         std::mt19937 rng(seed);
         const scan::Orders orders = random_orders(rng);
         Site site = random_site(rng, 7, 3, orders);
+        if (seed % 3 == 1) site.tx[0].freq = 0.015, site.tx[0].bandwidth = 0.05;  // its window takes in 0
         if (seed % 2) {
             site = scan::with_transmitters_as_receivers(site);
         } else {
@@ -345,6 +347,9 @@ TEST(ScanCount, FixListLeavesOutTheSelfHits) {
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
                                         << " rx, orders mask " << orders.mask);
         Takers all, others;
+        Figures self_figures;
+        self_figures.by_rx.assign(site.rx.size(), 0);
+        self_figures.by_tx.assign(site.tx.size(), 0);
         for (const auto& key : scan_ref::brute_force(site, orders)) {
             std::vector<std::uint32_t> who;
             bool self = false;
@@ -353,15 +358,23 @@ TEST(ScanCount, FixListLeavesOutTheSelfHits) {
                 self = self || rf::same_station(site.tx[t], site.rx[key.rx]);
             }
             all.push_back(who);
-            if (!self) others.push_back(who);
+            if (!self) {
+                others.push_back(who);
+                continue;
+            }
+            ++self_figures.hits;
+            ++self_figures.by_order[key.order];
+            ++self_figures.by_rx[key.rx];
+            for (auto t : who) ++self_figures.by_tx[t];
         }
         const std::size_t lines = seed % 3 == 0 ? 3 : 10;
         const auto want = greedy(site, others, lines);
         changed += want != greedy(site, all, lines);
         scan::Pool pool(2);
         const scan::LeftOut own = scan::self_hits(site, orders, pool);
-        ASSERT_EQ(own.figures.hits, all.size() - others.size());
+        ASSERT_EQ(figures_of(own.figures), self_figures);
         ASSERT_TRUE(own.all_kept);
+        ASSERT_EQ(own.takers.size(), own.figures.hits);
         const scan::LeftOut uncut = scan::self_hits(site, orders, pool, 0);
         for (auto method : {scan::CountMethod::by_sums, scan::CountMethod::by_list}) {
             SCOPED_TRACE(int(method));

@@ -982,6 +982,7 @@ LeftOut own_station_hits(const Site& site, Orders orders, Pool& pool, std::uint6
         }
     });
     out.all_kept = all_kept;
+    if (out.all_kept) out.takers.reserve(kept.load());
     for (Part& w : parts) {
         s.hits += w.s.hits;
         for (int p = 2; p <= top_order; ++p) s.by_order[p] += w.s.by_order[p];

@@ -1,7 +1,9 @@
 // Counting a site's hits exactly without listing them: the totals by order,
 // by receiver and by transmitter, and the fix list (the transmitters whose
-// removal takes away the most hits, chosen greedily).  The counts are those
-// of find_hits, DC terms left out, at a cost that does not grow with the hits.
+// removal takes away the most hits, chosen greedily), and the hits landing
+// on a station they come from, which the counts may leave out.  The counts
+// are those of find_hits, DC terms left out, at a cost that does not grow
+// with the hits.
 #pragma once
 
 #include <array>

@@ -1,7 +1,9 @@
 // Counting a site's hits exactly without listing them: the totals by order,
 // by receiver and by transmitter, and the fix list (the transmitters whose
-// removal takes away the most hits, chosen greedily).  The counts are those
-// of find_hits, DC terms left out, at a cost that does not grow with the hits.
+// removal takes away the most hits, chosen greedily), and the hits landing
+// on a station they come from, which the counts may leave out.  The counts
+// are those of find_hits, DC terms left out, at a cost that does not grow
+// with the hits.
 #pragma once
 
 #include <array>
@@ -25,6 +27,7 @@ struct FixLine {
     std::uint64_t removed = 0;
     std::uint64_t remaining = 0;
     bool exact = true;
+    bool operator==(const FixLine&) const = default;
 };
 
 struct Summary {
@@ -35,6 +38,26 @@ struct Summary {
     std::vector<std::uint64_t> by_tx;                        // hits each transmitter takes part in
     std::vector<FixLine> fix;
 };
+
+// Who takes part in a hit, as the fix list keeps it (8 bytes): its
+// transmitters (Site::tx indices), and whether it is still there.
+struct Takers {
+    std::uint16_t tx[3];
+    std::uint8_t terms;
+    bool live;
+};
+
+// Hits that the counts leave out (those landing on a station they are made
+// from), as the fix list needs them: their figures, and who takes part in
+// each while they are at most left_out_kept_at_most (8 bytes a hit).  Past
+// that `takers` is empty and `all_kept` false: the fix list's first line is
+// still exact, the lines below it estimates.
+struct LeftOut {
+    Summary figures;
+    std::vector<Takers> takers;
+    bool all_kept = true;
+};
+constexpr std::uint64_t left_out_kept_at_most = std::uint64_t{1} << 24;  // 128 MiB of takers
 
 // How the hits are counted: from sorted sums, at a cost that grows with the
 // pair sums and with the number of distinct transmitter bandwidths, not with
@@ -54,18 +77,15 @@ class ListedCount {
 public:
     explicit ListedCount(const rf::Site& site, std::uint64_t most = listed_at_most);
     bool add(const Grouped& batch, rf::Pool& pool);
-    Summary finish(std::size_t fix_lines = 10);
+    // The fix list leaves out the hits of `left_out`, when given, as
+    // count_summary's does.
+    Summary finish(std::size_t fix_lines = 10, const LeftOut* left_out = nullptr);
 
 private:
-    struct Taker {
-        std::uint16_t tx[3];
-        std::uint8_t terms;
-        bool live;
-    };
     const rf::Site& site_;
     std::uint64_t most_;
     Summary s_;
-    std::vector<Taker> takers_;
+    std::vector<Takers> takers_;
     bool spent_ = false;
 };
 
@@ -76,8 +96,19 @@ bool counted_from_list(const rf::Site& site);
 
 // Counts every hit of the wanted orders, and makes a fix list of up to
 // fix_lines lines (fewer when no transmitter left takes part in a hit).
+// With `left_out`, the fix list neither removes nor leaves those hits: its
+// lines are as if they were not there.  The other figures still count
+// them (leave_out takes them off).
 Summary count_summary(const rf::Site& site, rf::Orders orders, rf::Pool& pool, std::size_t fix_lines = 10,
-                      CountMethod method = CountMethod::best);
+                      CountMethod method = CountMethod::best, const LeftOut* left_out = nullptr);
+
+// The hits that land on a station they are made from (a receiver that is
+// also one of the product's transmitters), as the search would list them,
+// DC terms left out: at each such receiver, only the products of its own
+// transmitter are tried, at a cost of the transmitters times those
+// receivers, not of the hits there.  At most kept_at_most takers are kept.
+LeftOut own_station_hits(const rf::Site& site, rf::Orders orders, rf::Pool& pool,
+                         std::uint64_t kept_at_most = left_out_kept_at_most);
 
 // The receivers with hits, the most first (ties in report order).
 std::vector<std::uint32_t> ranked_receivers(const rf::Site& site, const Summary& s);

@@ -163,42 +163,8 @@ std::string kind_counts_json(const FindingCounts& c, std::uint64_t im, std::uint
            ",\"findings\":" + std::to_string(c.self_left_out) + "}";
 }
 
-Summary self_hits(const Site& site, Orders orders, Pool& pool) {
-    Summary s;
-    s.rx_by_order.assign(site.rx.size(), {});
-    s.by_rx.assign(site.rx.size(), 0);
-    s.by_tx.assign(site.tx.size(), 0);
-    // Only the receivers that are also transmitters can be hit by their own.
-    std::vector<std::uint32_t> shared;
-    for (std::uint32_t r = 0; r < site.rx.size(); ++r)
-        for (const auto& t : site.tx)
-            if (rf::same_station(t, site.rx[r])) {
-                shared.push_back(r);
-                break;
-            }
-    if (shared.empty()) return s;
-    Site sub;
-    sub.tx = site.tx;
-    for (auto r : shared) sub.rx.push_back(site.rx[r]);
-    Scope scope;
-    scope.orders = orders;
-    stream_hits(sub, scope, pool, [&](Grouped& g) {
-        for (std::size_t k = 0; k < g.size(); ++k) {
-            const Hit& h = g.hit(k);
-            if (!is_self(sub, h)) continue;
-            double bw = 0;
-            for (int i = 0; i < h.terms; ++i) bw = std::max(bw, sub.tx[h.tx[i]].bandwidth);
-            const auto& rx = sub.rx[h.rx];
-            if (is_dc(product_of(sub, h), rx.freq, rx.bandwidth, bw, h.order)) continue;
-            const std::uint32_t r = shared[h.rx];
-            ++s.hits;
-            ++s.by_order[h.order];
-            ++s.rx_by_order[r][h.order];
-            ++s.by_rx[r];
-            for (int i = 0; i < h.terms; ++i) ++s.by_tx[h.tx[i]];
-        }
-    });
-    return s;
+LeftOut self_hits(const Site& site, Orders orders, Pool& pool, std::uint64_t kept_at_most) {
+    return own_station_hits(site, orders, pool, kept_at_most);
 }
 
 void leave_out(Summary& exact, const Summary& self) {

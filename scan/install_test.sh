@@ -198,6 +198,23 @@ grep -qx 'T1        2·T2 − T1       3  610.0     0.0  self' "$tmp/got-self.tx
 [ "$("$bin" --csv --orders 3 "$tmp/self.csv" | sed -n 2p)" = "T1,610.0,2*T2 - T1,3,610.0,0.0,T2,2,T1,-1,,,im,true," ] ||
   fail "self in CSV: $("$bin" --csv --orders 3 "$tmp/self.csv")"
 
+# A third transmitter beside them puts 2·T3 − T1 and 2·T3 − T2 on a
+# receiver: the fix list leaves out the self hits as the counts do (T3 goes,
+# none left), and counts them with --self (T1 goes first, in three of four).
+printf 'name,freq,role,bandwidth\nT1,610.0,txrx,0.025\nT2,610.0,tx,0.025\nT3,610.2,tx,0.025\nR,610.4,rx,0.025\n' >"$tmp/self-fix.csv"
+[ "$("$bin" --summary --orders 3 "$tmp/self-fix.csv" | sed -n '1p;4,$p')" = "hits by order: 3: 2 (2 in all)
+fix list (each transmitter taken away with those above it):
+  T3  610.2  2 fewer  0 left
+by kind: im 2, harmonic 0, image 0, half-if 0, lo 0, if-spacing 0, spacing 0
+on a station they come from, listed but not counted (--self counts them): 2 hits, 0 findings" ] ||
+  fail "fix list without the self hits: $("$bin" --summary --orders 3 "$tmp/self-fix.csv")"
+"$bin" --json --orders 3 "$tmp/self-fix.csv" | grep -q '"fix":\[{"tx":"T3","tx_freq":610.2,"removed":2,"remaining":0,"exact":true}\]' ||
+  fail "fix list without the self hits in JSON: $("$bin" --json --orders 3 "$tmp/self-fix.csv")"
+[ "$("$bin" --self --summary --orders 3 "$tmp/self-fix.csv" | sed -n '1p;5,$p')" = "hits by order: 3: 4 (4 in all)
+fix list (each transmitter taken away with those above it):
+  T1  610.0  3 fewer  1 left
+  T2  610.0  1 fewer  0 left" ] || fail "fix list with --self: $("$bin" --self --summary --orders 3 "$tmp/self-fix.csv")"
+
 # --orders3: three-transmitter products at their own orders.
 [ "$("$bin" --summary --orders 3,5 --orders3 3 "$tmp/three.csv" | sed -n 1p)" = "hits by order: 3: 8, 5: 3 (11 in all)" ] ||
   fail "--orders3: $("$bin" --summary --orders 3,5 --orders3 3 "$tmp/three.csv")"

@@ -256,15 +256,15 @@ int main(int argc, char** argv) {
         // unless --self.
         // `counted`: the counts already made from a whole listing.
         auto exact_counts = [&](std::optional<scan::ListedCount>* counted = nullptr) {
-            scan::Summary exact = counted && *counted ? (*counted)->finish()
-                                                      : scan::count_summary(site, opt.orders, pool);
-            std::uint64_t self = 0;
-            if (!opt.self) {
-                const scan::Summary own = scan::self_hits(site, opt.orders, pool);
-                scan::leave_out(exact, own);
-                self = own.hits;
-            }
-            return std::pair{exact, self};
+            // The self hits first, so that the fix list leaves them out too.
+            scan::LeftOut own;
+            if (!opt.self) own = scan::self_hits(site, opt.orders, pool);
+            const scan::LeftOut* left_out = opt.self ? nullptr : &own;
+            scan::Summary exact = counted && *counted
+                                      ? (*counted)->finish(10, left_out)
+                                      : scan::count_summary(site, opt.orders, pool, 10, scan::CountMethod::best, left_out);
+            scan::leave_out(exact, own.figures);
+            return std::pair{exact, own.figures.hits};
         };
         auto kind_lines = [&](const scan::Summary& exact, std::uint64_t self) {
             return findings.empty() && !responses && kinds.self_left_out == 0 && self == 0

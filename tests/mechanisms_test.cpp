@@ -572,7 +572,7 @@ TEST(Mechanisms, ReportedResponseProductsAndSelfHitsMatchBruteForce) {
         const scan::Orders plain = seed % 2 ? scan::Orders{} : orders_of({3, 4});
         std::size_t self = 0;
         for (const auto& key : mech_ref::every_victim(site, plain)) self += std::get<3>(key);
-        const scan::Summary own = scan::self_hits(all, plain, pool);
+        const scan::Summary own = scan::self_hits(all, plain, pool).figures;
         ASSERT_EQ(own.hits, self);
         self_seen += self;
         scan::Summary exact = scan::count_summary(all, plain, pool, 0);

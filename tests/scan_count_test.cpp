@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "scan/count.h"
+#include "scan/findings.h"
+#include "scan/mechanisms.h"
 #include "scan/search.h"
 #include "scan_reference.h"
 
@@ -179,22 +181,44 @@ TEST(ScanCount, LeavesOutDcTerms) {
     EXPECT_EQ(figures_of(counted(hair, orders_of({2}))), figures_of(hair, listed(hair, orders_of({2}), scan::Form::best)));
 }
 
+}  // namespace
+
+namespace scan {
+void PrintTo(const FixLine& f, std::ostream* o) {
+    *o << "{tx " << f.tx << ", removed " << f.removed << ", remaining " << f.remaining << (f.exact ? "" : ", estimate")
+       << "}";
+}
+}  // namespace scan
+
+namespace {
+
+// The transmitters taking part in each hit.
+using Takers = std::vector<std::vector<std::uint32_t>>;
+Takers takers_of(const std::vector<Hit>& hits) {
+    Takers out;
+    for (const Hit& h : hits) out.emplace_back(h.tx, h.tx + h.terms);
+    return out;
+}
+
 // The fix list as an engineer would make it from the listed hits: take away
 // the transmitter in the most hits left (the first in input order of those
 // tied), and again.
-std::vector<scan::FixLine> greedy(const Site& site, std::vector<Hit> hits, std::size_t lines) {
+std::vector<scan::FixLine> greedy(const Site& site, Takers hits, std::size_t lines) {
     std::vector<scan::FixLine> out;
     std::uint64_t left = hits.size();
     while (out.size() < lines && !hits.empty()) {
         std::vector<std::uint64_t> in(site.tx.size(), 0);
-        for (const Hit& h : hits)
-            for (int i = 0; i < h.terms; ++i) ++in[h.tx[i]];
+        for (const auto& h : hits)
+            for (auto t : h) ++in[t];
         const auto best = static_cast<std::uint32_t>(std::max_element(in.begin(), in.end()) - in.begin());
         left -= in[best];
         out.push_back({best, in[best], left, true});
-        std::erase_if(hits, [&](const Hit& h) { return std::find(h.tx, h.tx + h.terms, best) != h.tx + h.terms; });
+        std::erase_if(hits, [&](const auto& h) { return std::find(h.begin(), h.end(), best) != h.end(); });
     }
     return out;
+}
+std::vector<scan::FixLine> greedy(const Site& site, const std::vector<Hit>& hits, std::size_t lines) {
+    return greedy(site, takers_of(hits), lines);
 }
 
 // A receiver whose window takes in every product but DC sees each exactly
@@ -299,6 +323,75 @@ TEST(ScanCount, FixListMatchesAGreedyRemovalOfTheListedHits) {
             }
         }
     }
+}
+
+// Products landing on a station they are made from (txrx stations, or every
+// transmitter a victim) are left out of the fix list as of the other counts:
+// its lines are the greedy removal of the reference's hits with those
+// dropped, through either count, also for a station low enough that both
+// signs of a product meet in its window.  With none of their takers kept, the first
+// line is still exact and the lines below it say they are estimates.
+TEST(ScanCount, FixListLeavesOutTheSelfHits) {
+    std::size_t changed = 0;  // seeds whose fix list the self hits change
+    for (unsigned seed = 700; seed < 760; ++seed) {
+        std::mt19937 rng(seed);
+        const scan::Orders orders = random_orders(rng);
+        Site site = random_site(rng, 7, 3, orders);
+        if (seed % 3 == 1) site.tx[0].freq = 0.015, site.tx[0].bandwidth = 0.05;  // its window takes in 0
+        if (seed % 2) {
+            site = scan::with_transmitters_as_receivers(site);
+        } else {
+            for (std::size_t t = 0; t < site.tx.size(); ++t)
+                if (rng() % 2) site.rx.push_back(site.tx[t]);  // txrx
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
+                                        << " rx, orders mask " << orders.mask);
+        Takers all, others;
+        Figures self_figures;
+        self_figures.by_rx.assign(site.rx.size(), 0);
+        self_figures.by_tx.assign(site.tx.size(), 0);
+        for (const auto& key : scan_ref::brute_force(site, orders)) {
+            std::vector<std::uint32_t> who;
+            bool self = false;
+            for (auto [t, k] : key.terms) {
+                who.push_back(std::uint32_t(t));
+                self = self || rf::same_station(site.tx[t], site.rx[key.rx]);
+            }
+            all.push_back(who);
+            if (!self) {
+                others.push_back(who);
+                continue;
+            }
+            ++self_figures.hits;
+            ++self_figures.by_order[key.order];
+            ++self_figures.by_rx[key.rx];
+            for (auto t : who) ++self_figures.by_tx[t];
+        }
+        const std::size_t lines = seed % 3 == 0 ? 3 : 10;
+        const auto want = greedy(site, others, lines);
+        changed += want != greedy(site, all, lines);
+        scan::Pool pool(2);
+        const scan::LeftOut own = scan::self_hits(site, orders, pool);
+        ASSERT_EQ(figures_of(own.figures), self_figures);
+        ASSERT_TRUE(own.all_kept);
+        ASSERT_EQ(own.takers.size(), own.figures.hits);
+        const scan::LeftOut uncut = scan::self_hits(site, orders, pool, 0);
+        for (auto method : {scan::CountMethod::by_sums, scan::CountMethod::by_list}) {
+            SCOPED_TRACE(int(method));
+            const auto got = scan::count_summary(site, orders, pool, lines, method, &own).fix;
+            EXPECT_EQ(got, want);
+            const auto rough = scan::count_summary(site, orders, pool, lines, method, &uncut).fix;
+            ASSERT_EQ(rough.empty(), want.empty());
+            if (rough.empty()) continue;
+            EXPECT_EQ(rough[0], want[0]);
+            for (std::size_t k = 1; k < rough.size(); ++k) {
+                EXPECT_EQ(rough[k].exact, own.figures.hits == 0) << "line " << k;
+                EXPECT_EQ(rough[k].remaining, rough[k - 1].remaining - rough[k].removed) << "line " << k;
+            }
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(changed, 5u);
 }
 
 // The calculator's FM case and the AM pair at one site, as the report

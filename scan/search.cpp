@@ -993,7 +993,7 @@ std::uint64_t packed_lo(const OrderKey& k, unsigned bits) {
 }
 
 // Sorts keys[0, n) by their packed word, least significant digit first,
-// over the bits in which some keys differ in as few passes of at most 11
+// over the bits in which some keys differ in as few passes of at most 12
 // bits as cover them; stable.
 void radix_by_lo(PackedKey* keys, std::size_t n, std::vector<PackedKey>& spare) {
     if (n < 2) return;
@@ -1006,11 +1006,11 @@ void radix_by_lo(PackedKey* keys, std::size_t n, std::vector<PackedKey>& spare) 
     }
     const unsigned low = static_cast<unsigned>(std::countr_zero(differ));
     const unsigned span = static_cast<unsigned>(std::bit_width(differ)) - low;
-    const unsigned passes = (span + 10) / 11, digit = (span + passes - 1) / passes;
+    const unsigned passes = (span + 11) / 12, digit = (span + passes - 1) / passes;
     spare.resize(n);
     PackedKey* from = keys;
     PackedKey* to = spare.data();
-    std::uint32_t count[1u << 11];
+    std::uint32_t count[1u << 12];
     const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
     for (unsigned pass = 0; pass < passes; ++pass) {
         const unsigned shift = low + pass * digit;

@@ -146,8 +146,8 @@ void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::fu
 // ahead on a thread of its own with `search_pool` and puts each batch in
 // order (in_order) while `take` handles the batch before on the calling
 // thread, two batches held at a time, each within three quarters of the
-// budget.  The whole site first, on `pool`,
-// as stream_hits does: a site that fits in one batch starts no thread.
+// budget.  The whole site first, on `pool`, when its hits fit a quarter of
+// the budget: such a site is searched in one piece and starts no thread.
 // An exception from either side ends both and comes out here.
 void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
                        const std::function<void(Grouped&)>& take);

@@ -145,6 +145,10 @@ struct InOrder {
     std::size_t size() const { return hits.size(); }
     const std::vector<std::size_t>* groups() const { return nullptr; }
     std::span<const Hit> range(std::size_t b, std::size_t e) const { return hits.subspan(b, e - b); }
+    template <class F>
+    void each(std::size_t b, std::size_t e, const F& f) const {
+        for (std::size_t k = b; k < e; ++k) f(hits[k]);
+    }
     std::vector<std::span<const Hit>> lists() const { return {hits}; }
 };
 
@@ -160,6 +164,11 @@ struct ByIndex {
         gathered.resize(e - b);
         for (std::size_t k = b; k < e; ++k) gathered[k - b] = g.hit(k);
         return gathered;
+    }
+    // The hits in [b, e) read where they are.
+    template <class F>
+    void each(std::size_t b, std::size_t e, const F& f) const {
+        for (std::size_t k = b; k < e; ++k) f(g.hit(k));
     }
     std::vector<std::span<const Hit>> lists() const {
         std::vector<std::span<const Hit>> out;
@@ -218,7 +227,7 @@ void write_lines(const Source& source, const LineWriter& lines, bool first_line,
         };
         const std::size_t begin = cuts[piece], end = cuts[piece + 1];
         if (!rx_start) {
-            for (const Hit& h : source.range(begin, end)) line(h);
+            source.each(begin, end, line);
         } else {
             thread_local std::vector<std::uint32_t> order;
             const auto& start = *rx_start;
@@ -230,7 +239,7 @@ void write_lines(const Source& source, const LineWriter& lines, bool first_line,
                     report_order(group, order);
                     for (std::size_t k = 0; k < e - b; ++k) line(group[order[k]]);
                 } else {
-                    for (const Hit& h : source.range(at, to)) line(h);
+                    source.each(at, to, line);
                 }
                 at = std::max(at, to);
             }

@@ -255,14 +255,16 @@ int main(int argc, char** argv) {
         // The counts, each exact, less the products on their own stations
         // unless --self.
         // `counted`: the counts already made from a whole listing.
-        auto exact_counts = [&](std::optional<scan::ListedCount>* counted = nullptr) {
+        auto exact_counts = [&](std::optional<scan::ListedCount>* counted = nullptr, scan::Pool* on = nullptr) {
+            scan::Pool& threads = on ? *on : pool;
             // The self hits first, so that the fix list leaves them out too.
             scan::LeftOut own;
-            if (!opt.self) own = scan::self_hits(site, opt.orders, pool);
+            if (!opt.self) own = scan::self_hits(site, opt.orders, threads);
             const scan::LeftOut* left_out = opt.self ? nullptr : &own;
-            scan::Summary exact = counted && *counted
-                                      ? (*counted)->finish(10, left_out)
-                                      : scan::count_summary(site, opt.orders, pool, 10, scan::CountMethod::best, left_out);
+            scan::Summary exact =
+                counted && *counted
+                    ? (*counted)->finish(10, left_out)
+                    : scan::count_summary(site, opt.orders, threads, 10, scan::CountMethod::best, left_out);
             scan::leave_out(exact, own.figures);
             return std::pair{exact, own.figures.hits};
         };
@@ -392,10 +394,17 @@ int main(int argc, char** argv) {
         };
         // The next batch is searched on threads of its own while the last
         // one is written; within a limit of the address space, whose
-        // share each thread's stack takes, one after the other.
+        // share each thread's stack takes, one after the other.  The
+        // summary's counts, when they come from the sorted sums, are made
+        // on the search's threads once it is done, while the last lines
+        // are written.
+        std::optional<std::pair<scan::Summary, std::uint64_t>> counted_early;
         if (address_limit() == 0) {
             scan::Pool search_pool;
-            scan::stream_hits_ahead(site, scope, pool, search_pool, take);
+            const bool by_sums = report.has_summary() && !counted;
+            scan::stream_hits_ahead(site, scope, pool, search_pool, take, [&](scan::Pool& threads) {
+                if (by_sums) counted_early = exact_counts(nullptr, &threads);
+            });
         } else {
             scan::stream_hits(site, scope, pool, take);
         }
@@ -417,7 +426,7 @@ int main(int argc, char** argv) {
         // The summary's counts, the fix list's among them, are the whole
         // site's, found from the sorted sums rather than from the lines.
         if (report.has_summary()) {
-            const auto [exact, self] = exact_counts(&counted);
+            const auto [exact, self] = counted_early ? *counted_early : exact_counts(&counted);
             report.add_findings(findings, finding_decimals, kind_lines(exact, self),
                                 scan::kind_counts_json(kinds, exact.hits, self, opt.orders));
             report.finish(&exact);

@@ -1580,18 +1580,24 @@ bool prepare(const Site& site, Scope& s, std::vector<std::uint32_t>& by_rank) {
 }  // namespace
 
 void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
-                       const std::function<void(Grouped&)>& take) {
+                       const std::function<void(Grouped&)>& take, const std::function<void(Pool&)>& after) {
     Scope s = scope;
     std::vector<std::uint32_t> by_rank;
-    if (s.top > 0) return stream_hits(site, scope, pool, take);  // few hits, found order by order
-    if (!prepare(site, s, by_rank)) return;
+    auto done_here = [&] {
+        if (after) after(pool);
+    };
+    if (s.top > 0) {  // few hits, found order by order
+        stream_hits(site, scope, pool, take);
+        return done_here();
+    }
+    if (!prepare(site, s, by_rank)) return done_here();
     // The whole site first, if its hits fit a quarter of the budget: a
     // site of more gains more from the batches overlapping than it loses
     // to sorting the receivers' tables for each, and the search gives up
     // the sooner when they do not fit, nothing written meanwhile.
     Scope whole = s;
     whole.budget = std::max<std::size_t>(1, s.budget / 4);
-    if (stream_whole(site, whole, pool, by_rank, take)) return;
+    if (stream_whole(site, whole, pool, by_rank, take)) return done_here();
     // Two batches held at a time, each within three quarters of the
     // budget: on a site of hundreds of millions of hits, memory then peaks
     // at about 0.8 GB (the threads' buffers for ordering the largest
@@ -1606,6 +1612,7 @@ void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& s
                 put_groups_in_order(g, search_pool);
                 handoff.give(g);
             });
+            if (after) after(search_pool);
             handoff.finish(nullptr);
         } catch (const Handoff::Stopped&) {
             handoff.finish(nullptr);

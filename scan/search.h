@@ -148,9 +148,13 @@ void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::fu
 // thread, two batches held at a time, each within three quarters of the
 // budget.  The whole site first, on `pool`, when its hits fit a quarter of
 // the budget: such a site is searched in one piece and starts no thread.
-// An exception from either side ends both and comes out here.
+// An exception from either side ends both and comes out here.  `after`,
+// if given, runs once the search is done, on the searching thread with
+// search_pool while the last batch is taken, or with `pool` when there was
+// no searching thread.
 void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
-                       const std::function<void(Grouped&)>& take);
+                       const std::function<void(Grouped&)>& take,
+                       const std::function<void(Pool&)>& after = {});
 
 // Puts the hits of each receiver of more than `from` hits in report order,
 // in the places they hold (the index unchanged), a receiver a task on the

@@ -297,6 +297,14 @@ if [[ $libs != *libasan* ]]; then
                         i < 400 ? "tx" : "rx" }' >"$tmp/dense.csv"
   hits=$("$bin" --summary --orders 3 "$tmp/dense.csv" | awk '/^hits by order/ { gsub(/[()]/, ""); print $(NF - 2) }')
   [ "$hits" -gt 3000000 ] || fail "dense site: $hits hits"
+  # Unlimited, the table is searched in batches while the last is written:
+  # as many lines as the summary after them counts, in receiver order.
+  "$bin" --orders 3 "$tmp/dense.csv" | awk -v want="$hits" '
+    /^hits by order/ { gsub(/[()]/, ""); total = $(NF - 2); exit }
+    NR > 1 && NF > 0 { lines++; if ($1 != last) { if ($1 in seen) out_of_order = $1; seen[$1] = 1; last = $1 } }
+    END { if (lines != want || total != want || out_of_order != "") {
+            print "dense site listed: " lines " lines, summary " total ", want " want " " out_of_order; exit 1 } }' ||
+    fail "dense site listed whole"
   set +e
   lines=$( (ulimit -v 393216 && exec "$bin" --csv --orders 3 "$tmp/dense.csv") 2>"$tmp/err" | wc -l)
   status=${PIPESTATUS[0]}

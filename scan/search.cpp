@@ -957,19 +957,19 @@ OrderKey order_key(const Hit& h, std::uint32_t at) {
 
 // The distinct first words of the keys, rising, when there are at most
 // `most` of them (an open table of twice as many places); else empty.
-std::vector<std::uint64_t> few_distinct(const std::vector<OrderKey>& keys, std::size_t most) {
+std::vector<std::uint64_t> few_distinct(std::span<const std::uint64_t> words, std::size_t most) {
     const std::size_t places = 2 * most;  // a power of two
     std::vector<std::uint64_t> table(places);
     std::vector<bool> used(places);
     std::vector<std::uint64_t> out;
-    for (const OrderKey& k : keys) {
-        std::size_t p = (k.hi * 0x9e3779b97f4a7c15ull) >> 40 & (places - 1);
-        while (used[p] && table[p] != k.hi) p = (p + 1) & (places - 1);
+    for (const std::uint64_t w : words) {
+        std::size_t p = (w * 0x9e3779b97f4a7c15ull) >> 40 & (places - 1);
+        while (used[p] && table[p] != w) p = (p + 1) & (places - 1);
         if (used[p]) continue;
         if (out.size() == most) return {};
         used[p] = true;
-        table[p] = k.hi;
-        out.push_back(k.hi);
+        table[p] = w;
+        out.push_back(w);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -1030,6 +1030,59 @@ void radix_by_lo(PackedKey* keys, std::size_t n, std::vector<PackedKey>& spare) 
 
 }  // namespace
 
+namespace {
+
+// On a site of channels on one raster, many hits share their offset and
+// the first word of the sort key takes a few values only: the hits are
+// then put in buckets by it, and each bucket in order of the second word
+// by a radix sort, much quicker than comparing.  False, and nothing done,
+// when the first word takes more than 256 values.
+bool bucketed_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
+    const std::size_t n = hits.size();
+    thread_local BigVector<std::uint64_t> first;
+    first.resize(n);
+    for (std::size_t i = 0; i < n; ++i) first[i] = order_key(hits[i], 0).hi;
+    const std::vector<std::uint64_t> distinct = few_distinct(first, 256);
+    if (distinct.empty()) return false;
+    std::vector<std::uint32_t> start(distinct.size() + 1);
+    thread_local BigVector<std::uint8_t> bucket;
+    thread_local std::vector<PackedKey> packed, packed_spare;
+    bucket.resize(n);
+    std::uint32_t tx_any = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        bucket[i] =
+            static_cast<std::uint8_t>(std::lower_bound(distinct.begin(), distinct.end(), first[i]) - distinct.begin());
+        ++start[bucket[i] + 1];
+        tx_any |= hits[i].tx[0] | hits[i].tx[1] | hits[i].tx[2];
+    }
+    const unsigned bits = std::max(1u, static_cast<unsigned>(std::bit_width(tx_any)));
+    for (std::size_t b = 0; b < distinct.size(); ++b) start[b + 1] += start[b];
+    packed.resize(n);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto at = static_cast<std::uint32_t>(i);
+        packed[next[bucket[i]]++] = {packed_lo(order_key(hits[i], at), bits), at};
+    }
+    for (std::size_t b = 0; b < distinct.size(); ++b) {
+        PackedKey* keys = packed.data() + start[b];
+        const std::size_t m = start[b + 1] - start[b];
+        radix_by_lo(keys, m, packed_spare);
+        // Keys alike in both words: the full comparison.
+        for (std::size_t i = 0; i < m;) {
+            std::size_t j = i + 1;
+            while (j < m && keys[j].lo == keys[i].lo) ++j;
+            if (j - i > 1)
+                std::sort(keys + i, keys + j,
+                          [&](const PackedKey& x, const PackedKey& y) { return report_before(hits[x.at], hits[y.at]); });
+            i = j;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) order[i] = packed[i].at;
+    return true;
+}
+
+}  // namespace
+
 void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
     const std::size_t n = hits.size();
     order.resize(n);
@@ -1037,56 +1090,15 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
         if (n == 1) order[0] = 0;
         return;
     }
+    if (n >= 4096 && bucketed_order(hits, order)) return;
     thread_local std::vector<OrderKey> keys;
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) keys[i] = order_key(hits[i], static_cast<std::uint32_t>(i));
-    auto before = [&](const OrderKey& x, const OrderKey& y) {
+    std::sort(keys.begin(), keys.end(), [&](const OrderKey& x, const OrderKey& y) {
         if (x.hi != y.hi) return x.hi < y.hi;
         if (x.lo != y.lo) return x.lo < y.lo;
         return report_before(hits[x.at], hits[y.at]);
-    };
-    // On a site of channels on one raster, many hits share their offset
-    // and the first word takes a few values only: the keys are then put
-    // in buckets by it, and each bucket in order of the second word by a
-    // radix sort, much quicker than comparing.  Otherwise a sort.
-    const std::vector<std::uint64_t> distinct = n >= 4096 ? few_distinct(keys, 256) : std::vector<std::uint64_t>{};
-    if (distinct.empty()) {
-        std::sort(keys.begin(), keys.end(), before);
-    } else {
-        std::vector<std::uint32_t> start(distinct.size() + 1);
-        thread_local std::vector<std::uint8_t> bucket;
-        thread_local std::vector<PackedKey> packed, packed_spare;
-        bucket.resize(n);
-        std::uint32_t tx_any = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            bucket[i] = static_cast<std::uint8_t>(std::lower_bound(distinct.begin(), distinct.end(), keys[i].hi) -
-                                                  distinct.begin());
-            ++start[bucket[i] + 1];
-            tx_any |= hits[i].tx[0] | hits[i].tx[1] | hits[i].tx[2];
-        }
-        const unsigned bits = std::max(1u, static_cast<unsigned>(std::bit_width(tx_any)));
-        for (std::size_t b = 0; b < distinct.size(); ++b) start[b + 1] += start[b];
-        packed.resize(n);
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) packed[next[bucket[i]]++] = {packed_lo(keys[i], bits), keys[i].at};
-        for (std::size_t b = 0; b < distinct.size(); ++b) {
-            PackedKey* first = packed.data() + start[b];
-            const std::size_t m = start[b + 1] - start[b];
-            radix_by_lo(first, m, packed_spare);
-            // Keys alike in both words: the full comparison.
-            for (std::size_t i = 0; i < m;) {
-                std::size_t j = i + 1;
-                while (j < m && first[j].lo == first[i].lo) ++j;
-                if (j - i > 1)
-                    std::sort(first + i, first + j, [&](const PackedKey& x, const PackedKey& y) {
-                        return report_before(hits[x.at], hits[y.at]);
-                    });
-                i = j;
-            }
-        }
-        for (std::size_t i = 0; i < n; ++i) order[i] = packed[i].at;
-        return;
-    }
+    });
     for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].at;
 }
 

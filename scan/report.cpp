@@ -144,6 +144,7 @@ struct InOrder {
     std::span<const Hit> hits;
     std::size_t size() const { return hits.size(); }
     const std::vector<std::size_t>* groups() const { return nullptr; }
+    bool in_order(std::size_t) const { return true; }
     std::span<const Hit> range(std::size_t b, std::size_t e) const { return hits.subspan(b, e - b); }
     template <class F>
     void each(std::size_t b, std::size_t e, const F& f) const {
@@ -157,8 +158,8 @@ struct InOrder {
 struct ByIndex {
     const Grouped& g;
     std::size_t size() const { return g.size(); }
-    // Groups to put in order; none when they are in order already.
-    const std::vector<std::size_t>* groups() const { return g.in_order ? nullptr : &g.rx_start; }
+    const std::vector<std::size_t>* groups() const { return &g.rx_start; }
+    bool in_order(std::size_t r) const { return g.group_in_order(r); }
     std::span<const Hit> range(std::size_t b, std::size_t e) const {
         thread_local BigVector<Hit> gathered;
         gathered.resize(e - b);
@@ -234,7 +235,7 @@ void write_lines(const Source& source, const LineWriter& lines, bool first_line,
             std::size_t r = std::upper_bound(start.begin(), start.end(), begin) - start.begin() - 1;
             for (std::size_t at = begin; at < end; ++r) {
                 const std::size_t b = start[r], e = start[r + 1], to = std::min(e, end);
-                if (b >= begin && e <= end && e - b <= piece_hits) {
+                if (b >= begin && e <= end && e - b <= piece_hits && !source.in_order(r)) {
                     const auto group = source.range(b, e);
                     report_order(group, order);
                     for (std::size_t k = 0; k < e - b; ++k) line(group[order[k]]);
@@ -382,7 +383,7 @@ void Report::add(Grouped& grouped) {
     s_->start();
     // Receivers of more hits than a piece holds are put in order first,
     // and written in several pieces.
-    if (!grouped.in_order) put_groups_in_order(grouped, s_->pool, piece_hits_for(grouped.size(), s_->pool));
+    put_groups_in_order(grouped, s_->pool, piece_hits_for(grouped.size(), s_->pool));
     write_lines(source, s_->lines, s_->total == 0, s_->pool, s_->put);
     s_->total += grouped.size();
 }

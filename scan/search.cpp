@@ -31,6 +31,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -1032,21 +1033,64 @@ void radix_by_lo(PackedKey* keys, std::size_t n, std::vector<PackedKey>& spare) 
 
 namespace {
 
+// The buffers for putting one receiver's hits in order, which grow to the
+// largest receiver's.  They are lent out for each receiver and handed back
+// after, not kept by each thread: the threads of two pools order hits, and
+// all at once only rarely.
+struct OrderSpace {
+    BigVector<Hit> hits;
+    std::vector<std::uint32_t> order;
+    BigVector<std::uint64_t> first;
+    BigVector<std::uint8_t> bucket;
+    std::vector<PackedKey> packed, spare;
+    std::vector<OrderKey> keys;
+};
+
+class OrderSpaces {
+public:
+    std::unique_ptr<OrderSpace> take() {
+        std::lock_guard lock(m_);
+        if (free_.empty()) return std::make_unique<OrderSpace>();
+        auto s = std::move(free_.back());
+        free_.pop_back();
+        return s;
+    }
+    void give(std::unique_ptr<OrderSpace> s) {
+        std::lock_guard lock(m_);
+        free_.push_back(std::move(s));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::unique_ptr<OrderSpace>> free_;
+};
+
+// One space lent for the scope of a receiver's ordering.
+struct LentSpace {
+    static OrderSpaces& spaces() {
+        static OrderSpaces s;
+        return s;
+    }
+    std::unique_ptr<OrderSpace> space = spaces().take();
+    ~LentSpace() { spaces().give(std::move(space)); }
+    OrderSpace* operator->() const { return space.get(); }
+};
+
 // On a site of channels on one raster, many hits share their offset and
 // the first word of the sort key takes a few values only: the hits are
 // then put in buckets by it, and each bucket in order of the second word
 // by a radix sort, much quicker than comparing.  False, and nothing done,
 // when the first word takes more than 256 values.
-bool bucketed_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
+bool bucketed_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order, OrderSpace& space) {
     const std::size_t n = hits.size();
-    thread_local BigVector<std::uint64_t> first;
+    auto& first = space.first;
     first.resize(n);
     for (std::size_t i = 0; i < n; ++i) first[i] = order_key(hits[i], 0).hi;
     const std::vector<std::uint64_t> distinct = few_distinct(first, 256);
     if (distinct.empty()) return false;
     std::vector<std::uint32_t> start(distinct.size() + 1);
-    thread_local BigVector<std::uint8_t> bucket;
-    thread_local std::vector<PackedKey> packed, packed_spare;
+    auto& bucket = space.bucket;
+    auto& packed = space.packed;
     bucket.resize(n);
     std::uint32_t tx_any = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -1066,7 +1110,7 @@ bool bucketed_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order
     for (std::size_t b = 0; b < distinct.size(); ++b) {
         PackedKey* keys = packed.data() + start[b];
         const std::size_t m = start[b + 1] - start[b];
-        radix_by_lo(keys, m, packed_spare);
+        radix_by_lo(keys, m, space.spare);
         // Keys alike in both words: the full comparison.
         for (std::size_t i = 0; i < m;) {
             std::size_t j = i + 1;
@@ -1081,17 +1125,15 @@ bool bucketed_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order
     return true;
 }
 
-}  // namespace
-
-void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
+void report_order_with(std::span<const Hit> hits, std::vector<std::uint32_t>& order, OrderSpace& space) {
     const std::size_t n = hits.size();
     order.resize(n);
     if (n < 2) {
         if (n == 1) order[0] = 0;
         return;
     }
-    if (n >= 4096 && bucketed_order(hits, order)) return;
-    thread_local std::vector<OrderKey> keys;
+    if (n >= 4096 && bucketed_order(hits, order, space)) return;
+    auto& keys = space.keys;
     keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) keys[i] = order_key(hits[i], static_cast<std::uint32_t>(i));
     std::sort(keys.begin(), keys.end(), [&](const OrderKey& x, const OrderKey& y) {
@@ -1102,28 +1144,43 @@ void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) 
     for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].at;
 }
 
-void put_groups_in_order(Grouped& grouped, Pool& pool, std::size_t from) {
+}  // namespace
+
+void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order) {
+    if (hits.size() < 4096) {
+        // Small: the thread's own space, without a lock.
+        thread_local OrderSpace space;
+        return report_order_with(hits, order, space);
+    }
+    LentSpace space;
+    report_order_with(hits, order, *space.space);
+}
+
+void put_groups_in_order(Grouped& grouped, Pool& pool, std::size_t from, const std::function<bool()>& enough) {
     const auto& start = grouped.rx_start;
+    const std::size_t groups = start.empty() ? 0 : start.size() - 1;
+    grouped.rx_in_order.resize(groups, 0);
     std::vector<std::size_t> which;
-    for (std::size_t r = 0; r + 1 < start.size(); ++r)
-        if (start[r + 1] - start[r] > std::max<std::size_t>(from, 1)) which.push_back(r);
+    for (std::size_t r = 0; r < groups; ++r)
+        if (!grouped.rx_in_order[r] && start[r + 1] - start[r] > from) which.push_back(r);
     constexpr std::uint32_t place = (1u << Grouped::block_bits) - 1;
     // The largest first, so that the last tasks are short.
     std::sort(which.begin(), which.end(),
               [&](auto a, auto b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
     pool.run(which.size(), [&](std::size_t i) {
+        if (enough && enough()) return;
         const std::size_t b = start[which[i]], n = start[which[i] + 1] - b;
-        thread_local BigVector<Hit> hits;
-        thread_local std::vector<std::uint32_t> order;
+        LentSpace space;
+        auto& hits = space->hits;
         hits.resize(n);
         for (std::size_t k = 0; k < n; ++k) hits[k] = grouped.hit(b + k);
-        report_order(hits, order);
+        report_order_with(hits, space->order, *space.space);
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t at = grouped.index[b + k];
-            grouped.blocks[at >> Grouped::block_bits][at & place] = hits[order[k]];
+            grouped.blocks[at >> Grouped::block_bits][at & place] = hits[space->order[k]];
         }
+        grouped.rx_in_order[which[i]] = 1;
     });
-    if (from == 0) grouped.in_order = true;
 }
 
 void put_in_order(std::span<Hit> hits) {
@@ -1547,10 +1604,17 @@ public:
         error_ = error;
         changed_.notify_all();
     }
+    // Whether the taker waits for a batch now.
+    bool taker_waits() {
+        std::lock_guard lock(m_);
+        return waiting_;
+    }
     // On the taking thread: the next batch, or none once all are given.
     std::optional<Grouped> next() {
         std::unique_lock lock(m_);
+        waiting_ = true;
         changed_.wait(lock, [&] { return slot_ || done_; });
+        waiting_ = false;
         if (!slot_) {
             if (error_) std::rethrow_exception(error_);
             return std::nullopt;
@@ -1571,7 +1635,7 @@ private:
     std::mutex m_;
     std::condition_variable changed_;
     std::optional<Grouped> slot_;
-    bool done_ = false, stopped_ = false;
+    bool done_ = false, stopped_ = false, waiting_ = false;
     std::exception_ptr error_;
 };
 
@@ -1620,8 +1684,10 @@ void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& s
     Handoff handoff;
     std::thread searcher([&] {
         try {
+            // Each batch is put in order here while the taker is busy with
+            // the last; once it waits, the rest is left to it.
             stream_batches(site, part, search_pool, by_rank, [&](Grouped& g) {
-                put_groups_in_order(g, search_pool);
+                put_groups_in_order(g, search_pool, 0, [&] { return handoff.taker_waits(); });
                 handoff.give(g);
             });
             if (after) after(search_pool);

@@ -87,8 +87,10 @@ struct Grouped {
     std::vector<HitList> blocks;
     BigVector<std::uint32_t> index;  // block << block_bits | place in the block
     std::vector<std::size_t> rx_start;
-    // Each receiver's hits already in report order (put_groups_in_order).
-    bool in_order = false;
+    // Which receivers' hits are in report order already, by place in
+    // rx_start (put_groups_in_order); empty for none.
+    std::vector<std::uint8_t> rx_in_order;
+    bool group_in_order(std::size_t r) const { return r < rx_in_order.size() && rx_in_order[r]; }
     const Hit& hit(std::size_t k) const {
         const std::uint32_t e = index[k];
         return blocks[e >> block_bits][e & ((1u << block_bits) - 1)];
@@ -143,9 +145,9 @@ struct Scope {
 // a batch that would hold more is searched again in smaller parts.
 void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take);
 // The same, for a site whose hits take several batches: the search runs
-// ahead on a thread of its own with `search_pool` and puts each batch in
-// order (in_order) while `take` handles the batch before on the calling
-// thread, two batches held at a time, each within three quarters of the
+// ahead on a thread of its own with `search_pool` and puts each batch's
+// receivers in order (rx_in_order) until `take` waits for it, while `take`
+// handles the batch before on the calling thread, two batches held at a time, each within three quarters of the
 // budget.  The whole site first, on `pool`, when its hits fit a quarter of
 // the budget: such a site is searched in one piece and starts no thread.
 // An exception from either side ends both and comes out here.  `after`,
@@ -158,8 +160,10 @@ void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& s
 
 // Puts the hits of each receiver of more than `from` hits in report order,
 // in the places they hold (the index unchanged), a receiver a task on the
-// pool; from 0: every receiver, and the batch is then in_order.
-void put_groups_in_order(Grouped& grouped, Pool& pool, std::size_t from = 0);
+// pool, and marks them so (rx_in_order).  Once `enough` says so, the
+// receivers not yet begun are left as they are.
+void put_groups_in_order(Grouped& grouped, Pool& pool, std::size_t from = 0,
+                         const std::function<bool()>& enough = {});
 
 // order: the places of one receiver's hits in report order.
 void report_order(std::span<const Hit> hits, std::vector<std::uint32_t>& order);

@@ -15,7 +15,10 @@
 # MHz, 12.5 kHz wide): `d` the whole table of the third order to /dev/null
 # against the floor making as many bytes and writing them there, `t` the
 # default orders with --top 10; each with its peak memory.  Their hits are
-# the lines listed: with --top, not the summary's total.
+# the lines listed: with --top, not the summary's total.  With BASELINE set
+# to another straymix-scan (the code before a change, built apart), the
+# dense rows run it too, in turns with the scanner and the floor, and show
+# it on a row of its own.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -122,6 +125,9 @@ for size in "${dense[@]}"; do
   : >"$work/t_user"
   : >"$work/t_floor"
   : >"$work/m_scan"
+  : >"$work/t_base"
+  : >"$work/u_base"
+  : >"$work/m_base"
   for ((i = 0; i < 3; i++)); do
     read -r wall user mem < <(cpu_seconds "$scan" "${opts[@]}" "$site")
     echo "$wall" >>"$work/t_scan"
@@ -129,10 +135,22 @@ for size in "${dense[@]}"; do
     echo "$mem" >>"$work/m_scan"
     read -r wall user mem < <(cpu_seconds "$build/bench/scan_floor" "$site" "$bytes")
     echo "$wall" >>"$work/t_floor"
+    if [ -n "${BASELINE:-}" ]; then
+      read -r wall user mem < <(cpu_seconds "$BASELINE" "${opts[@]}" "$site")
+      echo "$wall" >>"$work/t_base"
+      echo "$user" >>"$work/u_base"
+      echo "$mem" >>"$work/m_base"
+    fi
   done
   t_scan=$(median <"$work/t_scan")
   t_floor=$(median <"$work/t_floor")
   printf '%6s %12s %12s %10.2f %8.2f %10.2f %8.3f %9.1f %9s\n' "$n" "${opts[*]}" "$hits" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1073741824 }')" "$t_scan" "$(median <"$work/t_user")" "$t_floor" \
     "$(awk -v a="$t_scan" -v b="$t_floor" 'BEGIN { print a / b }')" "$(sort -g "$work/m_scan" | tail -1)"
+  if [ -n "${BASELINE:-}" ]; then
+    t_base=$(median <"$work/t_base")
+    printf '%6s %12s %12s %10s %8.2f %10.2f %8.3f %9.1f %9s\n' baseline "${opts[*]}" "" "" "$t_base" \
+      "$(median <"$work/u_base")" "$t_floor" "$(awk -v a="$t_base" -v b="$t_floor" 'BEGIN { print a / b }')" \
+      "$(sort -g "$work/m_base" | tail -1)"
+  fi
 done

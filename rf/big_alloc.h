@@ -18,9 +18,11 @@
 namespace rf {
 
 // Large blocks handed back are kept for the next request of the same size,
-// up to `bound` bytes in all: the batches of a streamed search ask for
-// the same blocks again and again, and a fresh block costs the first touch
-// of each of its pages, a fault and the kernel clearing it.
+// up to a bound of bytes in all, while some part of the program asks for
+// it (Keeping): the batches of a streamed search ask for the same blocks
+// again and again, and a fresh block costs the first touch of each of its
+// pages, a fault and the kernel clearing it.  Elsewhere blocks are freed
+// at once, so that the peak is what is in use.
 class BlockCache {
 public:
     // At most this many bytes kept (192 MiB unless set).
@@ -29,6 +31,25 @@ public:
         std::lock_guard lock(s.m);
         s.bound = bytes;
     }
+    // Blocks are kept while one of these lives; the last to go frees them.
+    struct Keeping {
+        Keeping() {
+            State& s = state();
+            std::lock_guard lock(s.m);
+            ++s.keeping;
+        }
+        ~Keeping() {
+            bool last;
+            {
+                State& s = state();
+                std::lock_guard lock(s.m);
+                last = --s.keeping == 0;
+            }
+            if (last) release();
+        }
+        Keeping(const Keeping&) = delete;
+        Keeping& operator=(const Keeping&) = delete;
+    };
     static void* take(std::size_t bytes) {
         State& s = state();
         std::lock_guard lock(s.m);
@@ -42,6 +63,12 @@ public:
             }
         return nullptr;
     }
+    // The bytes kept now.
+    static std::size_t kept() {
+        State& s = state();
+        std::lock_guard lock(s.m);
+        return s.bytes;
+    }
     // Frees every kept block: for a request that found no memory.
     static void release() {
         State& s = state();
@@ -54,7 +81,7 @@ public:
     static bool keep(void* p, std::size_t bytes) {
         State& s = state();
         std::lock_guard lock(s.m);
-        if (s.bytes + bytes > s.bound) return false;
+        if (s.keeping == 0 || s.bytes + bytes > s.bound) return false;
         s.kept.emplace_back(p, bytes);
         s.bytes += bytes;
         return true;
@@ -66,6 +93,7 @@ private:
         std::vector<std::pair<void*, std::size_t>> kept;
         std::size_t bytes = 0;
         std::size_t bound = std::size_t{192} << 20;
+        int keeping = 0;
     };
     static State& state() {
         static State s;

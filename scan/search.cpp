@@ -1457,6 +1457,7 @@ void stream_batches(const Site& site, const Scope& scope, Pool& pool, const std:
     const double target = double(scope.budget) / 2;
     std::size_t at = 0, count = 1;
     SumCache sums;
+    const rf::BlockCache::Keeping keep_blocks;  // each batch takes the last one's
     while (at < by_rank.size()) {
         count = std::clamp<std::size_t>(count, 1, by_rank.size() - at);
         const std::span<const std::uint32_t> which(by_rank.data() + at, count);

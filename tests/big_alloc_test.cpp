@@ -1,5 +1,6 @@
 // The large blocks' allocator: blocks handed back come back for the next
-// request of their size, within the cache's bound, and not otherwise.
+// request of their size, within the cache's bound and while a part of the
+// program keeps them, and not otherwise.
 #include <gtest/gtest.h>
 
 #include "rf/big_alloc.h"
@@ -7,9 +8,18 @@
 namespace {
 
 TEST(BigAlloc, LargeBlocksAreKeptForTheNextOfTheirSizeWithinTheBound) {
-    rf::BlockCache::release();
     rf::BigAlloc<char> alloc;
     constexpr std::size_t mib = std::size_t{1} << 20;
+    // Not kept outside a Keeping scope, and freed when the last one ends.
+    alloc.deallocate(alloc.allocate(3 * mib), 3 * mib);
+    EXPECT_EQ(rf::BlockCache::kept(), 0u);
+    {
+        const rf::BlockCache::Keeping keeping;
+        alloc.deallocate(alloc.allocate(3 * mib), 3 * mib);
+        EXPECT_EQ(rf::BlockCache::kept(), 4 * mib);
+    }
+    EXPECT_EQ(rf::BlockCache::kept(), 0u);
+    const rf::BlockCache::Keeping keeping;
     char* a = alloc.allocate(3 * mib);  // four MiB in huge pages
     a[0] = 1;
     alloc.deallocate(a, 3 * mib);

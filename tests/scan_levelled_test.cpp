@@ -43,6 +43,25 @@ rf::Site levelled_site() {
     return rf::read_site(s.str(), "site.csv");
 }
 
+// Transmitters of one power, each isolated from each receiver by the same
+// figure: the products of one shape have one level, and their rows tie.
+struct TiedSite {
+    rf::Site site;
+    rf::Isolations iso;
+};
+TiedSite tied_site() {
+    std::ostringstream s, i;
+    s << "name,freq,role,bandwidth,power\n";
+    i << "a,b,isolation\n";
+    for (int t = 0; t < 9; ++t) s << "T" << t << "," << 150 + 0.025 * t * t << ",tx,0.0125,40\n";
+    for (int r = 0; r < 4; ++r) s << "R" << r << "," << 149.9 + 0.4 * r << ",rx,0.25,\n";
+    TiedSite out{rf::read_site(s.str(), "tied.csv"), {}};
+    for (int t = 0; t < 9; ++t)
+        for (int r = 0; r < 4; ++r) i << "T" << t << ",R" << r << "," << 50 + 10 * (r % 2) << "\n";
+    out.iso = rf::read_isolations(i.str(), "iso.csv", out.site);
+    return out;
+}
+
 struct Row {
     std::string line;
     bool known;
@@ -95,25 +114,39 @@ std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, c
 }
 
 TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
-    const rf::Site site = levelled_site();
-    const rf::Isolations iso = rf::Isolations::none(site);
-    const rf::Levels levels(site, iso, 1e6);
+    const rf::Site spread = levelled_site();
+    const TiedSite tied = tied_site();
+    struct Of {
+        const char* name;
+        const rf::Site& site;
+        rf::Isolations iso;
+        bool some_unknown;
+    };
+    const Of sites[] = {{"spread", spread, rf::Isolations::none(spread), true}, {"tied", tied.site, tied.iso, false}};
     rf::Orders orders{1u << 3 | 1u << 5};
     rf::Pool pool(3);
+    for (const Of& of : sites) {
+    const rf::Site& site = of.site;
+    const rf::Levels levels(site, of.iso, 1e6);
     auto whole = expected(site, levels, orders, pool);
-    std::size_t all = 0, unknown = 0;
+    std::size_t all = 0, unknown = 0, ties = 0;
     for (auto& [rx, rows] : whole) {
         all += rows.size();
         for (const Row& r : rows) unknown += !r.known;
-        // The report's order: margins down, unknown levels last, ties as the report orders them.
+        // The report's order: margins down, unknown levels last, ties in report order.
         std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
             if (a.known != b.known) return a.known;
             return a.known && a.margin > b.margin;
         });
+        for (std::size_t k = 1; k < rows.size(); ++k) ties += rows[k].known && rows[k].margin == rows[k - 1].margin;
     }
-    ASSERT_GT(all, 150u);
-    ASSERT_GT(unknown, 5u);
-    ASSERT_LT(unknown, all);
+    ASSERT_GT(all, 150u) << of.name;
+    if (of.some_unknown) {
+        ASSERT_GT(unknown, 5u);
+        ASSERT_LT(unknown, all);
+    } else {
+        ASSERT_GT(ties, 50u) << "the tied site's rows must tie";
+    }
     std::vector<double> margins;
     for (const auto& [rx, rows] : whole)
         for (const Row& r : rows)
@@ -146,24 +179,11 @@ TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
             if (c.top > 0 && want.size() > c.top) want.resize(c.top);
             const auto it = got.find(rx);
             const std::vector<std::string> have = it == got.end() ? std::vector<std::string>{} : it->second;
-            // Equal margins may come in either order between the two sorts; the
-            // margins as written, and the rows as a set, must agree.
-            ASSERT_EQ(have.size(), want.size()) << c.what << " at " << rx;
-            auto margin_of = [](const std::string& l) {
-                std::vector<std::string> f;
-                std::stringstream in(l);
-                for (std::string x; std::getline(in, x, ',');) f.push_back(x);
-                return f[f.size() - 3];
-            };
+            ASSERT_EQ(have.size(), want.size()) << of.name << ", " << c.what << " at " << rx;
             for (std::size_t k = 0; k < want.size(); ++k)
-                EXPECT_EQ(margin_of(have[k]), margin_of(want[k])) << c.what << " at " << rx << " row " << k;
-            auto a = have, b = want;
-            std::sort(a.begin(), a.end());
-            std::sort(b.begin(), b.end());
-            if (c.top == 0) {
-                EXPECT_EQ(a, b) << c.what << " at " << rx;
-            }
+                EXPECT_EQ(have[k], want[k]) << of.name << ", " << c.what << " at " << rx << " row " << k;
         }
+    }
     }
 }
 

@@ -1,9 +1,12 @@
 // A scan hit's level: its terms handed to the level model (rf/levels.h)
-// with the row of its receiver.
+// with the row of its receiver; and the leads that a search with a margin
+// to reach may leave out.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "rf/levels.h"
 #include "scan/search.h"
@@ -14,6 +17,38 @@ namespace scan {
 inline std::optional<rf::Level> level_of(const rf::Levels& levels, rf::Levels::AtReceiver& at, const Hit& h) {
     const rf::Term terms[3] = {{h.tx[0], h.k[0]}, {h.tx[1], h.k[1]}, {h.tx[2], h.k[2]}};
     return levels.level_of(at, std::span(terms, h.terms));
+}
+
+// LeadMask's bits of transmitter tx at the receiver of `row` (a row with
+// bounds): bit c - 1 set when tx, with a coefficient of c, may take part
+// in a product of the wanted orders there whose level reaches `cut` dBm,
+// or may be unknown (the bounds are then infinite).
+inline std::uint8_t lead_bits(const rf::Levels& levels, const rf::Levels::AtReceiver& row, std::uint32_t tx,
+                              double cut, Orders orders) {
+    std::uint8_t bits = 0;
+    for (int c = 1; c <= 8; ++c)
+        for (int p = c + 1; p <= 9; ++p)
+            if (orders.has(p) && levels.bound_with(row, p, tx, c) >= cut) {
+                bits |= static_cast<std::uint8_t>(1u << (c - 1));
+                break;
+            }
+    return bits;
+}
+
+// The mask of the levels' whole site for a margin over each receiver's
+// threshold (the bounds prepared first: Levels::prepare_bounds).
+inline LeadMask lead_mask(const rf::Levels& levels, const Site& site, double min_margin, Orders orders, Pool& pool) {
+    LeadMask m;
+    m.tx_count = site.tx.size();
+    m.bits.resize(site.rx.size() * m.tx_count);
+    std::vector<rf::Levels::AtReceiver> rows(pool.size());
+    pool.run(site.rx.size(), [&](std::size_t r) {
+        rf::Levels::AtReceiver& row = rows[Pool::worker()];
+        levels.fill(row, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
+        const double cut = levels.threshold(static_cast<std::uint32_t>(r)) + min_margin;
+        for (std::uint32_t t = 0; t < m.tx_count; ++t) m.bits[r * m.tx_count + t] = lead_bits(levels, row, t, cut, orders);
+    });
+    return m;
 }
 
 }  // namespace scan

@@ -79,7 +79,27 @@ struct Tables {
     // the window and the net's edge in one, and the leads add nothing.
     double most = std::numeric_limits<double>::infinity(), above = -1;
     std::vector<double> reach;  // empty for the window alone
+    // Narrow::leads in the search's numbering, lead_bits[r * f.size() + l]
+    // for receiver r and rank l; empty for every lead everywhere.
+    std::vector<std::uint8_t> lead_bits;
+    bool may_lead(std::uint32_t r, std::uint32_t l, int c) const {
+        return lead_bits.empty() || (lead_bits[r * f.size() + l] >> (c - 1) & 1u);
+    }
 };
+
+// The mask of a narrower search in the tables' numbering.
+void mask_leads(Tables& t, const Site& site, const Narrow& narrow) {
+    if (!narrow.leads) return;
+    const LeadMask& m = *narrow.leads;
+    if (m.tx_count != site.tx.size() || (!narrow.rx_of.empty() && narrow.rx_of.size() != site.rx.size()))
+        throw std::logic_error("find_grouped: a mask of leads for another site");
+    const std::size_t n = t.f.size();
+    t.lead_bits.resize(t.rf.size() * n);
+    for (std::size_t r = 0; r < t.rf.size(); ++r) {
+        const std::size_t of = narrow.rx_of.empty() ? r : narrow.rx_of[r];
+        for (std::size_t l = 0; l < n; ++l) t.lead_bits[r * n + l] = m.bits[of * m.tx_count + t.index[l]];
+    }
+}
 
 std::vector<std::uint16_t> sorted_by(const std::vector<double>& v) {
     std::vector<std::uint16_t> order(v.size());
@@ -510,20 +530,38 @@ void key_receivers(Tables& t) {
 // the windows rise through a sweep.  The low end is (R - rx_part) +
 // (∓c·f - lead_part - eps), so with the receivers in order of their key
 // for s = +1, each run (a lead and a sign) rises.
+//
+// With a mask of leads (Tables::lead_bits), a lead's runs hold only the
+// receivers at which it may lead with coefficient c: their places in key
+// order, kept[kept_start[l] ...], still rising.
 struct YRuns {
     const Tables& t;
     const Tables::Keyed& rx;
     std::vector<double> lead_low;  // the minus runs, then the plus runs
+    std::vector<std::uint32_t> kept;
+    std::vector<std::size_t> kept_start;  // empty without a mask
 
     YRuns(const Tables& tables, int c, int order, double eps) : t(tables), rx(tables.by_key[0]) {
         for (int sign : {-1, +1})
             for (std::uint32_t l = 0; l < t.f.size(); ++l)
                 lead_low.push_back(double(sign) * c * t.f[l] - lead_part(t, l, order) - eps);
+        if (t.lead_bits.empty()) return;
+        kept_start.push_back(0);
+        for (std::uint32_t l = 0; l < t.f.size(); ++l) {
+            for (std::uint32_t k = 0; k < rx.rx.size(); ++k)
+                if (t.may_lead(rx.rx[k], l, c)) kept.push_back(k);
+            kept_start.push_back(kept.size());
+        }
     }
     std::size_t count() const { return lead_low.size(); }
-    std::size_t length(std::size_t) const { return rx.rx.size(); }
+    std::size_t length(std::size_t q) const {
+        if (kept_start.empty()) return rx.rx.size();
+        const std::size_t l = q % t.f.size();
+        return kept_start[l + 1] - kept_start[l];
+    }
     Entry entry(std::size_t q, std::size_t k) const {
         const std::uint32_t n = static_cast<std::uint32_t>(t.f.size()), l = static_cast<std::uint32_t>(q) % n;
+        if (!kept_start.empty()) k = kept[kept_start[l] + k];
         return {rx.key[k] + lead_low[q], rx.rx[k] << 16 | l, q < n ? 0u : 1u};
     }
 };
@@ -733,6 +771,7 @@ void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut&
                         const double shift = -sa * cl - lead;
                         std::size_t lo = 0;
                         for (std::size_t k = 0; k < nr; ++k) {
+                            if (!t.may_lead(order.rx[k], l, c)) continue;
                             const double bottom = order.key[k] + shift;
                             for (std::size_t step = 4; step == 4 && lo + 4 <= n; lo += step)
                                 step = std::size_t{xv[lo] < bottom} + std::size_t{xv[lo + 1] < bottom} +
@@ -1104,6 +1143,7 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
         throw std::length_error("too many stations to search");
     Tables tables = make_tables(site);
     narrow_to(tables, orders, narrow.most, narrow.above);
+    mask_leads(tables, site, narrow);
     key_receivers(tables);
     tables.by_coefficient = form == Form::best ? coefficient_form_pays(tables, orders) : form == Form::by_coefficient;
     const Tables& t = tables;
@@ -1236,7 +1276,7 @@ void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& poo
             const double outer = std::min(widest, from + width);
             const bool thin = !(outer - from > 1e-12 * std::max(1.0, site.rx[r].freq));
             const Narrow net{outer >= widest ? scope.max_offset : outer, inner,
-                             thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0};
+                             thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0, scope.leads, which};
             std::optional<Grouped> g;
             try {
                 g = find_grouped(one, scope.orders.only(p), pool, scope.split_from, scope.form, net);
@@ -1271,7 +1311,7 @@ void stream_all(const Site& site, const Scope& scope, Pool& pool, const std::vec
         std::optional<Grouped> g;
         try {
             g = find_grouped(with_receivers(site, which), scope.orders, pool, scope.split_from, scope.form,
-                             Narrow{scope.max_offset, -1, scope.budget, 0});
+                             Narrow{scope.max_offset, -1, scope.budget, 0, scope.leads, which});
         } catch (const TooManyHits&) {
             if (whole || count > 1) {
                 count = whole ? 1 : count / 2;
@@ -1329,7 +1369,7 @@ void stream_top(const Site& site, const Scope& scope, Pool& pool, const std::vec
                 if (radius <= 0) radius = widest / 65536;
                 const bool last = !(radius < widest);
                 const Narrow net{last ? scope.max_offset : radius, -1, std::numeric_limits<std::size_t>::max(),
-                                 keep};
+                                 keep, scope.leads, which};
                 const Grouped g = find_grouped(with_receivers(site, which), scope.orders.only(p), pool, scope.split_from,
                                                scope.form, net);
                 std::vector<std::uint32_t> still;

@@ -187,6 +187,96 @@ TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
     }
 }
 
+// A search told which leads cannot reach the margin at each receiver finds
+// exactly the hits of the whole list that pass the filter afterwards (a
+// level at the margin or more, or unknown), in the same order: on seeded
+// random sites of positions and powers, some powers missing, in both of
+// the search's forms and in batches small enough to cut receivers.
+TEST(ScanLevelled, LeadMaskKeepsEveryHitThatPasses) {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> spot(-400, 400), power(0, 50), freq(150, 154), gain(0, 9);
+    std::size_t dropped_leads = 0, passing = 0, filtered = 0, unknown = 0, fewer_found = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::ostringstream s;
+        s << "name,freq,role,bandwidth,power,gain,x,y,z,threshold\n";
+        const bool some_unknown = round % 3 == 2;
+        for (int i = 0; i < 12; ++i) {
+            s << "T" << i << "," << freq(rng) << ",tx," << (i % 4 ? "0.0125" : "0.2") << ",";
+            if (!some_unknown || i % 5) s << power(rng);
+            s << "," << gain(rng) << "," << spot(rng) << "," << spot(rng) << "," << 10 + i << ",\n";
+        }
+        for (int r = 0; r < 5; ++r)
+            s << "R" << r << "," << freq(rng) << ",rx,0.1,," << gain(rng) << "," << spot(rng) << "," << spot(rng)
+              << ",20," << (r % 2 ? "-100" : "") << "\n";
+        const rf::Site site = rf::read_site(s.str(), "site.csv");
+        rf::Levels levels(site, rf::Isolations::none(site), 1e6);
+        // Third order alone: its 2A - B searched without y lists.
+        const rf::Orders orders{round % 2 ? 1u << 3 : 1u << 2 | 1u << 3 | 1u << 5};
+        rf::Pool pool(3);
+        // The whole list, each hit's margin worked out here.
+        const auto whole = scan::find_hits(site, orders, pool);
+        std::vector<double> margins;
+        rf::Levels::AtReceiver at;
+        for (const Hit& h : whole) {
+            levels.fill(at, h.rx);
+            if (const auto lv = scan::level_of(levels, at, h)) margins.push_back(lv->level - levels.threshold(h.rx));
+        }
+        ASSERT_GT(margins.size(), 20u);
+        std::sort(margins.begin(), margins.end());
+        const double min_margin = margins[margins.size() * 2 / 3];
+        std::vector<Hit> want;
+        for (const Hit& h : whole) {
+            levels.fill(at, h.rx);
+            const auto lv = scan::level_of(levels, at, h);
+            if (!lv || lv->level - levels.threshold(h.rx) >= min_margin) want.push_back(h);
+            unknown += !lv;
+        }
+        filtered += whole.size() - want.size();
+        passing += want.size();
+        levels.prepare_bounds(pool);
+        const scan::LeadMask mask = scan::lead_mask(levels, site, min_margin, orders, pool);
+        for (std::uint8_t b : mask.bits) dropped_leads += (b & 0x3) != 0x3;  // the leads of 1 and 2
+        for (scan::Form form : {scan::Form::by_rank, scan::Form::by_coefficient})
+            for (std::size_t budget : {std::size_t{0}, std::size_t{16}}) {
+                SCOPED_TRACE(budget);
+                scan::Scope scope;
+                scope.orders = orders;
+                scope.form = form;
+                scope.budget = budget;
+                scope.leads = &mask;
+                std::vector<Hit> found;
+                scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) {
+                    for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+                        std::vector<Hit> group;
+                        for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
+                        scan::put_in_order(group);
+                        found.insert(found.end(), group.begin(), group.end());
+                    }
+                });
+                fewer_found += found.size() < whole.size();
+                std::vector<Hit> got;
+                for (const Hit& h : found) {
+                    levels.fill(at, h.rx);
+                    const auto lv = scan::level_of(levels, at, h);
+                    if (!lv || lv->level - levels.threshold(h.rx) >= min_margin) got.push_back(h);
+                }
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t k = 0; k < want.size(); ++k)
+                    ASSERT_TRUE(got[k].rx == want[k].rx && !scan::report_before(got[k], want[k]) &&
+                                !scan::report_before(want[k], got[k]))
+                        << "hit " << k;
+            }
+    }
+    // The mask left leads out and the search made fewer hits, while the
+    // hits on either side of the margin and the unknown ones were many.
+    EXPECT_GT(dropped_leads, 50u);
+    EXPECT_GT(fewer_found, 10u);
+    EXPECT_GT(passing, 100u);
+    EXPECT_GT(filtered, 100u);
+    EXPECT_GT(unknown, 10u);
+}
+
 // The summary of a levelled report: receivers by their worst margin, the
 // fix list by the hits above threshold each retune removes, the warning.
 TEST(ScanLevelled, SummaryRankedByHarm) {

@@ -88,17 +88,18 @@ struct Tables {
 };
 
 // The mask of a narrower search in the tables' numbering.
-void mask_leads(Tables& t, const Site& site, const Narrow& narrow) {
+template <class Run>
+void mask_leads(Tables& t, const Site& site, const Narrow& narrow, const Run& run) {
     if (!narrow.leads) return;
     const LeadMask& m = *narrow.leads;
     if (m.tx_count != site.tx.size() || (!narrow.rx_of.empty() && narrow.rx_of.size() != site.rx.size()))
         throw std::logic_error("find_grouped: a mask of leads for another site");
     const std::size_t n = t.f.size();
     t.lead_bits.resize(t.rf.size() * n);
-    for (std::size_t r = 0; r < t.rf.size(); ++r) {
+    run(t.rf.size(), t.rf.size() * n, [&](std::size_t r) {
         const std::size_t of = narrow.rx_of.empty() ? r : narrow.rx_of[r];
         for (std::size_t l = 0; l < n; ++l) t.lead_bits[r * n + l] = m.bits[of * m.tx_count + t.index[l]];
-    }
+    });
 }
 
 std::vector<std::uint16_t> sorted_by(const std::vector<double>& v) {
@@ -538,20 +539,29 @@ struct YRuns {
     const Tables& t;
     const Tables::Keyed& rx;
     std::vector<double> lead_low;  // the minus runs, then the plus runs
-    std::vector<std::uint32_t> kept;
+    BigVector<std::uint32_t> kept;
     std::vector<std::size_t> kept_start;  // empty without a mask
 
-    YRuns(const Tables& tables, int c, int order, double eps) : t(tables), rx(tables.by_key[0]) {
+    YRuns(const Tables& tables, int c, int order, double eps, const Cut& cut) : t(tables), rx(tables.by_key[0]) {
         for (int sign : {-1, +1})
             for (std::uint32_t l = 0; l < t.f.size(); ++l)
                 lead_low.push_back(double(sign) * c * t.f[l] - lead_part(t, l, order) - eps);
         if (t.lead_bits.empty()) return;
-        kept_start.push_back(0);
-        for (std::uint32_t l = 0; l < t.f.size(); ++l) {
-            for (std::uint32_t k = 0; k < rx.rx.size(); ++k)
-                if (t.may_lead(rx.rx[k], l, c)) kept.push_back(k);
-            kept_start.push_back(kept.size());
-        }
+        // Counted, then filled, lead by lead over the threads.
+        const std::size_t n = t.f.size(), nr = rx.rx.size();
+        kept_start.assign(n + 1, 0);
+        cut.run(n, n * nr, [&](std::size_t l) {
+            std::size_t m = 0;
+            for (std::uint32_t k = 0; k < nr; ++k) m += t.may_lead(rx.rx[k], static_cast<std::uint32_t>(l), c);
+            kept_start[l + 1] = m;
+        });
+        for (std::size_t l = 0; l < n; ++l) kept_start[l + 1] += kept_start[l];
+        kept.resize(kept_start[n]);
+        cut.run(n, n * nr, [&](std::size_t l) {
+            std::size_t at = kept_start[l];
+            for (std::uint32_t k = 0; k < nr; ++k)
+                if (t.may_lead(rx.rx[k], static_cast<std::uint32_t>(l), c)) kept[at++] = k;
+        });
     }
     std::size_t count() const { return lead_low.size(); }
     std::size_t length(std::size_t q) const {
@@ -1143,11 +1153,11 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
         throw std::length_error("too many stations to search");
     Tables tables = make_tables(site);
     narrow_to(tables, orders, narrow.most, narrow.above);
-    mask_leads(tables, site, narrow);
     key_receivers(tables);
     tables.by_coefficient = form == Form::best ? coefficient_form_pays(tables, orders) : form == Form::by_coefficient;
-    const Tables& t = tables;
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
+    mask_leads(tables, site, narrow, [&](std::size_t n, std::size_t work, const auto& f) { cut.run(n, work, f); });
+    const Tables& t = tables;
     Found found(pool.size(), narrow.limit, narrow.keep, site.rx.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
         List y, x;  // kept, so that their pages are touched once
@@ -1177,7 +1187,7 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
                 }
             const double eps =
                 1e-14 * (x_mag + c * t.f_max + t.rf_max + window_slack(t.rf_max, t.rbw_max, t.bw_max, order));
-            const YRuns y_runs(t, c, order, eps);
+            const YRuns y_runs(t, c, order, eps, cut);
             RunSort<YRuns> ys(y, y_runs, true, cut);
             const std::size_t y_work = 2 * t.rf.size() * t.f.size();
             if (share && !pairs_sorted) {

@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
             std::optional<scan::SitePicture> picture;
             if (svg_file) {
                 picture.emplace(*searched, site_name, opt.orders, listing);
-                picture->use_levels(*levels);
+                picture->use_levels(*levels, how.min_margin);
             }
             if (search_orders.mask != 0 && !searched->rx.empty())
                 scan::stream_hits(*searched, scope, pool, [&](scan::Grouped& batch) {

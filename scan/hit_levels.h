@@ -3,6 +3,7 @@
 // to reach may leave out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,20 +20,22 @@ inline std::optional<rf::Level> level_of(const rf::Levels& levels, rf::Levels::A
     return levels.level_of(at, std::span(terms, h.terms));
 }
 
-// LeadMask's bits of transmitter tx at the receiver of `row` (a row with
-// bounds): bit c - 1 set when tx, with a coefficient of c, may take part
-// in a product of the wanted orders there whose level reaches `cut` dBm,
-// or may be unknown (the bounds are then infinite).
-inline std::uint8_t lead_bits(const rf::Levels& levels, const rf::Levels::AtReceiver& row, std::uint32_t tx,
-                              double cut, Orders orders) {
-    std::uint8_t bits = 0;
+// LeadMask's bits of every transmitter at the receiver of `row` (a row
+// with bounds), out[tx]: bit c - 1 set when tx, with a coefficient of c,
+// may take part in a product of the wanted orders there whose level
+// reaches `cut` dBm, or may be unknown (the bounds are then infinite).
+inline void lead_bits(const rf::Levels& levels, const rf::Levels::AtReceiver& row, double cut, Orders orders,
+                      std::span<std::uint8_t> out) {
+    thread_local std::vector<double> bound;
+    bound.resize(out.size());
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
     for (int c = 1; c <= 8; ++c)
-        for (int p = c + 1; p <= 9; ++p)
-            if (orders.has(p) && levels.bound_with(row, p, tx, c) >= cut) {
-                bits |= static_cast<std::uint8_t>(1u << (c - 1));
-                break;
-            }
-    return bits;
+        for (int p = c + 1; p <= 9; ++p) {
+            if (!orders.has(p)) continue;
+            levels.bounds_with(row, p, c, bound);
+            for (std::size_t t = 0; t < out.size(); ++t)
+                if (bound[t] >= cut) out[t] |= static_cast<std::uint8_t>(1u << (c - 1));
+        }
 }
 
 // The mask of the levels' whole site for a margin over each receiver's
@@ -46,7 +49,7 @@ inline LeadMask lead_mask(const rf::Levels& levels, const Site& site, double min
         rf::Levels::AtReceiver& row = rows[Pool::worker()];
         levels.fill(row, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
         const double cut = levels.threshold(static_cast<std::uint32_t>(r)) + min_margin;
-        for (std::uint32_t t = 0; t < m.tx_count; ++t) m.bits[r * m.tx_count + t] = lead_bits(levels, row, t, cut, orders);
+        lead_bits(levels, row, cut, orders, std::span(m.bits.data() + r * m.tx_count, m.tx_count));
     });
     return m;
 }

@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <clocale>
@@ -139,9 +140,12 @@ Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& leve
         for (int p = 2; p <= 9; ++p)
             if (orders.has(p) && levels.bound(row, p) >= cut) masks[r] |= 1u << p;
         keep_rx[r] = masks[r] != 0;
-        if (by_lead && keep_rx[r])
+        if (by_lead && keep_rx[r]) {
+            const std::span<std::uint8_t> of_r(bits.data() + r * nt, nt);
+            scan::lead_bits(levels, row, cut, orders, of_r);
             for (std::uint32_t t = 0; t < nt; ++t)
-                if (reach[t]) bits[r * nt + t] = scan::lead_bits(levels, row, t, cut, orders);
+                if (!reach[t]) of_r[t] = 0;
+        }
     });
     for (unsigned m : masks) out.orders.mask |= m;
     std::size_t widest = 0;
@@ -174,8 +178,9 @@ Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& leve
     out.changed = out.site.tx.size() != site.tx.size() || out.site.rx.size() != site.rx.size() ||
                   out.orders.mask != orders.mask;
     if (by_lead) {
-        // Renumbered as the stations kept; the bits of the orders searched
-        // only, so that a mask of every lead there is no mask at all.
+        // Renumbered as the stations kept.  A mask that leaves out few of
+        // the entries of the orders searched (an eighth) saves less than
+        // it costs the search to read: none then.
         unsigned all_c = 0;
         for (int p = 2; p <= 9; ++p)
             if (out.orders.has(p))
@@ -183,16 +188,16 @@ Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& leve
         scan::LeadMask& m = out.leads;
         m.tx_count = out.site.tx.size();
         m.bits.reserve(out.site.rx.size() * m.tx_count);
-        bool all = true;
+        std::size_t open = 0;
         for (std::size_t r = 0; r < site.rx.size(); ++r) {
             if (!keep_rx[r]) continue;
             for (std::size_t t = 0; t < nt; ++t)
                 if (new_tx[t] != gone) {
                     m.bits.push_back(bits[r * nt + t]);
-                    all = all && (bits[r * nt + t] & all_c) == all_c;
+                    open += static_cast<std::size_t>(std::popcount(bits[r * nt + t] & all_c));
                 }
         }
-        if (all) m = {};
+        if (8 * open >= 7 * m.bits.size() * static_cast<std::size_t>(std::popcount(all_c))) m = {};
     }
     return out;
 }

@@ -79,11 +79,12 @@ struct Tables {
     // the window and the net's edge in one, and the leads add nothing.
     double most = std::numeric_limits<double>::infinity(), above = -1;
     std::vector<double> reach;  // empty for the window alone
-    // Narrow::leads in the search's numbering, lead_bits[r * f.size() + l]
-    // for receiver r and rank l; empty for every lead everywhere.
+    // Narrow::leads in the search's numbering, lead_bits[l * rf.size() + r]
+    // for rank l and receiver r (a lead's receivers together, as the
+    // search meets them); empty for every lead everywhere.
     std::vector<std::uint8_t> lead_bits;
     bool may_lead(std::uint32_t r, std::uint32_t l, int c) const {
-        return lead_bits.empty() || (lead_bits[r * f.size() + l] >> (c - 1) & 1u);
+        return lead_bits.empty() || (lead_bits[l * rf.size() + r] >> (c - 1) & 1u);
     }
 };
 
@@ -94,11 +95,13 @@ void mask_leads(Tables& t, const Site& site, const Narrow& narrow, const Run& ru
     const LeadMask& m = *narrow.leads;
     if (m.tx_count != site.tx.size() || (!narrow.rx_of.empty() && narrow.rx_of.size() != site.rx.size()))
         throw std::logic_error("find_grouped: a mask of leads for another site");
-    const std::size_t n = t.f.size();
-    t.lead_bits.resize(t.rf.size() * n);
-    run(t.rf.size(), t.rf.size() * n, [&](std::size_t r) {
-        const std::size_t of = narrow.rx_of.empty() ? r : narrow.rx_of[r];
-        for (std::size_t l = 0; l < n; ++l) t.lead_bits[r * n + l] = m.bits[of * m.tx_count + t.index[l]];
+    const std::size_t n = t.f.size(), nr = t.rf.size();
+    t.lead_bits.resize(nr * n);
+    run(n, nr * n, [&](std::size_t l) {
+        for (std::size_t r = 0; r < nr; ++r) {
+            const std::size_t of = narrow.rx_of.empty() ? r : narrow.rx_of[r];
+            t.lead_bits[l * nr + r] = m.bits[of * m.tx_count + t.index[l]];
+        }
     });
 }
 

@@ -401,9 +401,22 @@ struct LevelTally {
     std::vector<std::uint64_t> per_tx, hits_rx, above_rx, unknown_rx;
     std::vector<double> worst_rx;
     std::uint64_t hits = 0, unknown = 0, partial = 0, above = 0;
-    std::vector<std::array<std::uint16_t, 3>> above_tx;  // the transmitters of each hit above threshold
-    bool above_all = true;                               // above_tx holds every one
-    std::size_t above_room = 0;  // more that above_tx may take before it asks for room again
+    // The transmitters of each hit above threshold, or of a uniform sample
+    // of them once there are more than a thread may keep: above_seen of
+    // them stand for the above_tx.size() kept (each with its weight, once
+    // the threads' are put together).
+    std::vector<std::array<std::uint16_t, 3>> above_tx;
+    std::vector<float> above_weight;
+    bool above_all = true;  // above_tx holds every one
+    std::uint64_t above_seen = 0;
+    std::uint64_t draw = 0x9e3779b97f4a7c15ull;  // the sample's random numbers (xorshift)
+    void add_above(std::array<std::uint16_t, 3> tx, std::size_t most) {
+        ++above_seen;
+        if (above_tx.size() < most) return above_tx.push_back(tx);
+        above_all = false;
+        draw ^= draw << 13, draw ^= draw >> 7, draw ^= draw << 17;
+        if (const std::uint64_t k = draw % above_seen; k < most) above_tx[k] = tx;
+    }
     void size_for(const Site& site) {
         if (!per_tx.empty() || site.tx.empty()) return;
         per_tx.assign(site.tx.size(), 0);
@@ -415,18 +428,8 @@ struct LevelTally {
 };
 
 // The most transmitter lists of hits above threshold kept for the fix
-// list, by all threads together.
+// list, by all threads together (100 MB): past it, a sample.
 constexpr std::size_t above_kept_most = std::size_t{1} << 24;
-
-// Room for a thread's tally in what is left of above_kept_most: a few
-// thousand at a time, so that the threads seldom meet on the count.
-std::size_t take_room(std::atomic<std::size_t>& left) {
-    std::size_t have = left.load(std::memory_order_relaxed);
-    while (have > 0 && !left.compare_exchange_weak(have, have - std::min<std::size_t>(have, 4096),
-                                                   std::memory_order_relaxed)) {
-    }
-    return std::min<std::size_t>(have, 4096);
-}
 
 struct Report::State {
     const Site& site;
@@ -449,7 +452,6 @@ struct Report::State {
     std::vector<ReadyRows> ready{};
     BigVector<LevelledRow> batch_rows{};  // the batch's rows, kept from batch to batch
     std::vector<LevelTally> tallies{};  // one for each thread
-    std::atomic<std::size_t> above_left{above_kept_most};  // room left for the tallies' above_tx
     std::vector<rf::Levels::AtReceiver> rows{};
     std::vector<std::uint32_t> split{};  // receivers written in parts
 
@@ -610,20 +612,31 @@ struct HarmFix {
     std::uint32_t tx;
     std::uint64_t removed, remaining;
 };
+// Of a sample, each kept hit counts for its weight (whole counts when
+// every hit is kept).
 std::vector<HarmFix> harm_fix(const LevelTally& all, std::size_t lines) {
     std::vector<HarmFix> out;
     std::vector<std::array<std::uint16_t, 3>> left = all.above_tx;
-    std::vector<std::uint64_t> per(all.per_tx.size(), 0);
+    std::vector<float> weight = all.above_weight;
+    std::vector<double> per(all.per_tx.size(), 0);
     std::uint64_t remaining = all.above;
     while (out.size() < lines && !left.empty()) {
         std::fill(per.begin(), per.end(), 0);
-        for (const auto& t : left)
-            for (std::uint16_t x : t)
-                if (x != 0xFFFF) ++per[x];
+        for (std::size_t k = 0; k < left.size(); ++k)
+            for (std::uint16_t x : left[k])
+                if (x != 0xFFFF) per[x] += weight[k];
         const auto best = static_cast<std::uint32_t>(std::max_element(per.begin(), per.end()) - per.begin());
-        std::erase_if(left, [&](const auto& t) { return t[0] == best || t[1] == best || t[2] == best; });
-        remaining -= per[best];
-        out.push_back({best, per[best], remaining});
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < left.size(); ++k)
+            if (left[k][0] != best && left[k][1] != best && left[k][2] != best) {
+                left[kept] = left[k];
+                weight[kept++] = weight[k];
+            }
+        left.resize(kept);
+        weight.resize(kept);
+        const std::uint64_t removed = std::min<std::uint64_t>(std::llround(per[best]), remaining);
+        remaining -= removed;
+        out.push_back({best, removed, remaining});
     }
     return out;
 }
@@ -718,13 +731,8 @@ void Report::add_levelled(Grouped& batch) {
                     if (margin > 0) {
                         ++t.above;
                         ++t.above_rx[rx];
-                        if (t.above_room == 0) t.above_room = take_room(s.above_left);
-                        if (t.above_room > 0) {
-                            --t.above_room;
-                            t.above_tx.push_back({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)});
-                        } else {
-                            t.above_all = false;
-                        }
+                        t.add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)},
+                                    std::max<std::size_t>(1, above_kept_most / s.tallies.size()));
                     }
                 } else {
                     ++t.unknown;
@@ -747,8 +755,15 @@ void Report::add_levelled(Grouped& batch) {
         if (start[r + 1] > start[r]) jobs.push_back({start[r], start[r + 1]});
     s.pool.run(jobs.size(), [&](std::size_t j) {
         Job& job = jobs[j];
-        job.kept = margin_order(std::span(rows + job.b, job.e - job.b),
-                                [&](const LevelledRow& r) -> const Hit& { return hit_at(batch, r.at); }, top);
+        const std::span<LevelledRow> of_rx(rows + job.b, job.e - job.b);
+        if (s.levelled.summary_only) {
+            // No lines: how many there would be is all that counts.
+            const std::size_t passed = static_cast<std::size_t>(
+                std::count_if(of_rx.begin(), of_rx.end(), [](const LevelledRow& r) { return r.cell.state != dropped; }));
+            job.kept = top > 0 ? std::min(top, passed) : passed;
+            return;
+        }
+        job.kept = margin_order(of_rx, [&](const LevelledRow& r) -> const Hit& { return hit_at(batch, r.at); }, top);
     });
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         const Job& job = jobs[j];
@@ -833,6 +848,9 @@ void Report::finish_levelled() {
         all.above += t.above;
         all.above_all = all.above_all && t.above_all;
         all.above_tx.insert(all.above_tx.end(), t.above_tx.begin(), t.above_tx.end());
+        if (!t.above_tx.empty())
+            all.above_weight.insert(all.above_weight.end(), t.above_tx.size(),
+                                    float(double(t.above_seen) / double(t.above_tx.size())));
         t = LevelTally{};
     }
     if (!has_summary()) return;

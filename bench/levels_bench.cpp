@@ -219,5 +219,43 @@ int main(int argc, char** argv) {
                     " %.1f%% of the (receiver, transmitter) pairs in no product reaching it\n",
                     min_margin, seconds_since(t0), q, site.rx.size(), 100.0 * double(pr) / double(site.rx.size() * site.tx.size()));
     }
-    return pruned_reaching == reaching ? 0 : 1;
+    // Pruned by lead: the same bounds as a mask of the (receiver, lead,
+    // coefficient) entries that may reach the cut, given to the search of
+    // the whole site, which then never makes the others' entries.
+    std::vector<double> t_mask, t_masked, t_masked_levels, c_masked;
+    std::size_t masked_hits = 0, masked_reaching = 0, open_bits = 0, all_bits = 0;
+    for (int run = 0; run < runs; ++run) {
+        auto t0 = std::chrono::steady_clock::now();
+        rf::Levels all(site, iso, 1e6);
+        all.prepare_bounds(pool);
+        const scan::LeadMask mask = scan::lead_mask(all, site, min_margin, orders, pool);
+        t_mask.push_back(seconds_since(t0));
+        open_bits = all_bits = 0;
+        for (std::uint8_t b : mask.bits)
+            for (int c = 1; c <= 8; ++c)
+                for (int p = c + 1; p <= 9; ++p)
+                    if (orders.has(p)) {
+                        all_bits += 1, open_bits += b >> (c - 1) & 1;
+                        break;
+                    }
+        t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_seconds();
+        scan::Narrow narrow;
+        narrow.leads = &mask;
+        auto g = scan::find_grouped(site, orders, pool, 1u << 14, scan::Form::best, narrow);
+        t_masked.push_back(seconds_since(t0));
+        c_masked.push_back(cpu_seconds() - c0);
+        masked_hits = g.size();
+        t0 = std::chrono::steady_clock::now();
+        masked_reaching = level_every_hit(all, g, pool, min_margin);
+        t_masked_levels.push_back(seconds_since(t0));
+    }
+    const double masked = median(t_mask) + median(t_masked) + median(t_masked_levels);
+    std::printf("pruned by lead at %g dB: mask %.3f s, %.1f%% of the (receiver, lead, coefficient) entries kept;"
+                " search %.3f s (cpu %.3f s against %.3f s), %zu hits; levels %.3f s; %zu reach the margin (%s);"
+                " total %.3f s against %.3f s unpruned\n",
+                min_margin, median(t_mask), 100.0 * double(open_bits) / double(std::max<std::size_t>(all_bits, 1)),
+                median(t_masked), median(c_masked), median(c_search), masked_hits, median(t_masked_levels),
+                masked_reaching, masked_reaching == reaching ? "the same" : "DIFFERENT", masked, search + levels);
+    return pruned_reaching == reaching && masked_reaching == reaching ? 0 : 1;
 }

@@ -8,6 +8,11 @@
 # --min-margin.  Medians of three runs, wall seconds.
 #
 #   bench/scan_levels.sh [BUILD-DIR] [SITE...]
+#   BASELINE=OTHER-BUILD-DIR bench/scan_levels.sh ...
+#
+# With BASELINE, the straymix-scan built there (the tree before a change,
+# built beside this one) runs the same unlevelled and levelled CSV and the
+# --min-margin table in the same run, in columns of its own.
 #
 # A SITE is N:MASTS:KM[:dense[:ORDERS]], e.g. 1000:40:3 (N transmitters and
 # N receivers of scan_gen, on MASTS masts within KM of a point, transmitters
@@ -19,7 +24,8 @@ sites=("$@")
 [ ${#sites[@]} -gt 0 ] || sites=(1000:40:3 1000:40:3:dense:3 3000:2000:300)
 scan=$build/scan/straymix-scan
 gen=$build/bench/scan_gen
-for tool in "$scan" "$gen"; do
+base=${BASELINE:+$BASELINE/scan/straymix-scan}
+for tool in "$scan" "$gen" ${base:+"$base"}; do
   [ -x "$tool" ] || { echo "missing $tool" >&2; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/scan-levels.XXXXXX")
@@ -47,7 +53,8 @@ levelled() {
       print $0, p, sprintf("%.1f", 10 * rand()), sprintf("%.6f", lat[m]), sprintf("%.6f", lon[m]), sprintf("%.0f", 10 + 140 * rand()) }' "$1"
 }
 
-printf '| site | hits | table: unlevelled | levelled | ratio | CSV: unlevelled | levelled | ratio | levelled table, --min-margin 20 | hits at 20 dB |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n'
+printf '| site | hits | table: unlevelled | levelled | ratio | CSV: unlevelled | levelled | ratio | levelled table, --min-margin 20 | hits at 20 dB |%s\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|%s\n' \
+  "${base:+ baseline CSV: unlevelled | levelled | --min-margin 20 |}" "${base:+---:|---:|---:|}"
 for site_def in "${sites[@]}"; do
   IFS=: read -r n masts km kind orders <<<"$site_def"
   "$gen" "$n" "$n" 1 ${kind:+"$kind"} >"$work/plain.csv"
@@ -60,9 +67,14 @@ for site_def in "${sites[@]}"; do
   plain_csv=$(median3 "$scan" --csv "${args[@]}" "$work/plain.csv")
   lv_csv=$(median3 "$scan" --csv "${args[@]}" "$work/lv.csv")
   pruned=$(median3 "$scan" "${args[@]}" --min-margin 20 "$work/lv.csv")
+  extra=
+  if [ -n "$base" ]; then
+    extra=" $(median3 "$base" --csv "${args[@]}" "$work/plain.csv") s | $(median3 "$base" --csv "${args[@]}" "$work/lv.csv") s |"
+    extra+=" $(median3 "$base" "${args[@]}" --min-margin 20 "$work/lv.csv") s |"
+  fi
   ratio=$(awk -v a="$plain" -v b="$lv" 'BEGIN { printf "%.2f", b / a }')
   ratio_csv=$(awk -v a="$plain_csv" -v b="$lv_csv" 'BEGIN { printf "%.2f", b / a }')
-  printf '| %s x %s%s, %s masts in %s km%s | %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s |\n' "$n" "$n" \
+  printf '| %s x %s%s, %s masts in %s km%s | %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s |%s\n' "$n" "$n" \
     "${kind:+ $kind}" "$masts" "$km" "${orders:+, orders $orders}" "$hits" "$plain" "$lv" "$ratio" "$plain_csv" \
-    "$lv_csv" "$ratio_csv" "$pruned" "$cut"
+    "$lv_csv" "$ratio_csv" "$pruned" "$cut" "$extra"
 done

@@ -494,6 +494,37 @@ double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int
     return best + bound_room;
 }
 
+void Levels::bounds_with(const AtReceiver& at, int order, int k, std::span<double> out) const {
+    if (!at.bounds || order < 2 || order > max_order || k < 1 || k >= order || out.size() != site_.tx.size())
+        throw std::logic_error("Levels::bounds_with: no bounds for this");
+    if (at.any_unknown) {
+        std::fill(out.begin(), out.end(), inf);
+        return;
+    }
+    // The others' part as bound_with makes it, for each of the three
+    // transmitters it may leave out: the strongest, the second, another.
+    double others[3];
+    for (int skip = 0; skip < 3; ++skip) {
+        const double first = skip == 0 ? at.top[1] : at.top[0];
+        const double second = skip <= 1 ? at.top[2] : at.top[1];
+        double best = -inf;
+        for (const Others& o : patterns_with(order, k)) {
+            if (at.known < (o.c ? 3 : 2)) continue;
+            best = std::max(best, o.b * first + (o.c ? o.c * second : 0.0) + o.db);
+        }
+        others[skip] = best;
+    }
+    const double in_rx = (order - 1) * intercept(at.rx, order), st = step(order);
+    for (std::uint32_t tx = 0; tx < out.size(); ++tx) {
+        const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
+        double best = others[skip];
+        best += k * at.level[tx] - in_rx;
+        if (k == order - 1 && !std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] - st);
+        if (k == 1) best = std::max(best, at.made_of[tx] - st);
+        out[tx] = best + bound_room;
+    }
+}
+
 std::vector<bool> Levels::may_reach(double min_margin, Orders orders, Pool& pool) {
     prepare_bounds(pool);
     const std::size_t n = site_.tx.size(), rxs = site_.rx.size();

@@ -171,6 +171,9 @@ public:
     // Any product of order p at the receiver in which transmitter tx takes
     // part with a coefficient of magnitude k.
     double bound_with(const AtReceiver& at, int order, std::uint32_t tx, int k) const;
+    // bound_with for every transmitter at once, the very same numbers:
+    // out[tx] for each tx of the site.
+    void bounds_with(const AtReceiver& at, int order, int k, std::span<double> out) const;
     // For each transmitter: whether it may take part in a product of the
     // wanted orders that reaches min_margin at some receiver, or whose level
     // is unknown there.  The others can be left out of the search.

@@ -370,6 +370,25 @@ grep -q '>dBm<' "$tmp/lv.svg" && grep -q 'above its receiver' "$tmp/lv.svg" ||
 [ "$("$bin" --summary --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | sed -n 1,2p | tr '\n' '|')" = \
   "hits by order: 3: 2 (2 in all)|levels: 2 above threshold, 2 worked out (0 in one place only), 0 unknown|" ] ||
   fail "levelled --summary: $("$bin" --summary --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv")"
+# A spread site of a few dozen stations, every power given: what a
+# margin leaves out of the search (receivers, transmitters, and each
+# receiver's leads that cannot reach it) leaves the rows of the whole
+# list that reach the margin, in their order.
+awk 'BEGIN { srand(5); print "name,freq,role,bandwidth,power,gain,x,y,z"
+  for (i = 0; i < 40; ++i) printf "T%d,%.4f,tx,0.0125,%.1f,%.1f,%.0f,%.0f,30\n", i, 150 + 2 * rand(), 30 + 20 * rand(), 6 * rand(), 20000 * rand(), 20000 * rand()
+  for (i = 0; i < 20; ++i) printf "R%d,%.4f,rx,0.025,,%.1f,%.0f,%.0f,20\n", i, 150 + 2 * rand(), 6 * rand(), 20000 * rand(), 20000 * rand() }' >"$tmp/spread.csv"
+"$bin" --csv "$tmp/spread.csv" >"$tmp/spread-all.csv"
+[ "$(wc -l <"$tmp/spread-all.csv")" -gt 1000 ] || fail "spread site: too few hits to prune"
+# (The margins are written to a tenth of a dB: rows within rounding of
+# the margin are left out of the comparison.)
+for margin in 0 10 30; do
+  "$bin" --csv --min-margin "$margin" "$tmp/spread.csv" >"$tmp/spread-cut.csv"
+  awk -F, -v m="$margin" 'NR > 1 && $17 + 0.05 < m' "$tmp/spread-cut.csv" | grep -q . &&
+    fail "spread site: --min-margin $margin lists a lower margin"
+  cmp -s <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-cut.csv") \
+    <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-all.csv") ||
+    fail "spread site: --min-margin $margin against the whole list"
+done
 # Each option's bad value, and an isolation file's bad line.
 expect_error() {
   local want=$1

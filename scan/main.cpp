@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <clocale>
@@ -27,6 +28,7 @@
 #include "rf/format.h"
 #include "scan/count.h"
 #include "scan/findings.h"
+#include "scan/hit_levels.h"
 #include "scan/lines.h"
 #include "scan/mechanisms.h"
 #include "scan/options.h"
@@ -119,7 +121,15 @@ struct Pruned {
     rf::Isolations isolations;  // the site's, for the stations kept
     scan::Orders orders;
     bool changed = false;
+    // Within the search, for the stations kept: the leads whose bound
+    // reaches the margin at each receiver.  Empty when every lead may.
+    scan::LeadMask leads;
 };
+
+// The most (receiver, transmitter) pairs given a mask of leads: a byte
+// each.  A larger site is searched without one, as before.
+constexpr std::size_t lead_mask_most = std::size_t{1} << 26;
+
 Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& levels, double min_margin,
              scan::Orders orders, scan::Pool& pool) {
     Pruned out;
@@ -128,6 +138,9 @@ Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& leve
     std::vector<char> keep_rx(site.rx.size(), 0);
     std::vector<unsigned> masks(site.rx.size(), 0);
     std::vector<rf::Levels::AtReceiver> rows(pool.size());
+    const std::size_t nt = site.tx.size();
+    const bool by_lead = site.rx.size() * nt <= lead_mask_most;
+    std::vector<std::uint8_t> bits(by_lead ? site.rx.size() * nt : 0);
     pool.run(site.rx.size(), [&](std::size_t r) {
         rf::Levels::AtReceiver& row = rows[scan::Pool::worker()];
         levels.fill(row, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
@@ -135,6 +148,12 @@ Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& leve
         for (int p = 2; p <= 9; ++p)
             if (orders.has(p) && levels.bound(row, p) >= cut) masks[r] |= 1u << p;
         keep_rx[r] = masks[r] != 0;
+        if (by_lead && keep_rx[r]) {
+            const std::span<std::uint8_t> of_r(bits.data() + r * nt, nt);
+            scan::lead_bits(levels, row, cut, orders, of_r);
+            for (std::uint32_t t = 0; t < nt; ++t)
+                if (!reach[t]) of_r[t] = 0;
+        }
     });
     for (unsigned m : masks) out.orders.mask |= m;
     std::size_t widest = 0;
@@ -166,6 +185,28 @@ Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& leve
         }
     out.changed = out.site.tx.size() != site.tx.size() || out.site.rx.size() != site.rx.size() ||
                   out.orders.mask != orders.mask;
+    if (by_lead) {
+        // Renumbered as the stations kept.  A mask that leaves out few of
+        // the entries of the orders searched (an eighth) saves less than
+        // it costs the search to read: none then.
+        unsigned all_c = 0;
+        for (int p = 2; p <= 9; ++p)
+            if (out.orders.has(p))
+                for (int c = 1; c < p; ++c) all_c |= 1u << (c - 1);
+        scan::LeadMask& m = out.leads;
+        m.tx_count = out.site.tx.size();
+        m.bits.reserve(out.site.rx.size() * m.tx_count);
+        std::size_t open = 0;
+        for (std::size_t r = 0; r < site.rx.size(); ++r) {
+            if (!keep_rx[r]) continue;
+            for (std::size_t t = 0; t < nt; ++t)
+                if (new_tx[t] != gone) {
+                    m.bits.push_back(bits[r * nt + t]);
+                    open += static_cast<std::size_t>(std::popcount(bits[r * nt + t] & all_c));
+                }
+        }
+        if (8 * open >= 7 * m.bits.size() * static_cast<std::size_t>(std::popcount(all_c))) m = {};
+    }
     return out;
 }
 
@@ -304,8 +345,10 @@ int main(int argc, char** argv) {
             scan::Orders search_orders = opt.orders;
             const scan::Site* searched = &site;
             const rf::Levels::Defaulted defaulted = levels->defaulted();
+            scan::LeadMask leads;
             if (opt.min_margin) {
                 Pruned pruned = prune(site, iso, *levels, *opt.min_margin, opt.orders, pool);
+                leads = std::move(pruned.leads);
                 if (pruned.changed) {
                     pruned_site = std::move(pruned.site);
                     search_orders = pruned.orders;
@@ -316,6 +359,7 @@ int main(int argc, char** argv) {
             scan::Scope scope;
             scope.orders = search_orders;
             scope.budget = hit_budget();
+            if (!leads.bits.empty()) scope.leads = &leads;
             if (opt.max_offset) scope.max_offset = *opt.max_offset;
             scan::Listing listing;
             listing.max_offset = scope.max_offset;
@@ -333,7 +377,7 @@ int main(int argc, char** argv) {
             std::optional<scan::SitePicture> picture;
             if (svg_file) {
                 picture.emplace(*searched, site_name, opt.orders, listing);
-                picture->use_levels(*levels);
+                picture->use_levels(*levels, how.min_margin);
             }
             if (search_orders.mask != 0 && !searched->rx.empty())
                 scan::stream_hits(*searched, scope, pool, [&](scan::Grouped& batch) {

@@ -64,9 +64,16 @@ SitePicture::SitePicture(const Site& site, const std::string& name, Orders order
     pic_.emplace(s);
 }
 
-void SitePicture::use_levels(const rf::Levels& levels) {
+void SitePicture::use_levels(const rf::Levels& levels, double min_margin) {
     levels_ = &levels;
+    min_margin_ = min_margin;
     rf::svg::Spectrum& s = spectrum_;
+    if (min_margin > -std::numeric_limits<double>::infinity()) {
+        char buf[rf::number_room];
+        s.notes.push_back("only the hits of a margin of at least " +
+                          std::string(buf, rf::write_fixed(buf, min_margin, std::max(1, rf::decimals_of_value(min_margin)))) +
+                          " dB are drawn (--min-margin)");
+    }
     s.notes[0] = plural(site_.tx.size(), "transmitter", "transmitters") + ", " +
                  plural(site_.rx.size(), "receiver", "receivers") +
                  "; a mark for each hit, its height the highest level at that frequency; orders " +
@@ -103,6 +110,7 @@ void SitePicture::add_levelled(const Grouped& batch, Pool& pool) {
                     ++unknown;
                     continue;
                 }
+                if (lv->level - threshold < min_margin_) continue;
                 pic.add_mark(std::abs(product_of(site_, h)), lv->level, class_of_[h.order], lv->level >= threshold);
             }
         }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +40,9 @@ public:
     void add(const Grouped& batch, Pool& pool);
 
     // The hits' levels as the marks' heights, the hits above their
-    // receiver's threshold standing out; before the first add().
-    void use_levels(const rf::Levels& levels);
+    // receiver's threshold standing out; before the first add().  Only
+    // margins of at least min_margin are drawn, as the report lists them.
+    void use_levels(const rf::Levels& levels, double min_margin = -std::numeric_limits<double>::infinity());
 
     // --summary without the hits' marks: the exact counts in the notes and
     // the footer, so that the picture never looks like one without hits.
@@ -58,6 +60,7 @@ private:
     std::optional<rf::svg::Picture> pic_;
     std::vector<rf::svg::Picture> copies_;  // one per thread, merged by picture()
     const rf::Levels* levels_ = nullptr;
+    double min_margin_ = -std::numeric_limits<double>::infinity();
     std::atomic<std::uint64_t> unknown_{0};  // hits whose level cannot be worked out: not drawn, said
 };
 

@@ -287,14 +287,128 @@ const auto ranked_before = [](const Ranked& a, const Ranked& b) {
     return report_before(a.h, b.h);
 };
 
+// A row of a levelled report whose hit stays in the search's blocks: its
+// entry of the batch's index (block and place) and its level.  16 bytes
+// where a copy of the hit with its level takes 40.
+struct LevelledRow {
+    std::uint32_t at;
+    LevelCell cell;
+};
+
+const Hit& hit_at(const Grouped& batch, std::uint32_t at) {
+    return batch.blocks[at >> Grouped::block_bits][at & ((1u << Grouped::block_bits) - 1)];
+}
+
+// A row's place in margin order as one word that rises as ranked_before
+// goes: the float's bits made to rise with the margin, then turned over so
+// that they fall with it; an unknown level after every margin.
+std::uint32_t margin_rank(const LevelCell& c) {
+    if (c.state == LevelCell::unknown) return ~0u;
+    const float m = c.margin == 0 ? 0.0f : c.margin;  // -0 ties with 0, as they compare
+    std::uint32_t bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    const std::uint32_t rising = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return ~rising;
+}
+
+// A row that the margin filter leaves out, kept in its place until the
+// rows are put in order.
+constexpr std::uint8_t dropped = 0xFF;
+
+// Puts one receiver's rows in margin order, ties in report order, leaving
+// out the dropped ones, and keeps the first `top` of them (0: all) at the
+// front of `rows`; returns how many.  Each row's margin_rank above its
+// place makes one word to sort, by a radix sort on the rank (11 bits a
+// pass, skipping the digits in which no rank differs); the few runs of
+// equal margins are then ordered by report_before, and the rows moved
+// once, through the order.
+template <class Row, class HitOf>
+std::size_t margin_order(std::span<Row> rows, const HitOf& hit_of, std::size_t top) {
+    thread_local std::vector<std::uint64_t> keys, spare;
+    keys.clear();
+    std::uint32_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].cell.state == dropped) continue;
+        const std::uint32_t rank = margin_rank(rows[i].cell);
+        if (keys.empty()) first = rank;
+        differ |= rank ^ first;
+        keys.push_back(std::uint64_t{rank} << 32 | i);
+    }
+    const std::size_t n = keys.size();
+    if (n <= 64) {
+        std::sort(keys.begin(), keys.end());
+    } else if (differ != 0) {
+        spare.resize(n);
+        std::uint64_t* from = keys.data();
+        std::uint64_t* to = spare.data();
+        constexpr unsigned digit = 11;
+        constexpr std::uint32_t mask = (1u << digit) - 1;
+        std::uint32_t count[1u << digit];
+        for (unsigned shift = 0; shift < 32; shift += digit) {
+            if (((differ >> shift) & mask) == 0) continue;
+            std::fill(std::begin(count), std::end(count), 0u);
+            for (std::size_t i = 0; i < n; ++i) ++count[(from[i] >> (32 + shift)) & mask];
+            std::uint32_t sum = 0;
+            for (auto& c : count) {
+                const std::uint32_t here = c;
+                c = sum;
+                sum += here;
+            }
+            for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> (32 + shift)) & mask]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != keys.data()) std::copy(from, from + n, keys.data());
+    }
+    const std::size_t kept = top > 0 ? std::min(top, n) : n;
+    auto place = [](std::uint64_t k) { return static_cast<std::uint32_t>(k); };
+    for (std::size_t i = 0; i < kept;) {
+        std::size_t j = i + 1;
+        while (j < n && keys[j] >> 32 == keys[i] >> 32) ++j;
+        if (j - i > 1)
+            std::sort(keys.begin() + i, keys.begin() + j, [&](std::uint64_t a, std::uint64_t b) {
+                return report_before(hit_of(rows[place(a)]), hit_of(rows[place(b)]));
+            });
+        i = j;
+    }
+    thread_local std::vector<Row> moved;
+    moved.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) moved[i] = rows[place(keys[i])];
+    std::copy(moved.begin(), moved.end(), rows.begin());
+    return kept;
+}
+
+// One receiver's rows in order, ready to be written: copies of its hits
+// (a receiver held from one batch to the next), or rows of the batch that
+// is being reported, written before it is freed.
+struct ReadyRows {
+    std::vector<Ranked> copied;
+    std::span<const LevelledRow> rows;
+    const Grouped* batch = nullptr;
+    std::size_t size() const { return batch ? rows.size() : copied.size(); }
+};
+
 // What one thread tallies of the hits of a levelled report that pass.
 struct LevelTally {
     std::array<std::uint64_t, 10> per_order{};
     std::vector<std::uint64_t> per_tx, hits_rx, above_rx, unknown_rx;
     std::vector<double> worst_rx;
     std::uint64_t hits = 0, unknown = 0, partial = 0, above = 0;
-    std::vector<std::array<std::uint16_t, 3>> above_tx;  // the transmitters of each hit above threshold
-    bool above_all = true;                               // above_tx holds every one
+    // The transmitters of each hit above threshold, or of a uniform sample
+    // of them once there are more than a thread may keep: above_seen of
+    // them stand for the above_tx.size() kept (each with its weight, once
+    // the threads' are put together).
+    std::vector<std::array<std::uint16_t, 3>> above_tx;
+    std::vector<float> above_weight;
+    bool above_all = true;  // above_tx holds every one
+    std::uint64_t above_seen = 0;
+    std::uint64_t draw = 0x9e3779b97f4a7c15ull;  // the sample's random numbers (xorshift)
+    void add_above(std::array<std::uint16_t, 3> tx, std::size_t most) {
+        ++above_seen;
+        if (above_tx.size() < most) return above_tx.push_back(tx);
+        above_all = false;
+        draw ^= draw << 13, draw ^= draw >> 7, draw ^= draw << 17;
+        if (const std::uint64_t k = draw % above_seen; k < most) above_tx[k] = tx;
+    }
     void size_for(const Site& site) {
         if (!per_tx.empty() || site.tx.empty()) return;
         per_tx.assign(site.tx.size(), 0);
@@ -305,7 +419,8 @@ struct LevelTally {
     }
 };
 
-// The most transmitter lists of hits above threshold kept for the fix list.
+// The most transmitter lists of hits above threshold kept for the fix
+// list, by all threads together (100 MB): past it, a sample.
 constexpr std::size_t above_kept_most = std::size_t{1} << 24;
 
 struct Report::State {
@@ -326,7 +441,8 @@ struct Report::State {
     // finished receivers, to be put in order and written.
     std::vector<Ranked> held{};
     int held_rx = -1;
-    std::vector<std::vector<Ranked>> ready{};
+    std::vector<ReadyRows> ready{};
+    BigVector<LevelledRow> batch_rows{};  // the batch's rows, kept from batch to batch
     std::vector<LevelTally> tallies{};  // one for each thread
     std::vector<rf::Levels::AtReceiver> rows{};
     std::vector<std::uint32_t> split{};  // receivers written in parts
@@ -414,26 +530,40 @@ bool Report::nothing_written() const { return s_->total == 0 && s_->findings == 
 
 namespace {
 
-// The lines of rows in order, in pieces made in parallel.
-void write_ranked(const std::vector<std::vector<Ranked>>& lists, const LineWriter& lines, bool first_line,
-                  Pool& pool, const std::function<void(std::string_view)>& put) {
-    std::vector<std::span<const Ranked>> pieces;
+// The lines of rows in order, in pieces made in parallel.  The rows of a
+// batch are read where the search left their hits, a few ahead.
+void write_ranked(const std::vector<ReadyRows>& lists, const LineWriter& lines, bool first_line, Pool& pool,
+                  const std::function<void(std::string_view)>& put) {
+    struct Piece {
+        const ReadyRows* list;
+        std::size_t b, e;
+    };
+    std::vector<Piece> pieces;
     std::size_t all = 0;
     for (const auto& l : lists) all += l.size();
     const std::size_t piece_hits = piece_hits_for(all, pool);
     for (const auto& l : lists)
-        for (std::size_t b = 0; b < l.size(); b += piece_hits)
-            pieces.push_back(std::span<const Ranked>(l).subspan(b, std::min(piece_hits, l.size() - b)));
+        for (std::size_t b = 0; b < l.size(); b += piece_hits) pieces.push_back({&l, b, std::min(b + piece_hits, l.size())});
     if (pieces.empty()) return;
     const std::size_t line_max = lines.line_max(), line_guess = lines.line_guess() + 64;
     ordered_output(pieces.size(), pool, [&](std::size_t p, Text& text) {
-        text.reserve(pieces[p].size() * line_guess + line_max);
+        const Piece& piece = pieces[p];
+        text.reserve((piece.e - piece.b) * line_guess + line_max);
         Writer w(text);
         bool first = first_line && p == 0;
-        for (const Ranked& r : pieces[p]) {
+        auto line = [&](const Hit& h, const LevelCell& cell) {
             w.room(line_max);
-            w.at = lines.write(w.at, r.h, first, r.cell);
+            w.at = lines.write(w.at, h, first, cell);
             first = false;
+        };
+        if (const Grouped* batch = piece.list->batch) {
+            const LevelledRow* rows = piece.list->rows.data();
+            for (std::size_t k = piece.b; k < piece.e; ++k) {
+                if (k + 8 < piece.e) __builtin_prefetch(&hit_at(*batch, rows[k + 8].at));
+                line(hit_at(*batch, rows[k].at), rows[k].cell);
+            }
+        } else {
+            for (std::size_t k = piece.b; k < piece.e; ++k) line(piece.list->copied[k].h, piece.list->copied[k].cell);
         }
         w.done();
     }, put);
@@ -476,20 +606,31 @@ struct HarmFix {
     std::uint32_t tx;
     std::uint64_t removed, remaining;
 };
+// Of a sample, each kept hit counts for its weight (whole counts when
+// every hit is kept).
 std::vector<HarmFix> harm_fix(const LevelTally& all, std::size_t lines) {
     std::vector<HarmFix> out;
     std::vector<std::array<std::uint16_t, 3>> left = all.above_tx;
-    std::vector<std::uint64_t> per(all.per_tx.size(), 0);
+    std::vector<float> weight = all.above_weight;
+    std::vector<double> per(all.per_tx.size(), 0);
     std::uint64_t remaining = all.above;
     while (out.size() < lines && !left.empty()) {
         std::fill(per.begin(), per.end(), 0);
-        for (const auto& t : left)
-            for (std::uint16_t x : t)
-                if (x != 0xFFFF) ++per[x];
+        for (std::size_t k = 0; k < left.size(); ++k)
+            for (std::uint16_t x : left[k])
+                if (x != 0xFFFF) per[x] += weight[k];
         const auto best = static_cast<std::uint32_t>(std::max_element(per.begin(), per.end()) - per.begin());
-        std::erase_if(left, [&](const auto& t) { return t[0] == best || t[1] == best || t[2] == best; });
-        remaining -= per[best];
-        out.push_back({best, per[best], remaining});
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < left.size(); ++k)
+            if (left[k][0] != best && left[k][1] != best && left[k][2] != best) {
+                left[kept] = left[k];
+                weight[kept++] = weight[k];
+            }
+        left.resize(kept);
+        weight.resize(kept);
+        const std::uint64_t removed = std::min<std::uint64_t>(std::llround(per[best]), remaining);
+        remaining -= removed;
+        out.push_back({best, removed, remaining});
     }
     return out;
 }
@@ -543,73 +684,103 @@ void Report::add_levelled(Grouped& batch) {
     State& s = *s_;
     const rf::Levels& levels = *s.levelled.levels;
     const std::size_t top = s.levelled.top;
-    // One job for each receiver: its rows levelled, filtered and put in order.
-    struct Job {
-        std::size_t b, e;
-        std::vector<Ranked> out;
-    };
-    std::vector<Job> jobs;
     const auto& start = batch.rx_start;
-    for (std::size_t r = 0; r + 1 < start.size(); ++r)
-        if (start[r + 1] > start[r]) jobs.push_back({start[r], start[r + 1], {}});
-    s.pool.run(jobs.size(), [&](std::size_t j) {
-        Job& job = jobs[j];
+    // First each hit's level, in stretches of equal size over the threads,
+    // into a row at its place in the batch (marked dropped when the margin
+    // filter leaves it out)...
+    s.batch_rows.resize(batch.size());
+    LevelledRow* rows = s.batch_rows.data();
+    constexpr std::size_t stretch = 1 << 15;
+    s.pool.run((batch.size() + stretch - 1) / stretch, [&](std::size_t piece) {
         LevelTally& t = s.tallies[Pool::worker()];
         rf::Levels::AtReceiver& row = s.rows[Pool::worker()];
         t.size_for(s.site);
-        const std::uint32_t rx = batch.hit(job.b).rx;
-        levels.fill(row, rx);
-        const double threshold = levels.threshold(rx);
-        job.out.reserve(job.e - job.b);
-        for (std::size_t k = job.b; k < job.e; ++k) {
-            // The hits of a group lie scattered over the search's blocks.
-            if (k + 16 < job.e) __builtin_prefetch(&batch.hit(k + 16));
-            const Hit& h = batch.hit(k);
-            Ranked r{h, {}};
-            const auto level = level_of(levels, row, h);
-            if (level) {
-                const double margin = level->level - threshold;
-                if (margin < s.levelled.min_margin) continue;
-                r.cell = {float(level->level), float(margin),
-                          std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx), level->partial};
-                t.worst_rx[rx] = std::max(t.worst_rx[rx], margin);
-                t.partial += level->partial;
-                if (margin > 0) {
-                    ++t.above;
-                    ++t.above_rx[rx];
-                    if (t.above_tx.size() < above_kept_most) {
-                        t.above_tx.push_back({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)});
-                    } else {
-                        t.above_all = false;
+        const std::size_t from = piece * stretch, to = std::min(batch.size(), from + stretch);
+        std::size_t r = std::upper_bound(start.begin(), start.end(), from) - start.begin() - 1;
+        for (std::size_t b = from; b < to; ++r) {
+            const std::size_t e = std::min(start[r + 1], to);
+            if (e == b) continue;
+            const std::uint32_t rx = batch.hit(b).rx;
+            levels.fill(row, rx);
+            const double threshold = levels.threshold(rx);
+            for (std::size_t k = b; k < e; ++k) {
+                // The hits of a group lie scattered over the search's blocks.
+                if (k + 16 < e) __builtin_prefetch(&batch.hit(k + 16));
+                const std::uint32_t at = batch.index[k];
+                const Hit& h = hit_at(batch, at);
+                LevelledRow& out = rows[k];
+                out = {at, {}};
+                const auto level = level_of(levels, row, h);
+                if (level) {
+                    const double margin = level->level - threshold;
+                    if (margin < s.levelled.min_margin) {
+                        out.cell.state = dropped;
+                        continue;
                     }
+                    out.cell = {float(level->level), float(margin),
+                                std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx),
+                                level->partial};
+                    t.worst_rx[rx] = std::max(t.worst_rx[rx], margin);
+                    t.partial += level->partial;
+                    if (margin > 0) {
+                        ++t.above;
+                        ++t.above_rx[rx];
+                        t.add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)},
+                                    std::max<std::size_t>(1, above_kept_most / s.tallies.size()));
+                    }
+                } else {
+                    ++t.unknown;
+                    ++t.unknown_rx[rx];
                 }
-            } else {
-                ++t.unknown;
-                ++t.unknown_rx[rx];
+                ++t.hits;
+                ++t.hits_rx[rx];
+                ++t.per_order[h.order];
+                for (int i = 0; i < h.terms; ++i) ++t.per_tx[h.tx[i]];
             }
-            ++t.hits;
-            ++t.hits_rx[rx];
-            ++t.per_order[h.order];
-            for (int i = 0; i < h.terms; ++i) ++t.per_tx[h.tx[i]];
-            job.out.push_back(r);
-        }
-        if (top > 0 && job.out.size() > top) {
-            std::partial_sort(job.out.begin(), job.out.begin() + top, job.out.end(), ranked_before);
-            job.out.resize(top);
-        } else {
-            std::sort(job.out.begin(), job.out.end(), ranked_before);
+            b = e;
         }
     });
-    for (Job& job : jobs) {
+    // ... then each receiver's rows put in order where they lie.
+    struct Job {
+        std::size_t b, e, kept = 0;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t r = 0; r + 1 < start.size(); ++r)
+        if (start[r + 1] > start[r]) jobs.push_back({start[r], start[r + 1]});
+    s.pool.run(jobs.size(), [&](std::size_t j) {
+        Job& job = jobs[j];
+        const std::span<LevelledRow> of_rx(rows + job.b, job.e - job.b);
+        if (s.levelled.summary_only) {
+            // No lines: how many there would be is all that counts.
+            const std::size_t passed = static_cast<std::size_t>(
+                std::count_if(of_rx.begin(), of_rx.end(), [](const LevelledRow& r) { return r.cell.state != dropped; }));
+            job.kept = top > 0 ? std::min(top, passed) : passed;
+            return;
+        }
+        job.kept = margin_order(of_rx, [&](const LevelledRow& r) -> const Hit& { return hit_at(batch, r.at); }, top);
+    });
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const Job& job = jobs[j];
         const int rx = batch.hit(job.b).rx;
+        const std::span<const LevelledRow> ordered(rows + job.b, job.kept);
+        // The batch's last receiver may go on in the next one, and the one
+        // held from the batch before may go on here: those rows are
+        // copied, to be held; the others are written from the batch.
+        const bool held = rx == s.held_rx || j + 1 == jobs.size();
         if (rx != s.held_rx) flush_levelled(false);
+        if (!held) {
+            s.ready.push_back({{}, ordered, &batch});
+            continue;
+        }
         s.held_rx = rx;
+        std::vector<Ranked> copied(ordered.size());
+        for (std::size_t k = 0; k < copied.size(); ++k) copied[k] = {hit_at(batch, ordered[k].at), ordered[k].cell};
         if (s.held.empty()) {
-            s.held = std::move(job.out);
+            s.held = std::move(copied);
         } else {
             // A receiver continued from the batch before: its runs merged.
             const std::size_t mid = s.held.size();
-            s.held.insert(s.held.end(), job.out.begin(), job.out.end());
+            s.held.insert(s.held.end(), copied.begin(), copied.end());
             std::inplace_merge(s.held.begin(), s.held.begin() + mid, s.held.end(), ranked_before);
             if (top > 0 && s.held.size() > top) s.held.resize(top);
         }
@@ -619,7 +790,8 @@ void Report::add_levelled(Grouped& batch) {
             s.held_rx = rx;
         }
     }
-    // Every receiver but the last of the batch is complete: theirs are written.
+    // Every receiver but the last of the batch is complete: theirs are
+    // written, before the batch goes.
     flush_levelled(true);
 }
 
@@ -629,13 +801,16 @@ void Report::add_levelled(Grouped& batch) {
 void Report::flush_levelled(bool keep_held) {
     State& s = *s_;
     if (!keep_held) {
-        if (!s.held.empty()) s.ready.push_back(std::move(s.held));
+        if (!s.held.empty()) s.ready.push_back({std::move(s.held), {}, nullptr});
         s.held.clear();
         s.held_rx = -1;
     }
-    std::size_t ready_hits = 0;
-    for (const auto& l : s.ready) ready_hits += l.size();
-    if (s.ready.empty() || (!keep_held && ready_hits < (std::size_t{1} << 20))) return;
+    // Rows of the batch cost no memory of their own: they wait for the
+    // batch's end, and are written in one go.  Copies are written once a
+    // million of them wait.
+    std::size_t ready_hits = 0, copied = 0;
+    for (const auto& l : s.ready) ready_hits += l.size(), copied += l.copied.size();
+    if (s.ready.empty() || (!keep_held && copied < (std::size_t{1} << 20))) return;
     if (!s.levelled.summary_only) {
         s.start();
         write_ranked(s.ready, s.lines, s.total == 0, s.pool, s.put);
@@ -667,6 +842,9 @@ void Report::finish_levelled() {
         all.above += t.above;
         all.above_all = all.above_all && t.above_all;
         all.above_tx.insert(all.above_tx.end(), t.above_tx.begin(), t.above_tx.end());
+        if (!t.above_tx.empty())
+            all.above_weight.insert(all.above_weight.end(), t.above_tx.size(),
+                                    float(double(t.above_seen) / double(t.above_tx.size())));
         t = LevelTally{};
     }
     if (!has_summary()) return;

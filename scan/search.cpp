@@ -85,7 +85,31 @@ struct Tables {
     // the window and the net's edge in one, and the leads add nothing.
     double most = std::numeric_limits<double>::infinity(), above = -1;
     std::vector<double> reach;  // empty for the window alone
+    // Narrow::leads in the search's numbering, lead_bits[l * rf.size() + r]
+    // for rank l and receiver r (a lead's receivers together, as the
+    // search meets them); empty for every lead everywhere.
+    std::vector<std::uint8_t> lead_bits;
+    bool may_lead(std::uint32_t r, std::uint32_t l, int c) const {
+        return lead_bits.empty() || (lead_bits[l * rf.size() + r] >> (c - 1) & 1u);
+    }
 };
+
+// The mask of a narrower search in the tables' numbering.
+template <class Run>
+void mask_leads(Tables& t, const Site& site, const Narrow& narrow, const Run& run) {
+    if (!narrow.leads) return;
+    const LeadMask& m = *narrow.leads;
+    if (m.tx_count != site.tx.size() || (!narrow.rx_of.empty() && narrow.rx_of.size() != site.rx.size()))
+        throw std::logic_error("find_grouped: a mask of leads for another site");
+    const std::size_t n = t.f.size(), nr = t.rf.size();
+    t.lead_bits.resize(nr * n);
+    run(n, nr * n, [&](std::size_t l) {
+        for (std::size_t r = 0; r < nr; ++r) {
+            const std::size_t of = narrow.rx_of.empty() ? r : narrow.rx_of[r];
+            t.lead_bits[l * nr + r] = m.bits[of * m.tx_count + t.index[l]];
+        }
+    });
+}
 
 std::vector<std::uint16_t> sorted_by(const std::vector<double>& v) {
     std::vector<std::uint16_t> order(v.size());
@@ -516,20 +540,47 @@ void key_receivers(Tables& t) {
 // the windows rise through a sweep.  The low end is (R - rx_part) +
 // (∓c·f - lead_part - eps), so with the receivers in order of their key
 // for s = +1, each run (a lead and a sign) rises.
+//
+// With a mask of leads (Tables::lead_bits), a lead's runs hold only the
+// receivers at which it may lead with coefficient c: their places in key
+// order, kept[kept_start[l] ...], still rising.
 struct YRuns {
     const Tables& t;
     const Tables::Keyed& rx;
     std::vector<double> lead_low;  // the minus runs, then the plus runs
+    BigVector<std::uint32_t> kept;
+    std::vector<std::size_t> kept_start;  // empty without a mask
 
-    YRuns(const Tables& tables, int c, int order, double eps) : t(tables), rx(tables.by_key[0]) {
+    YRuns(const Tables& tables, int c, int order, double eps, const Cut& cut) : t(tables), rx(tables.by_key[0]) {
         for (int sign : {-1, +1})
             for (std::uint32_t l = 0; l < t.f.size(); ++l)
                 lead_low.push_back(double(sign) * c * t.f[l] - lead_part(t, l, order) - eps);
+        if (t.lead_bits.empty()) return;
+        // Counted, then filled, lead by lead over the threads.
+        const std::size_t n = t.f.size(), nr = rx.rx.size();
+        kept_start.assign(n + 1, 0);
+        cut.run(n, n * nr, [&](std::size_t l) {
+            std::size_t m = 0;
+            for (std::uint32_t k = 0; k < nr; ++k) m += t.may_lead(rx.rx[k], static_cast<std::uint32_t>(l), c);
+            kept_start[l + 1] = m;
+        });
+        for (std::size_t l = 0; l < n; ++l) kept_start[l + 1] += kept_start[l];
+        kept.resize(kept_start[n]);
+        cut.run(n, n * nr, [&](std::size_t l) {
+            std::size_t at = kept_start[l];
+            for (std::uint32_t k = 0; k < nr; ++k)
+                if (t.may_lead(rx.rx[k], static_cast<std::uint32_t>(l), c)) kept[at++] = k;
+        });
     }
     std::size_t count() const { return lead_low.size(); }
-    std::size_t length(std::size_t) const { return rx.rx.size(); }
+    std::size_t length(std::size_t q) const {
+        if (kept_start.empty()) return rx.rx.size();
+        const std::size_t l = q % t.f.size();
+        return kept_start[l + 1] - kept_start[l];
+    }
     Entry entry(std::size_t q, std::size_t k) const {
         const std::uint32_t n = static_cast<std::uint32_t>(t.f.size()), l = static_cast<std::uint32_t>(q) % n;
+        if (!kept_start.empty()) k = kept[kept_start[l] + k];
         return {rx.key[k] + lead_low[q], rx.rx[k] << 16 | l, q < n ? 0u : 1u};
     }
 };
@@ -739,6 +790,7 @@ void two_tones(const std::vector<Mix>& mixes, int c, const Tables& t, const Cut&
                         const double shift = -sa * cl - lead;
                         std::size_t lo = 0;
                         for (std::size_t k = 0; k < nr; ++k) {
+                            if (!t.may_lead(order.rx[k], l, c)) continue;
                             const double bottom = order.key[k] + shift;
                             for (std::size_t step = 4; step == 4 && lo + 4 <= n; lo += step)
                                 step = std::size_t{xv[lo] < bottom} + std::size_t{xv[lo + 1] < bottom} +
@@ -1264,8 +1316,9 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
     narrow_to(tables, orders, narrow.most, narrow.above);
     key_receivers(tables);
     tables.by_coefficient = form == Form::best ? coefficient_form_pays(tables, orders) : form == Form::by_coefficient;
-    const Tables& t = tables;
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
+    mask_leads(tables, site, narrow, [&](std::size_t n, std::size_t work, const auto& f) { cut.run(n, work, f); });
+    const Tables& t = tables;
     Found found(pool.size(), narrow.limit, narrow.keep, site.rx.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
         List y, x;  // kept, so that their pages are touched once
@@ -1302,7 +1355,7 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
                 }
             const double eps =
                 1e-14 * (x_mag + c * t.f_max + t.rf_max + window_slack(t.rf_max, t.rbw_max, t.bw_max, order));
-            const YRuns y_runs(t, c, order, eps);
+            const YRuns y_runs(t, c, order, eps, cut);
             RunSort<YRuns> ys(y, y_runs, true, cut);
             const std::size_t y_work = 2 * t.rf.size() * t.f.size();
             const List* kept_sums = share && !pairs_sorted && cache ? cache->find(key(0, pair_mixes)) : nullptr;
@@ -1413,7 +1466,8 @@ void stream_one(const Site& site, std::uint32_t r, const Scope& scope, Pool& poo
             const double outer = std::min(widest, from + width);
             const bool thin = !(outer - from > 1e-12 * std::max(1.0, site.rx[r].freq));
             const Narrow net{outer >= widest ? scope.max_offset : outer, inner,
-                             thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0, sums};
+                             thin ? std::numeric_limits<std::size_t>::max() : scope.budget, 0, scope.leads, which,
+                             sums};
             std::optional<Grouped> g;
             try {
                 g = find_grouped(one, scope.orders.only(p), pool, scope.split_from, scope.form, net);
@@ -1438,7 +1492,7 @@ bool stream_whole(const Site& site, const Scope& scope, Pool& pool, const std::v
     std::optional<Grouped> g;
     try {
         g = find_grouped(with_receivers(site, by_rank), scope.orders, pool, scope.split_from, scope.form,
-                         Narrow{scope.max_offset, -1, scope.budget, 0});
+                         Narrow{scope.max_offset, -1, scope.budget, 0, scope.leads, by_rank});
     } catch (const TooManyHits&) {
         return false;
     }
@@ -1464,7 +1518,7 @@ void stream_batches(const Site& site, const Scope& scope, Pool& pool, const std:
         std::optional<Grouped> g;
         try {
             g = find_grouped(with_receivers(site, which), scope.orders, pool, scope.split_from, scope.form,
-                             Narrow{scope.max_offset, -1, scope.budget, 0, &sums});
+                             Narrow{scope.max_offset, -1, scope.budget, 0, scope.leads, which, &sums});
         } catch (const TooManyHits&) {
             if (count > 1) {
                 count /= 2;
@@ -1525,7 +1579,7 @@ void stream_top(const Site& site, const Scope& scope, Pool& pool, const std::vec
                 if (radius <= 0) radius = widest / 65536;
                 const bool last = !(radius < widest);
                 const Narrow net{last ? scope.max_offset : radius, -1, std::numeric_limits<std::size_t>::max(),
-                                 keep};
+                                 keep, scope.leads, which};
                 const Grouped g = find_grouped(with_receivers(site, which), scope.orders.only(p), pool, scope.split_from,
                                                scope.form, net);
                 std::vector<std::uint32_t> still;

@@ -100,19 +100,32 @@ struct Grouped {
 Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t split_from = 1u << 14,
                      Form form = Form::best);
 
+// Which receiver, lead and lead's coefficient may make a product worth
+// listing, when the listing keeps only the products strong enough (see
+// rf/levels.h's bounds): the search makes no entries for the others, and
+// so never meets their products.  bits[rx * tx_count + tx] holds bit c - 1
+// for a lead of coefficient c (1 to 8), indices into Site::rx and Site::tx.
+struct LeadMask {
+    std::size_t tx_count = 0;
+    std::vector<std::uint8_t> bits;
+    bool may(std::size_t rx, std::size_t tx, int c) const { return bits[rx * tx_count + tx] >> (c - 1) & 1u; }
+};
+
 // A narrower search: only the hits whose |offset| lies in (above, most],
 // each receiver's reach cut to `most`, so that the sweeps go no further.
 // At most `limit` hits are held (one more ends the search with
 // TooManyHits), or with `keep`, only each receiver's first `keep` hits in
 // report order, however many there are.
-// The sorted sums of the transmitters' frequencies, which a search of the
-// same transmitters and orders may take from an earlier one (see search.cpp).
-struct SumCache;
+// With `leads`, only the products that it lets through; rx_of gives the
+// mask's receiver of each of the site's (none: the same).
+struct SumCache;  // the sorted sums of the transmitters (see search.cpp)
 struct Narrow {
     double most = std::numeric_limits<double>::infinity();
     double above = -1;
     std::size_t limit = std::numeric_limits<std::size_t>::max();
     std::size_t keep = 0;
+    const LeadMask* leads = nullptr;
+    std::span<const std::uint32_t> rx_of{};
     SumCache* sums = nullptr;  // kept from one search of the site's transmitters to the next
 };
 struct TooManyHits : std::exception {
@@ -135,6 +148,7 @@ struct Scope {
     std::size_t budget = 0;
     std::size_t split_from = 1u << 14;
     Form form = Form::best;
+    const LeadMask* leads = nullptr;  // only the products it lets through (Narrow)
 };
 
 // Every hit of the scope, in report order, handed to `take` in batches as

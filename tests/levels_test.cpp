@@ -358,6 +358,9 @@ TEST(Levels, BoundsHoldForEveryProduct) {
                 EXPECT_LE(level->level, s.levels.bound(at, p));
                 for (const Term& t : terms) {
                     EXPECT_LE(level->level, s.levels.bound_with(at, p, t.tx, std::abs(t.k)));
+                    std::vector<double> all(n);
+                    s.levels.bounds_with(at, p, std::abs(t.k), all);
+                    EXPECT_EQ(all[t.tx], s.levels.bound_with(at, p, t.tx, std::abs(t.k)));
                     if (level->level >= cut) {
                         EXPECT_TRUE(reach[t.tx]) << t.tx;
                     }
@@ -390,6 +393,9 @@ TEST(Levels, BoundsGiveWayToUnknownLevels) {
     s.levels.fill(at, 0, Levels::Row::bounds);
     EXPECT_TRUE(at.any_unknown);
     EXPECT_EQ(s.levels.bound(at, 3), std::numeric_limits<double>::infinity());
+    std::vector<double> each(2);
+    s.levels.bounds_with(at, 3, 2, each);
+    EXPECT_EQ(each, std::vector<double>(2, std::numeric_limits<double>::infinity()));
     EXPECT_EQ(s.levels.may_reach(1000, rf::Orders{}, pool), std::vector<bool>(2, true));
 }
 

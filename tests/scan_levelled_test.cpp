@@ -43,6 +43,25 @@ rf::Site levelled_site() {
     return rf::read_site(s.str(), "site.csv");
 }
 
+// Transmitters of one power, each isolated from each receiver by the same
+// figure: the products of one shape have one level, and their rows tie.
+struct TiedSite {
+    rf::Site site;
+    rf::Isolations iso;
+};
+TiedSite tied_site() {
+    std::ostringstream s, i;
+    s << "name,freq,role,bandwidth,power\n";
+    i << "a,b,isolation\n";
+    for (int t = 0; t < 9; ++t) s << "T" << t << "," << 150 + 0.025 * t * t << ",tx,0.0125,40\n";
+    for (int r = 0; r < 4; ++r) s << "R" << r << "," << 149.9 + 0.4 * r << ",rx,0.25,\n";
+    TiedSite out{rf::read_site(s.str(), "tied.csv"), {}};
+    for (int t = 0; t < 9; ++t)
+        for (int r = 0; r < 4; ++r) i << "T" << t << ",R" << r << "," << 50 + 10 * (r % 2) << "\n";
+    out.iso = rf::read_isolations(i.str(), "iso.csv", out.site);
+    return out;
+}
+
 struct Row {
     std::string line;
     bool known;
@@ -95,25 +114,39 @@ std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, c
 }
 
 TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
-    const rf::Site site = levelled_site();
-    const rf::Isolations iso = rf::Isolations::none(site);
-    const rf::Levels levels(site, iso, 1e6);
+    const rf::Site spread = levelled_site();
+    const TiedSite tied = tied_site();
+    struct Of {
+        const char* name;
+        const rf::Site& site;
+        rf::Isolations iso;
+        bool some_unknown;
+    };
+    const Of sites[] = {{"spread", spread, rf::Isolations::none(spread), true}, {"tied", tied.site, tied.iso, false}};
     rf::Orders orders{1u << 3 | 1u << 5};
     rf::Pool pool(3);
+    for (const Of& of : sites) {
+    const rf::Site& site = of.site;
+    const rf::Levels levels(site, of.iso, 1e6);
     auto whole = expected(site, levels, orders, pool);
-    std::size_t all = 0, unknown = 0;
+    std::size_t all = 0, unknown = 0, ties = 0;
     for (auto& [rx, rows] : whole) {
         all += rows.size();
         for (const Row& r : rows) unknown += !r.known;
-        // The report's order: margins down, unknown levels last, ties as the report orders them.
+        // The report's order: margins down, unknown levels last, ties in report order.
         std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
             if (a.known != b.known) return a.known;
             return a.known && a.margin > b.margin;
         });
+        for (std::size_t k = 1; k < rows.size(); ++k) ties += rows[k].known && rows[k].margin == rows[k - 1].margin;
     }
-    ASSERT_GT(all, 150u);
-    ASSERT_GT(unknown, 5u);
-    ASSERT_LT(unknown, all);
+    ASSERT_GT(all, 150u) << of.name;
+    if (of.some_unknown) {
+        ASSERT_GT(unknown, 5u);
+        ASSERT_LT(unknown, all);
+    } else {
+        ASSERT_GT(ties, 50u) << "the tied site's rows must tie";
+    }
     std::vector<double> margins;
     for (const auto& [rx, rows] : whole)
         for (const Row& r : rows)
@@ -146,25 +179,102 @@ TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
             if (c.top > 0 && want.size() > c.top) want.resize(c.top);
             const auto it = got.find(rx);
             const std::vector<std::string> have = it == got.end() ? std::vector<std::string>{} : it->second;
-            // Equal margins may come in either order between the two sorts; the
-            // margins as written, and the rows as a set, must agree.
-            ASSERT_EQ(have.size(), want.size()) << c.what << " at " << rx;
-            auto margin_of = [](const std::string& l) {
-                std::vector<std::string> f;
-                std::stringstream in(l);
-                for (std::string x; std::getline(in, x, ',');) f.push_back(x);
-                return f[f.size() - 3];
-            };
+            ASSERT_EQ(have.size(), want.size()) << of.name << ", " << c.what << " at " << rx;
             for (std::size_t k = 0; k < want.size(); ++k)
-                EXPECT_EQ(margin_of(have[k]), margin_of(want[k])) << c.what << " at " << rx << " row " << k;
-            auto a = have, b = want;
-            std::sort(a.begin(), a.end());
-            std::sort(b.begin(), b.end());
-            if (c.top == 0) {
-                EXPECT_EQ(a, b) << c.what << " at " << rx;
-            }
+                EXPECT_EQ(have[k], want[k]) << of.name << ", " << c.what << " at " << rx << " row " << k;
         }
     }
+    }
+}
+
+// A search told which leads cannot reach the margin at each receiver finds
+// exactly the hits of the whole list that pass the filter afterwards (a
+// level at the margin or more, or unknown), in the same order: on seeded
+// random sites of positions and powers, some powers missing, in both of
+// the search's forms and in batches small enough to cut receivers.
+TEST(ScanLevelled, LeadMaskKeepsEveryHitThatPasses) {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> spot(-400, 400), power(0, 50), freq(150, 154), gain(0, 9);
+    std::size_t dropped_leads = 0, passing = 0, filtered = 0, unknown = 0, fewer_found = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::ostringstream s;
+        s << "name,freq,role,bandwidth,power,gain,x,y,z,threshold\n";
+        const bool some_unknown = round % 3 == 2;
+        for (int i = 0; i < 12; ++i) {
+            s << "T" << i << "," << freq(rng) << ",tx," << (i % 4 ? "0.0125" : "0.2") << ",";
+            if (!some_unknown || i % 5) s << power(rng);
+            s << "," << gain(rng) << "," << spot(rng) << "," << spot(rng) << "," << 10 + i << ",\n";
+        }
+        for (int r = 0; r < 5; ++r)
+            s << "R" << r << "," << freq(rng) << ",rx,0.1,," << gain(rng) << "," << spot(rng) << "," << spot(rng)
+              << ",20," << (r % 2 ? "-100" : "") << "\n";
+        const rf::Site site = rf::read_site(s.str(), "site.csv");
+        rf::Levels levels(site, rf::Isolations::none(site), 1e6);
+        // Third order alone: its 2A - B searched without y lists.
+        const rf::Orders orders{round % 2 ? 1u << 3 : 1u << 2 | 1u << 3 | 1u << 5};
+        rf::Pool pool(3);
+        // The whole list, each hit's margin worked out here.
+        const auto whole = scan::find_hits(site, orders, pool);
+        std::vector<double> margins;
+        rf::Levels::AtReceiver at;
+        for (const Hit& h : whole) {
+            levels.fill(at, h.rx);
+            if (const auto lv = scan::level_of(levels, at, h)) margins.push_back(lv->level - levels.threshold(h.rx));
+        }
+        ASSERT_GT(margins.size(), 20u);
+        std::sort(margins.begin(), margins.end());
+        const double min_margin = margins[margins.size() * 2 / 3];
+        std::vector<Hit> want;
+        for (const Hit& h : whole) {
+            levels.fill(at, h.rx);
+            const auto lv = scan::level_of(levels, at, h);
+            if (!lv || lv->level - levels.threshold(h.rx) >= min_margin) want.push_back(h);
+            unknown += !lv;
+        }
+        filtered += whole.size() - want.size();
+        passing += want.size();
+        levels.prepare_bounds(pool);
+        const scan::LeadMask mask = scan::lead_mask(levels, site, min_margin, orders, pool);
+        for (std::uint8_t b : mask.bits) dropped_leads += (b & 0x3) != 0x3;  // the leads of 1 and 2
+        for (scan::Form form : {scan::Form::by_rank, scan::Form::by_coefficient})
+            for (std::size_t budget : {std::size_t{0}, std::size_t{16}}) {
+                SCOPED_TRACE(budget);
+                scan::Scope scope;
+                scope.orders = orders;
+                scope.form = form;
+                scope.budget = budget;
+                scope.leads = &mask;
+                std::vector<Hit> found;
+                scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) {
+                    for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+                        std::vector<Hit> group;
+                        for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
+                        scan::put_in_order(group);
+                        found.insert(found.end(), group.begin(), group.end());
+                    }
+                });
+                fewer_found += found.size() < whole.size();
+                std::vector<Hit> got;
+                for (const Hit& h : found) {
+                    levels.fill(at, h.rx);
+                    const auto lv = scan::level_of(levels, at, h);
+                    if (!lv || lv->level - levels.threshold(h.rx) >= min_margin) got.push_back(h);
+                }
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t k = 0; k < want.size(); ++k)
+                    ASSERT_TRUE(got[k].rx == want[k].rx && !scan::report_before(got[k], want[k]) &&
+                                !scan::report_before(want[k], got[k]))
+                        << "hit " << k;
+            }
+    }
+    // The mask left leads out and the search made fewer hits, while the
+    // hits on either side of the margin and the unknown ones were many.
+    EXPECT_GT(dropped_leads, 50u);
+    EXPECT_GT(fewer_found, 10u);
+    EXPECT_GT(passing, 100u);
+    EXPECT_GT(filtered, 100u);
+    EXPECT_GT(unknown, 10u);
 }
 
 // The summary of a levelled report: receivers by their worst margin, the

@@ -2,9 +2,12 @@
 // the picture of counted hits, which must not pass for one without hits.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 
+#include "rf/isolation.h"
+#include "rf/levels.h"
 #include "scan/count.h"
 #include "scan/picture.h"
 #include "scan/search.h"
@@ -44,6 +47,31 @@ TEST(ScanPicture, ManyThreadsBinTheHitsAsOneDoes) {
     }
     EXPECT_EQ(drawn[0], drawn[1]);
     EXPECT_NE(drawn[0].find("straymix-scan: crowded.csv"), std::string::npos);
+}
+
+// With a margin to reach, the picture draws what the report lists: R's
+// 2A - B at 40 dB over its threshold, not R2's 2B - A at 7 dB.
+TEST(ScanPicture, LevelledMarksKeepToTheMargin) {
+    const scan::Site site = rf::read_site(
+        "name,freq,role,power,threshold,iip3\nA,100,tx,40,,\nB,100.5,tx,40,,\nR,99.5,rx,,-110,0\nR2,101,rx,,,\n", "lv.csv");
+    const rf::Isolations iso =
+        rf::read_isolations("a,b,isolation\nA,R,60\nB,R,70\nA,B,50\nA,R2,80\nB,R2,80\n", "iso.csv", site);
+    const rf::Levels levels(site, iso, 1e6);
+    scan::Pool pool(2);
+    scan::Grouped hits = scan::find_grouped(site, scan::Orders{1u << 3}, pool);
+    ASSERT_EQ(hits.size(), 2u);
+    struct Case {
+        double min_margin;
+        std::size_t marks;
+        bool said;
+    };
+    for (const Case& c : {Case{-std::numeric_limits<double>::infinity(), 2, false}, Case{7, 2, true}, Case{10, 1, true}}) {
+        scan::SitePicture pic(site, "lv.csv", scan::Orders{1u << 3}, {});
+        pic.use_levels(levels, c.min_margin);
+        pic.add(hits, pool);
+        EXPECT_EQ(pic.picture().marks(), c.marks) << c.min_margin;
+        EXPECT_EQ(svg_of(pic.picture()).find("dB are drawn (--min-margin)") != std::string::npos, c.said) << c.min_margin;
+    }
 }
 
 TEST(ScanPicture, CountedHitsAreSaidAndNotDrawnAsNone) {

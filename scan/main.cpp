@@ -379,11 +379,20 @@ int main(int argc, char** argv) {
                 picture.emplace(*searched, site_name, opt.orders, listing);
                 picture->use_levels(*levels, how.min_margin);
             }
-            if (search_orders.mask != 0 && !searched->rx.empty())
-                scan::stream_hits(*searched, scope, pool, [&](scan::Grouped& batch) {
-                    report.add(batch);
-                    if (picture) picture->add(batch, pool);
-                });
+            auto take = [&](scan::Grouped& batch) {
+                report.add(batch);
+                if (picture) picture->add(batch, pool);
+            };
+            // As for the unlevelled table: the next batch searched while the
+            // last is written, but left for the report to put in margin order.
+            if (search_orders.mask != 0 && !searched->rx.empty()) {
+                if (address_limit() == 0) {
+                    scan::Pool search_pool;
+                    scan::stream_hits_ahead(*searched, scope, pool, search_pool, take, {}, false);
+                } else {
+                    scan::stream_hits(*searched, scope, pool, take);
+                }
+            }
             // The other mechanisms' findings follow the table, unlevelled.
             if (!opt.summary) report.add_findings(findings, scan::finding_decimals(site, opt.decimals), {}, {});
             report.finish(nullptr);

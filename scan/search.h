@@ -168,9 +168,10 @@ void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::fu
 // if given, runs once the search is done, on the searching thread with
 // search_pool while the last batch is taken, or with `pool` when there was
 // no searching thread.
+// With order false, the batches are handed on as they are found.
 void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
                        const std::function<void(Grouped&)>& take,
-                       const std::function<void(Pool&)>& after = {});
+                       const std::function<void(Pool&)>& after = {}, bool order = true);
 
 // Puts the hits of each receiver of more than `from` hits in report order,
 // in the places they hold (the index unchanged), a receiver a task on the

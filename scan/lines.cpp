@@ -283,9 +283,10 @@ void LineWriter::renew_id() {
 
 namespace {
 
-// The text from a line's frequency to its offset, as this thread wrote it
-// last.  On a raster a receiver's lines come in long runs of one
-// frequency and offset, and the run's text is then copied, not made again.
+// The texts from a line's frequency to its offset that this thread wrote
+// last, in a small table by their numbers.  On a raster a receiver's lines
+// share a few frequencies and offsets, in report order in long runs and in
+// margin order mixed: their text is then copied, not made again.
 struct NumbersMemo {
     static constexpr std::size_t most = 64;
     std::uint64_t writer = 0;
@@ -294,14 +295,47 @@ struct NumbersMemo {
     std::size_t size = 0;
     char text[most];
 };
-thread_local NumbersMemo numbers_memo;
+constexpr std::size_t numbers_memos = 16;
+thread_local NumbersMemo numbers_memo[numbers_memos];
+
+std::size_t memo_place(double product, double offset) {
+    std::uint64_t a, b;
+    std::memcpy(&a, &product, sizeof a);
+    std::memcpy(&b, &offset, sizeof b);
+    return ((a ^ (b * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull) >> 60;
+}
+
+// A receiver's frequency as this thread wrote it last.
+struct ReceiverMemo {
+    std::uint64_t writer = 0;
+    std::size_t rx = 0, size = 0;
+    char text[NumbersMemo::most];
+};
+thread_local ReceiverMemo receiver_memo;
 
 }  // namespace
+
+char* LineWriter::put_rx_freq(char* at, std::size_t rx, int decimals) const {
+    ReceiverMemo& memo = receiver_memo;
+    if (memo.writer == id_ && memo.rx == rx) {
+        std::memcpy(at, memo.text, NumbersMemo::most);
+        return at + memo.size;
+    }
+    char* const end = rf::write_fixed(at, site_.rx[rx].freq, decimals);
+    const std::size_t size = static_cast<std::size_t>(end - at);
+    if (size <= NumbersMemo::most) {
+        memo.writer = id_;
+        memo.rx = rx;
+        memo.size = size;
+        std::memcpy(memo.text, at, size);
+    }
+    return end;
+}
 
 // The frequency |product| and the offset, and what lies between them, in
 // the line's format.
 char* LineWriter::put_numbers(char* at, double product, double offset, int pd, int od) const {
-    NumbersMemo& memo = numbers_memo;
+    NumbersMemo& memo = numbers_memo[memo_place(product, offset)];
     if (memo.writer == id_ && memo.product == product && memo.offset == offset && memo.pd == pd && memo.od == od) {
         std::memcpy(at, memo.text, NumbersMemo::most);
         return at + memo.size;
@@ -368,7 +402,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
             };
             name(rx_, h.rx);
             *at++ = ',';
-            at = rf::write_fixed(at, site_.rx[h.rx].freq, rd);
+            at = put_rx_freq(at, h.rx, rd);
             *at++ = ',';
             bool quote = false;
             for (int i = 0; i < t.n; ++i) quote = quote || tx_.needs_quotes[t.tx[i]];
@@ -399,7 +433,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first) const {
             at = put(at, "{\"rx\":\"");
             at = rx_.json.put(at, h.rx);
             at = put(at, "\",\"rx_freq\":");
-            at = rf::write_fixed(at, site_.rx[h.rx].freq, rd);
+            at = put_rx_freq(at, h.rx, rd);
             at = put(at, ",\"product\":\"");
             at = put_formula(at, t, true);
             at = put(at, "\",\"order\":");

@@ -147,6 +147,7 @@ private:
     std::uint64_t id_ = 0;
     void renew_id();
     char* put_numbers(char* at, double product, double offset, int pd, int od) const;
+    char* put_rx_freq(char* at, std::size_t rx, int decimals) const;
 };
 
 // The JSON document around the hits: `{"hits": [` (LineWriter::head),

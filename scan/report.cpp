@@ -9,6 +9,7 @@
 #include "scan/lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -387,28 +388,36 @@ struct ReadyRows {
     std::size_t size() const { return batch ? rows.size() : copied.size(); }
 };
 
+// The hits above threshold that a levelled fix list is made of: every one
+// while they fit `most`, else those whose transmitters hash to a number
+// with its lowest `shift` bits clear, each standing for 2^shift hits, the
+// least shift that fits.  Which hits are kept depends on the hits alone,
+// not on which thread met them first, so that a run gives the same fix
+// list every time.
+struct AboveSample {
+    std::atomic<unsigned> shift{0};
+    std::atomic<std::uint64_t> kept{0};
+    static bool keeps(const std::array<std::uint16_t, 3>& tx, unsigned shift) {
+        const std::uint64_t h =
+            (std::uint64_t(tx[0]) << 32 | std::uint64_t(tx[1]) << 16 | tx[2]) * 0x9e3779b97f4a7c15ull;
+        return ((h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull >> 40 & ((std::uint64_t{1} << shift) - 1)) == 0;
+    }
+};
+
 // What one thread tallies of the hits of a levelled report that pass.
 struct LevelTally {
     std::array<std::uint64_t, 10> per_order{};
     std::vector<std::uint64_t> per_tx, hits_rx, above_rx, unknown_rx;
     std::vector<double> worst_rx;
     std::uint64_t hits = 0, unknown = 0, partial = 0, above = 0;
-    // The transmitters of each hit above threshold, or of a uniform sample
-    // of them once there are more than a thread may keep: above_seen of
-    // them stand for the above_tx.size() kept (each with its weight, once
-    // the threads' are put together).
+    // The transmitters of each hit above threshold in the sample (see
+    // AboveSample), at the sample's level `shift` as this thread saw it last.
     std::vector<std::array<std::uint16_t, 3>> above_tx;
-    std::vector<float> above_weight;
-    bool above_all = true;  // above_tx holds every one
-    std::uint64_t above_seen = 0;
-    std::uint64_t draw = 0x9e3779b97f4a7c15ull;  // the sample's random numbers (xorshift)
-    void add_above(std::array<std::uint16_t, 3> tx, std::size_t most) {
-        ++above_seen;
-        if (above_tx.size() < most) return above_tx.push_back(tx);
-        above_all = false;
-        draw ^= draw << 13, draw ^= draw >> 7, draw ^= draw << 17;
-        if (const std::uint64_t k = draw % above_seen; k < most) above_tx[k] = tx;
-    }
+    std::vector<float> above_weight;  // of the threads' put together: 2^shift each
+    bool above_all = true;            // above_tx holds every one
+    unsigned shift = 0;
+    std::uint64_t unpublished = 0;  // kept, not yet added to the sample's count
+    void add_above(std::array<std::uint16_t, 3> tx, AboveSample& sample, std::size_t most);
     void size_for(const Site& site) {
         if (!per_tx.empty() || site.tx.empty()) return;
         per_tx.assign(site.tx.size(), 0);
@@ -422,6 +431,30 @@ struct LevelTally {
 // The most transmitter lists of hits above threshold kept for the fix
 // list, by all threads together (100 MB): past it, a sample.
 constexpr std::size_t above_kept_most = std::size_t{1} << 24;
+
+void LevelTally::add_above(std::array<std::uint16_t, 3> tx, AboveSample& sample, std::size_t most) {
+    const unsigned now = sample.shift.load(std::memory_order_relaxed);
+    if (now != shift) {
+        // The sample has grown sparser: what it leaves out goes.
+        std::size_t kept = 0;
+        for (const auto& e : above_tx)
+            if (AboveSample::keeps(e, now)) above_tx[kept++] = e;
+        const std::uint64_t dropped = above_tx.size() - kept;
+        above_tx.resize(kept);
+        sample.kept.fetch_sub(std::min(dropped, sample.kept.load()));
+        shift = now;
+        above_all = false;
+    }
+    if (!AboveSample::keeps(tx, shift)) return;
+    above_tx.push_back(tx);
+    // The count is shared in steps, so that the threads seldom meet on it.
+    if (++unpublished < 4096) return;
+    if (sample.kept.fetch_add(unpublished) + unpublished > most) {
+        unsigned expected = shift;
+        sample.shift.compare_exchange_strong(expected, shift + 1);
+    }
+    unpublished = 0;
+}
 
 struct Report::State {
     const Site& site;
@@ -444,6 +477,7 @@ struct Report::State {
     std::vector<ReadyRows> ready{};
     BigVector<LevelledRow> batch_rows{};  // the batch's rows, kept from batch to batch
     std::vector<LevelTally> tallies{};  // one for each thread
+    AboveSample sample{};
     std::vector<rf::Levels::AtReceiver> rows{};
     std::vector<std::uint32_t> split{};  // receivers written in parts
 
@@ -725,8 +759,8 @@ void Report::add_levelled(Grouped& batch) {
                     if (margin > 0) {
                         ++t.above;
                         ++t.above_rx[rx];
-                        t.add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)},
-                                    std::max<std::size_t>(1, above_kept_most / s.tallies.size()));
+                        t.add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)}, s.sample,
+                                    above_kept_most);
                     }
                 } else {
                     ++t.unknown;
@@ -840,13 +874,14 @@ void Report::finish_levelled() {
         all.unknown += t.unknown;
         all.partial += t.partial;
         all.above += t.above;
-        all.above_all = all.above_all && t.above_all;
-        all.above_tx.insert(all.above_tx.end(), t.above_tx.begin(), t.above_tx.end());
-        if (!t.above_tx.empty())
-            all.above_weight.insert(all.above_weight.end(), t.above_tx.size(),
-                                    float(double(t.above_seen) / double(t.above_tx.size())));
+        // Each thread's sample at the last level of all.
+        const unsigned shift = s.sample.shift.load();
+        for (const auto& e : t.above_tx)
+            if (AboveSample::keeps(e, shift)) all.above_tx.push_back(e);
+        all.above_all = shift == 0;
         t = LevelTally{};
     }
+    all.above_weight.assign(all.above_tx.size(), float(std::uint64_t{1} << s.sample.shift.load()));
     if (!has_summary()) return;
     const rf::Levels& levels = *s.levelled.levels;
     const int decimals = std::max(site.tx_decimals, site.rx_decimals);

@@ -477,6 +477,70 @@ std::string LineWriter::head_with_levels() const {
     return h;
 }
 
+namespace {
+
+// v in tenths as write_fixed rounds it to one decimal: equal tenths write
+// equal texts.
+long long tenths(float v) {
+    const double scaled = double(v) * 10;
+    if (!(std::abs(scaled) < 9e15)) return std::numeric_limits<long long>::min();
+    long long n = static_cast<long long>(scaled);
+    const double rest = scaled - double(n);
+    n += (rest >= 0.5) - (rest <= -0.5);
+    return n;
+}
+
+// The text of a known level and margin as this thread wrote it last: in
+// margin order a receiver's rows come in runs of one margin to the tenth.
+struct LevelMemo {
+    std::uint64_t writer = 0;
+    long long level = 0, margin = 0;
+    std::size_t size = 0;
+    char text[64];
+};
+thread_local LevelMemo level_memo;
+
+}  // namespace
+
+// The level and the margin, one decimal each, and what lies between them.
+char* LineWriter::put_level_margin(char* at, float level, float margin) const {
+    LevelMemo& memo = level_memo;
+    const long long l = tenths(level), m = tenths(margin);
+    if (memo.writer == id_ && memo.level == l && memo.margin == m && l != std::numeric_limits<long long>::min() &&
+        m != std::numeric_limits<long long>::min()) {
+        std::memcpy(at, memo.text, sizeof memo.text);
+        return at + memo.size;
+    }
+    char* const from = at;
+    switch (format_) {
+        case Format::text:
+            at = put_right(at, level, 1, level_width);
+            at = spaces(at, 2);
+            at = put_right(at, margin, 1, margin_width);
+            break;
+        case Format::csv:
+            at = rf::write_fixed(at, level, 1);
+            *at++ = ',';
+            at = rf::write_fixed(at, margin, 1);
+            break;
+        case Format::json:
+        case Format::jsonl:
+            at = rf::write_fixed(at, level, 1);
+            at = put(at, ",\"margin\":");
+            at = rf::write_fixed(at, margin, 1);
+            break;
+    }
+    const std::size_t size = static_cast<std::size_t>(at - from);
+    if (size <= sizeof memo.text) {
+        memo.writer = id_;
+        memo.level = l;
+        memo.margin = m;
+        memo.size = size;
+        std::memcpy(memo.text, from, size);
+    }
+    return at;
+}
+
 char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) const {
     char* end = write(at, h, first);
     const bool known = c.state != LevelCell::unknown;
@@ -486,9 +550,7 @@ char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) 
             at = end - 1;  // over the '\n'
             if (known) {
                 at = spaces(at, 2);
-                at = put_right(at, c.level, 1, level_width);
-                at = spaces(at, 2);
-                at = put_right(at, c.margin, 1, margin_width);
+                at = put_level_margin(at, c.level, c.margin);
             } else {
                 at = spaces(at, 4 + level_width + margin_width);
             }
@@ -500,9 +562,10 @@ char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) 
         case Format::csv:
             at = end - 1;
             *at++ = ',';
-            if (known) at = rf::write_fixed(at, c.level, 1);
-            *at++ = ',';
-            if (known) at = rf::write_fixed(at, c.margin, 1);
+            if (known)
+                at = put_level_margin(at, c.level, c.margin);
+            else
+                *at++ = ',';
             *at++ = ',';
             at = put(at, origin);
             at = put(at, c.partial ? ",true\n" : ",false\n");
@@ -511,11 +574,10 @@ char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) 
         case Format::jsonl:
             at = end - (format_ == Format::jsonl ? 2 : 1);  // over the '}' (and '\n')
             at = put(at, ",\"level\":");
-            if (known) at = rf::write_fixed(at, c.level, 1);
-            else at = put(at, "null");
-            at = put(at, ",\"margin\":");
-            if (known) at = rf::write_fixed(at, c.margin, 1);
-            else at = put(at, "null");
+            if (known)
+                at = put_level_margin(at, c.level, c.margin);
+            else
+                at = put(at, "null,\"margin\":null");
             at = put(at, ",\"origin\":");
             at = known ? put(put(put(at, "\""), origin), "\"") : put(at, "null");
             at = put(at, c.partial ? ",\"partial\":true}" : ",\"partial\":false}");

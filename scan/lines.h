@@ -148,6 +148,7 @@ private:
     void renew_id();
     char* put_numbers(char* at, double product, double offset, int pd, int od) const;
     char* put_rx_freq(char* at, std::size_t rx, int decimals) const;
+    char* put_level_margin(char* at, float level, float margin) const;
 };
 
 // The JSON document around the hits: `{"hits": [` (LineWriter::head),

@@ -215,6 +215,20 @@ fix list (each transmitter taken away with those above it):
   T1  610.0  3 fewer  1 left
   T2  610.0  1 fewer  0 left" ] || fail "fix list with --self: $("$bin" --self --summary --orders 3 "$tmp/self-fix.csv")"
 
+# With levels, whose summary is made of the rows listed, the same: the self
+# rows listed, left out of the counts unless --self.
+printf 'name,freq,role,bandwidth,power\nT1,610.0,txrx,0.025,40\nT2,610.0,tx,0.025,40\nT3,610.2,tx,0.025,40\nR,610.4,rx,0.025,\n' \
+  >"$tmp/self-levels.csv"
+"$bin" --orders 3 "$tmp/self-levels.csv" >"$tmp/got-self-levels.txt"
+[ "$(grep -c ' self ' "$tmp/got-self-levels.txt")" -eq 2 ] &&
+  grep -qx 'hits by order: 3: 2 (2 in all)' "$tmp/got-self-levels.txt" &&
+  grep -qx 'on a station they come from, listed but not counted (--self counts them): 2 hits' "$tmp/got-self-levels.txt" ||
+  fail "self with levels: $(cat "$tmp/got-self-levels.txt")"
+"$bin" --self --orders 3 "$tmp/self-levels.csv" | grep -qx 'hits by order: 3: 4 (4 in all)' ||
+  fail "self with levels, --self: $("$bin" --self --orders 3 "$tmp/self-levels.csv")"
+"$bin" --json --orders 3 "$tmp/self-levels.csv" | grep -q '"self_left_out":{"hits":2}' ||
+  fail "self with levels in JSON: $("$bin" --json --orders 3 "$tmp/self-levels.csv")"
+
 # --orders3: three-transmitter products at their own orders.
 [ "$("$bin" --summary --orders 3,5 --orders3 3 "$tmp/three.csv" | sed -n 1p)" = "hits by order: 3: 8, 5: 3 (11 in all)" ] ||
   fail "--orders3: $("$bin" --summary --orders 3,5 --orders3 3 "$tmp/three.csv")"

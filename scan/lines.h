@@ -94,6 +94,8 @@ public:
     // its head.
     char* write(char* at, const Hit& h, bool first, const LevelCell& level) const;
     std::string head_with_levels() const;
+    // Whether h lands on a station it comes from.
+    bool is_self(const Hit& h) const { return self_of(h); }
 
 private:
     // Strings copied into lines by the million: when all fit in `stride`

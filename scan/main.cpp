@@ -368,6 +368,7 @@ int main(int argc, char** argv) {
             if (opt.min_margin) how.min_margin = *opt.min_margin;
             how.top = opt.top;
             how.summary_only = opt.summary;
+            how.count_self = opt.self;
             how.defaulted = defaulted;
             const scan::Format format =
                 !opt.summary ? opt.format

@@ -410,6 +410,7 @@ struct LevelTally {
     std::vector<std::uint64_t> per_tx, hits_rx, above_rx, unknown_rx;
     std::vector<double> worst_rx;
     std::uint64_t hits = 0, unknown = 0, partial = 0, above = 0;
+    std::uint64_t self_left_out = 0;  // rows on a station they come from, not counted
     // The transmitters of each hit above threshold in the sample (see
     // AboveSample), at the sample's level `shift` as this thread saw it last.
     std::vector<std::array<std::uint16_t, 3>> above_tx;
@@ -745,6 +746,20 @@ void Report::add_levelled(Grouped& batch) {
                 LevelledRow& out = rows[k];
                 out = {at, {}};
                 const auto level = level_of(levels, row, h);
+                // On a station it comes from: listed, counted only with --self.
+                const bool counted = s.levelled.count_self || !s.lines.is_self(h);
+                if (!counted) {
+                    if (level && level->level - threshold < s.levelled.min_margin) {
+                        out.cell.state = dropped;
+                        continue;
+                    }
+                    if (level)
+                        out.cell = {float(level->level), float(level->level - threshold),
+                                    std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx),
+                                    level->partial};
+                    ++t.self_left_out;
+                    continue;
+                }
                 if (level) {
                     const double margin = level->level - threshold;
                     if (margin < s.levelled.min_margin) {
@@ -871,6 +886,7 @@ void Report::finish_levelled() {
             all.worst_rx[r] = std::max(all.worst_rx[r], t.worst_rx[r]);
         }
         all.hits += t.hits;
+        all.self_left_out += t.self_left_out;
         all.unknown += t.unknown;
         all.partial += t.partial;
         all.above += t.above;
@@ -919,6 +935,9 @@ void Report::finish_levelled() {
             out += "levels: " + std::to_string(all.above) + " above threshold, " +
                    std::to_string(all.hits - all.unknown) + " worked out (" + std::to_string(all.partial) +
                    " in one place only), " + std::to_string(all.unknown) + " unknown\n";
+            if (all.self_left_out > 0)
+                out += "on a station they come from, listed but not counted (--self counts them): " +
+                       std::to_string(all.self_left_out) + " hits\n";
             out += "receivers by harm (worst margin, hits above threshold):\n";
             std::vector<std::vector<std::string>> rows;
             for (std::size_t k = 0; k < ranked.size() && k < 10; ++k) {
@@ -956,7 +975,8 @@ void Report::finish_levelled() {
             sep = ",";
         }
         j += "},\"above_threshold\":" + std::to_string(all.above) + ",\"unknown_level\":" + std::to_string(all.unknown) +
-             ",\"partial_level\":" + std::to_string(all.partial) + ",\"receivers\":[";
+             ",\"partial_level\":" + std::to_string(all.partial) +
+             ",\"self_left_out\":{\"hits\":" + std::to_string(all.self_left_out) + "},\"receivers\":[";
         sep = "";
         for (std::uint32_t r : ranked) {
             j += sep + std::string("{\"rx\":") + json_string(site.rx[r].name) +

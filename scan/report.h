@@ -66,6 +66,7 @@ struct Levelled {
     double min_margin = -std::numeric_limits<double>::infinity();
     std::size_t top = 0;
     bool summary_only = false;
+    bool count_self = false;  // count the hits on a station they come from (--self)
     std::size_t hold = std::size_t{1} << 22;
     // How many stations took each default, when the levels are of a part
     // of the site only (the rest pruned away); otherwise the levels' own.

@@ -475,19 +475,31 @@ double Levels::bound(const AtReceiver& at, int order) const {
     return best + bound_room;
 }
 
-double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int k) const {
-    if (!at.bounds || order < 2 || order > max_order || k < 1 || k >= order)
-        throw std::logic_error("Levels::bound_with: no bounds for this");
-    if (at.any_unknown) return inf;
-    // The strongest two others, the larger coefficient on the stronger.
-    const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
+namespace {
+
+// The strongest the other terms of a product of `order` led by a
+// coefficient k can add at a receiver, the larger coefficient on the
+// stronger: of the strongest two (top[0], top[1]) when the lead is neither,
+// else of the two after the lead (skip 0: the strongest, 1: the second).
+double others_part(const Levels::AtReceiver& at, int order, int k, int skip) {
     const double first = skip == 0 ? at.top[1] : at.top[0];
     const double second = skip <= 1 ? at.top[2] : at.top[1];
-    double best = -inf;
+    double best = -std::numeric_limits<double>::infinity();
     for (const Others& o : patterns_with(order, k)) {
         if (at.known < (o.c ? 3 : 2)) continue;
         best = std::max(best, o.b * first + (o.c ? o.c * second : 0.0) + o.db);
     }
+    return best;
+}
+
+}  // namespace
+
+double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int k) const {
+    if (!at.bounds || order < 2 || order > max_order || k < 1 || k >= order)
+        throw std::logic_error("Levels::bound_with: no bounds for this");
+    if (at.any_unknown) return inf;
+    const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
+    double best = others_part(at, order, k, skip);
     best += k * at.level[tx] - (order - 1) * intercept(at.rx, order);
     if (k == order - 1 && !std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] - step(order));
     if (k == 1) best = std::max(best, at.made_of[tx] - step(order));
@@ -504,16 +516,7 @@ void Levels::bounds_with(const AtReceiver& at, int order, int k, std::span<doubl
     // The others' part as bound_with makes it, for each of the three
     // transmitters it may leave out: the strongest, the second, another.
     double others[3];
-    for (int skip = 0; skip < 3; ++skip) {
-        const double first = skip == 0 ? at.top[1] : at.top[0];
-        const double second = skip <= 1 ? at.top[2] : at.top[1];
-        double best = -inf;
-        for (const Others& o : patterns_with(order, k)) {
-            if (at.known < (o.c ? 3 : 2)) continue;
-            best = std::max(best, o.b * first + (o.c ? o.c * second : 0.0) + o.db);
-        }
-        others[skip] = best;
-    }
+    for (int skip = 0; skip < 3; ++skip) others[skip] = others_part(at, order, k, skip);
     const double in_rx = (order - 1) * intercept(at.rx, order), st = step(order);
     for (std::uint32_t tx = 0; tx < out.size(); ++tx) {
         const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;

@@ -384,12 +384,16 @@ int main(int argc, char** argv) {
                 report.add(batch);
                 if (picture) picture->add(batch, pool);
             };
-            // As for the unlevelled table: the next batch searched while the
-            // last is written, but left for the report to put in margin order.
+            // As for the unlevelled table: the next batch searched, its
+            // levels worked out and its rows put in margin order while the
+            // last is written.
             if (search_orders.mask != 0 && !searched->rx.empty()) {
                 if (address_limit() == 0) {
                     scan::Pool search_pool;
-                    scan::stream_hits_ahead(*searched, scope, pool, search_pool, take, {}, false);
+                    scan::stream_hits_ahead(*searched, scope, pool, search_pool, take, {},
+                                            [&](scan::Grouped& batch, scan::Pool& threads) {
+                                                report.prepare_levelled(batch, threads);
+                                            });
                 } else {
                     scan::stream_hits(*searched, scope, pool, take);
                 }

@@ -9,6 +9,9 @@
 #include "scan/lines.h"
 
 #include <algorithm>
+#include <optional>
+#include <mutex>
+#include <deque>
 #include <atomic>
 #include <array>
 #include <charconv>
@@ -296,6 +299,19 @@ struct LevelledRow {
     LevelCell cell;
 };
 
+// A receiver's rows in a batch's rows [b, e), of which the first `kept`
+// pass, in margin order.
+struct LevelJob {
+    std::size_t b, e, kept = 0;
+};
+
+// A batch's rows and receivers made ahead, known by the batch's first block.
+struct PreparedRows {
+    const void* tag = nullptr;
+    BigVector<LevelledRow> rows;
+    std::vector<LevelJob> jobs;
+};
+
 const Hit& hit_at(const Grouped& batch, std::uint32_t at) {
     return batch.blocks[at >> Grouped::block_bits][at & ((1u << Grouped::block_bits) - 1)];
 }
@@ -477,6 +493,12 @@ struct Report::State {
     int held_rx = -1;
     std::vector<ReadyRows> ready{};
     BigVector<LevelledRow> batch_rows{};  // the batch's rows, kept from batch to batch
+    // Rows made on the search's threads (prepare_levelled), with their own
+    // tallies and scratch, waiting for their batches in order.
+    std::vector<LevelTally> tallies_ahead{};
+    std::vector<rf::Levels::AtReceiver> rows_ahead{};
+    std::mutex prepared_m{};
+    std::deque<PreparedRows> prepared{};
     std::vector<LevelTally> tallies{};  // one for each thread
     AboveSample sample{};
     std::vector<rf::Levels::AtReceiver> rows{};
@@ -715,7 +737,9 @@ std::string worst_text(double worst) {
 
 }  // namespace
 
-void Report::add_levelled(Grouped& batch) {
+void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& tallies,
+                         std::vector<rf::Levels::AtReceiver>& scratch, BigVector<LevelledRow>& rows_out,
+                         std::vector<LevelJob>& jobs) {
     State& s = *s_;
     const rf::Levels& levels = *s.levelled.levels;
     const std::size_t top = s.levelled.top;
@@ -723,12 +747,12 @@ void Report::add_levelled(Grouped& batch) {
     // First each hit's level, in stretches of equal size over the threads,
     // into a row at its place in the batch (marked dropped when the margin
     // filter leaves it out)...
-    s.batch_rows.resize(batch.size());
-    LevelledRow* rows = s.batch_rows.data();
+    rows_out.resize(batch.size());
+    LevelledRow* rows = rows_out.data();
     constexpr std::size_t stretch = 1 << 15;
-    s.pool.run((batch.size() + stretch - 1) / stretch, [&](std::size_t piece) {
-        LevelTally& t = s.tallies[Pool::worker()];
-        rf::Levels::AtReceiver& row = s.rows[Pool::worker()];
+    pool.run((batch.size() + stretch - 1) / stretch, [&](std::size_t piece) {
+        LevelTally& t = tallies[Pool::worker()];
+        rf::Levels::AtReceiver& row = scratch[Pool::worker()];
         t.size_for(s.site);
         const std::size_t from = piece * stretch, to = std::min(batch.size(), from + stretch);
         std::size_t r = std::upper_bound(start.begin(), start.end(), from) - start.begin() - 1;
@@ -790,14 +814,11 @@ void Report::add_levelled(Grouped& batch) {
         }
     });
     // ... then each receiver's rows put in order where they lie.
-    struct Job {
-        std::size_t b, e, kept = 0;
-    };
-    std::vector<Job> jobs;
+    jobs.clear();
     for (std::size_t r = 0; r + 1 < start.size(); ++r)
         if (start[r + 1] > start[r]) jobs.push_back({start[r], start[r + 1]});
-    s.pool.run(jobs.size(), [&](std::size_t j) {
-        Job& job = jobs[j];
+    pool.run(jobs.size(), [&](std::size_t j) {
+        LevelJob& job = jobs[j];
         const std::span<LevelledRow> of_rx(rows + job.b, job.e - job.b);
         if (s.levelled.summary_only) {
             // No lines: how many there would be is all that counts.
@@ -808,8 +829,40 @@ void Report::add_levelled(Grouped& batch) {
         }
         job.kept = margin_order(of_rx, [&](const LevelledRow& r) -> const Hit& { return hit_at(batch, r.at); }, top);
     });
+}
+
+void Report::prepare_levelled(Grouped& batch, Pool& pool) {
+    State& s = *s_;
+    if (!s.levelled.levels || batch.size() == 0) return;
+    if (s.tallies_ahead.size() < pool.size()) {
+        s.tallies_ahead.resize(pool.size());
+        s.rows_ahead.resize(pool.size());
+    }
+    PreparedRows ready;
+    ready.tag = batch.blocks.front().data();
+    level_batch(batch, pool, s.tallies_ahead, s.rows_ahead, ready.rows, ready.jobs);
+    std::lock_guard lock(s.prepared_m);
+    s.prepared.push_back(std::move(ready));
+}
+
+void Report::add_levelled(Grouped& batch) {
+    State& s = *s_;
+    const std::size_t top = s.levelled.top;
+    // The rows made ahead for this batch (prepare_levelled), or made here.
+    std::optional<PreparedRows> made;
+    {
+        std::lock_guard lock(s.prepared_m);
+        if (!s.prepared.empty() && s.prepared.front().tag == batch.blocks.front().data()) {
+            made = std::move(s.prepared.front());
+            s.prepared.pop_front();
+        }
+    }
+    std::vector<LevelJob> own_jobs;
+    if (!made) level_batch(batch, s.pool, s.tallies, s.rows, s.batch_rows, own_jobs);
+    const std::vector<LevelJob>& jobs = made ? made->jobs : own_jobs;
+    const LevelledRow* rows = made ? made->rows.data() : s.batch_rows.data();
     for (std::size_t j = 0; j < jobs.size(); ++j) {
-        const Job& job = jobs[j];
+        const LevelJob& job = jobs[j];
         const int rx = batch.hit(job.b).rx;
         const std::span<const LevelledRow> ordered(rows + job.b, job.kept);
         // The batch's last receiver may go on in the next one, and the one
@@ -875,6 +928,7 @@ void Report::finish_levelled() {
     const Site& site = s.site;
     LevelTally all;
     all.size_for(site);
+    for (LevelTally& t : s.tallies_ahead) s.tallies.push_back(std::move(t));
     for (LevelTally& t : s.tallies) {
         if (t.per_tx.empty()) continue;
         for (int o = 0; o < 10; ++o) all.per_order[o] += t.per_order[o];

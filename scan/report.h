@@ -106,8 +106,16 @@ public:
     // it one of the hits that were added.
     void finish(const Summary* exact);
 
+    // For a levelled report, on another thread while an earlier batch is
+    // added: the batch's levels and each receiver's margin order, made
+    // with `pool`, for add() to take when the batch comes.
+    void prepare_levelled(Grouped& batch, Pool& pool);
+
 private:
     void add_levelled(Grouped& batch);
+    void level_batch(Grouped& batch, Pool& pool, std::vector<struct LevelTally>& tallies,
+                     std::vector<rf::Levels::AtReceiver>& scratch, BigVector<struct LevelledRow>& rows,
+                     std::vector<struct LevelJob>& jobs);
     void flush_levelled(bool last);
     void finish_levelled();
     struct State;

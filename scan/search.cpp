@@ -1712,7 +1712,7 @@ bool prepare(const Site& site, Scope& s, std::vector<std::uint32_t>& by_rank) {
 
 void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
                        const std::function<void(Grouped&)>& take, const std::function<void(Pool&)>& after,
-                       bool order) {
+                       const std::function<void(Grouped&, Pool&)>& make_ready) {
     Scope s = scope;
     std::vector<std::uint32_t> by_rank;
     auto done_here = [&] {
@@ -1743,7 +1743,10 @@ void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& s
             // Each batch is put in order here while the taker is busy with
             // the last; once it waits, the rest is left to it.
             stream_batches(site, part, search_pool, by_rank, [&](Grouped& g) {
-                if (order) put_groups_in_order(g, search_pool, 0, [&] { return handoff.taker_waits(); });
+                if (make_ready)
+                    make_ready(g, search_pool);
+                else
+                    put_groups_in_order(g, search_pool, 0, [&] { return handoff.taker_waits(); });
                 handoff.give(g);
             });
             if (after) after(search_pool);

@@ -168,10 +168,12 @@ void stream_hits(const Site& site, const Scope& scope, Pool& pool, const std::fu
 // if given, runs once the search is done, on the searching thread with
 // search_pool while the last batch is taken, or with `pool` when there was
 // no searching thread.
-// With order false, the batches are handed on as they are found.
+// `make_ready`, if given, is what the searching side does to each batch
+// with search_pool instead of putting it in order.
 void stream_hits_ahead(const Site& site, const Scope& scope, Pool& pool, Pool& search_pool,
                        const std::function<void(Grouped&)>& take,
-                       const std::function<void(Pool&)>& after = {}, bool order = true);
+                       const std::function<void(Pool&)>& after = {},
+                       const std::function<void(Grouped&, Pool&)>& make_ready = {});
 
 // Puts the hits of each receiver of more than `from` hits in report order,
 // in the places they hold (the index unchanged), a receiver a task on the

@@ -91,10 +91,12 @@ std::map<std::string, std::vector<Row>> expected(const rf::Site& site, const rf:
     return out;
 }
 
-// The CSV lines of a levelled report made in small batches, by receiver.
+// The CSV lines of a levelled report made in small batches, by receiver;
+// with `ahead`, each batch searched, levelled and put in margin order on
+// threads of its own while the last is written.
 std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, const rf::Levels& levels,
                                                          rf::Orders orders, rf::Pool& pool, scan::Levelled how,
-                                                         std::size_t budget) {
+                                                         std::size_t budget, bool ahead = false) {
     how.levels = &levels;
     std::string out;
     scan::Report report(site, Format::csv, std::nullopt, orders, pool, [&](std::string_view t) { out += t; }, {},
@@ -102,7 +104,14 @@ std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, c
     scan::Scope scope;
     scope.orders = orders;
     scope.budget = budget;
-    scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) { report.add(g); });
+    if (ahead) {
+        rf::Pool search_pool(3);
+        scan::stream_hits_ahead(
+            site, scope, pool, search_pool, [&](scan::Grouped& g) { report.add(g); }, {},
+            [&](scan::Grouped& g, rf::Pool& threads) { report.prepare_levelled(g, threads); });
+    } else {
+        scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) { report.add(g); });
+    }
     report.finish(nullptr);
     std::map<std::string, std::vector<std::string>> by_rx;
     std::istringstream in(out);
@@ -159,19 +168,22 @@ TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
         std::size_t top;
         double min_margin;
         std::size_t budget;  // hits held at once: small ones split receivers
+        bool ahead = false;
     };
     const Case cases[] = {
         {"whole list", 0, -std::numeric_limits<double>::infinity(), 0},
         {"whole list in slices", 0, -std::numeric_limits<double>::infinity(), 40},
+        {"whole list in slices, searched ahead", 0, -std::numeric_limits<double>::infinity(), 40, true},
         {"top 5", 5, -std::numeric_limits<double>::infinity(), 40},
         {"min margin", 0, median, 0},
         {"min margin and top 3", 3, median, 40},
+        {"min margin and top 3, searched ahead", 3, median, 40, true},
     };
     for (const Case& c : cases) {
         scan::Levelled how;
         how.top = c.top;
         how.min_margin = c.min_margin;
-        const auto got = reported(site, levels, orders, pool, how, c.budget);
+        const auto got = reported(site, levels, orders, pool, how, c.budget, c.ahead);
         for (const auto& [rx, rows] : whole) {
             std::vector<std::string> want;
             for (const Row& r : rows)

@@ -4,6 +4,7 @@
 #include "scan/lines.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
 #include <charconv>
@@ -37,10 +38,6 @@ char* spaces(char* at, std::size_t n) {
 }
 
 char* put_int(char* at, int v) { return std::to_chars(at, at + 12, v).ptr; }
-
-char* put_right(char* at, double v, int decimals, std::size_t width) {
-    return rf::write_fixed_right(at, v, decimals, width);
-}
 
 using rf::fixed_width;
 
@@ -283,88 +280,88 @@ void LineWriter::renew_id() {
 
 namespace {
 
-// The texts from a line's frequency to its offset that this thread wrote
-// last, in a small table by their numbers.  On a raster a receiver's lines
-// share a few frequencies and offsets, in report order in long runs and in
-// margin order mixed: their text is then copied, not made again.
-struct NumbersMemo {
+// A text that this thread wrote last for a writer and a key: copied when
+// the same comes again instead of made anew.  On a raster a receiver's
+// lines share a few frequencies and offsets (in report order in long
+// runs, in margin order mixed), and in margin order its rows come in runs
+// of one level and margin to the tenth.
+struct TextMemo {
     static constexpr std::size_t most = 64;
-    std::uint64_t writer = 0;
-    double product = 0, offset = 0;
-    int pd = -1, od = -1;
+    using Key = std::array<std::uint64_t, 3>;
+    std::uint64_t writer = 0;  // LineWriter::id_; 0 for none
+    Key key{};
     std::size_t size = 0;
     char text[most];
+    // The text copied to `at` (line room allows the whole `most`) and its
+    // end, or null when this is another's.
+    char* put(char* at, std::uint64_t of, const Key& k) const {
+        if (writer != of || key != k) return nullptr;
+        std::memcpy(at, text, most);
+        return at + size;
+    }
+    void keep(std::uint64_t of, const Key& k, const char* from, const char* to) {
+        size = static_cast<std::size_t>(to - from);
+        writer = size <= most ? of : 0;
+        key = k;
+        if (writer) std::memcpy(text, from, size);
+    }
 };
-constexpr std::size_t numbers_memos = 16;
-thread_local NumbersMemo numbers_memo[numbers_memos];
 
-std::size_t memo_place(double product, double offset) {
-    std::uint64_t a, b;
-    std::memcpy(&a, &product, sizeof a);
-    std::memcpy(&b, &offset, sizeof b);
-    return ((a ^ (b * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull) >> 60;
+std::uint64_t bits_of(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
 }
 
-// A receiver's frequency as this thread wrote it last.
-struct ReceiverMemo {
-    std::uint64_t writer = 0;
-    std::size_t rx = 0, size = 0;
-    char text[NumbersMemo::most];
-};
-thread_local ReceiverMemo receiver_memo;
+// The frequencies and offsets in a small table by their bits; the
+// receiver's frequency and the level and margin one each.
+thread_local TextMemo numbers_memo[16];
+thread_local TextMemo receiver_memo, level_memo;
+
+std::size_t memo_place(double product, double offset) {
+    return ((bits_of(product) ^ (bits_of(offset) * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull) >> 60;
+}
 
 }  // namespace
 
 char* LineWriter::put_rx_freq(char* at, std::size_t rx, int decimals) const {
-    ReceiverMemo& memo = receiver_memo;
-    if (memo.writer == id_ && memo.rx == rx) {
-        std::memcpy(at, memo.text, NumbersMemo::most);
-        return at + memo.size;
-    }
+    const TextMemo::Key key{rx, std::uint64_t(decimals), 0};
+    if (char* end = receiver_memo.put(at, id_, key)) return end;
     char* const end = rf::write_fixed(at, site_.rx[rx].freq, decimals);
-    const std::size_t size = static_cast<std::size_t>(end - at);
-    if (size <= NumbersMemo::most) {
-        memo.writer = id_;
-        memo.rx = rx;
-        memo.size = size;
-        std::memcpy(memo.text, at, size);
-    }
+    receiver_memo.keep(id_, key, at, end);
     return end;
 }
 
-// The frequency |product| and the offset, and what lies between them, in
-// the line's format.
-char* LineWriter::put_numbers(char* at, double product, double offset, int pd, int od) const {
-    NumbersMemo& memo = numbers_memo[memo_place(product, offset)];
-    if (memo.writer == id_ && memo.product == product && memo.offset == offset && memo.pd == pd && memo.od == od) {
-        std::memcpy(at, memo.text, NumbersMemo::most);
-        return at + memo.size;
-    }
-    char* const from = at;
+// Two numbers of a line and what lies between them, in the line's format:
+// the table's right-aligned in their widths, JSON's with the second's key.
+char* LineWriter::put_pair(char* at, double a, int da, std::size_t wa, double b, int db, std::size_t wb,
+                           std::string_view json_key) const {
     switch (format_) {
         case Format::text:
-            at = put_right(at, product, pd, widths_.freq);
+            at = rf::write_fixed_right(at, a, da, wa);
             at = spaces(at, 2);
-            at = put_right(at, offset, od, widths_.offset);
-            break;
+            return rf::write_fixed_right(at, b, db, wb);
         case Format::csv:
-            at = rf::write_fixed(at, product, pd);
+            at = rf::write_fixed(at, a, da);
             *at++ = ',';
-            at = rf::write_fixed(at, offset, od);
-            break;
+            return rf::write_fixed(at, b, db);
         case Format::json:
         case Format::jsonl:
-            at = rf::write_fixed(at, product, pd);
-            at = put(at, ",\"offset\":");
-            at = rf::write_fixed(at, offset, od);
-            break;
-    }
-    const std::size_t size = static_cast<std::size_t>(at - from);
-    if (size <= NumbersMemo::most) {
-        memo = {id_, product, offset, pd, od, size, {}};
-        std::memcpy(memo.text, from, size);
+            at = rf::write_fixed(at, a, da);
+            at = put(at, json_key);
+            return rf::write_fixed(at, b, db);
     }
     return at;
+}
+
+// The frequency |product| and the offset.
+char* LineWriter::put_numbers(char* at, double product, double offset, int pd, int od) const {
+    TextMemo& memo = numbers_memo[memo_place(product, offset)];
+    const TextMemo::Key key{bits_of(product), bits_of(offset), std::uint64_t(pd) << 32 | std::uint32_t(od)};
+    if (char* end = memo.put(at, id_, key)) return end;
+    char* const end = put_pair(at, product, pd, widths_.freq, offset, od, widths_.offset, ",\"offset\":");
+    memo.keep(id_, key, at, end);
+    return end;
 }
 
 bool LineWriter::self_of(const Hit& h) const {
@@ -490,55 +487,18 @@ long long tenths(float v) {
     return n;
 }
 
-// The text of a known level and margin as this thread wrote it last: in
-// margin order a receiver's rows come in runs of one margin to the tenth.
-struct LevelMemo {
-    std::uint64_t writer = 0;
-    long long level = 0, margin = 0;
-    std::size_t size = 0;
-    char text[64];
-};
-thread_local LevelMemo level_memo;
-
 }  // namespace
 
-// The level and the margin, one decimal each, and what lies between them.
+// The level and the margin, one decimal each.
 char* LineWriter::put_level_margin(char* at, float level, float margin) const {
-    LevelMemo& memo = level_memo;
     const long long l = tenths(level), m = tenths(margin);
-    if (memo.writer == id_ && memo.level == l && memo.margin == m && l != std::numeric_limits<long long>::min() &&
-        m != std::numeric_limits<long long>::min()) {
-        std::memcpy(at, memo.text, sizeof memo.text);
-        return at + memo.size;
-    }
-    char* const from = at;
-    switch (format_) {
-        case Format::text:
-            at = put_right(at, level, 1, level_width);
-            at = spaces(at, 2);
-            at = put_right(at, margin, 1, margin_width);
-            break;
-        case Format::csv:
-            at = rf::write_fixed(at, level, 1);
-            *at++ = ',';
-            at = rf::write_fixed(at, margin, 1);
-            break;
-        case Format::json:
-        case Format::jsonl:
-            at = rf::write_fixed(at, level, 1);
-            at = put(at, ",\"margin\":");
-            at = rf::write_fixed(at, margin, 1);
-            break;
-    }
-    const std::size_t size = static_cast<std::size_t>(at - from);
-    if (size <= sizeof memo.text) {
-        memo.writer = id_;
-        memo.level = l;
-        memo.margin = m;
-        memo.size = size;
-        std::memcpy(memo.text, from, size);
-    }
-    return at;
+    const bool plain = l != std::numeric_limits<long long>::min() && m != std::numeric_limits<long long>::min();
+    const TextMemo::Key key{std::uint64_t(l), std::uint64_t(m), 0};
+    if (plain)
+        if (char* end = level_memo.put(at, id_, key)) return end;
+    char* const end = put_pair(at, level, 1, level_width, margin, 1, margin_width, ",\"margin\":");
+    if (plain) level_memo.keep(id_, key, at, end);
+    return end;
 }
 
 char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) const {

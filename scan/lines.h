@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rf/format.h"
@@ -151,6 +152,8 @@ private:
     char* put_numbers(char* at, double product, double offset, int pd, int od) const;
     char* put_rx_freq(char* at, std::size_t rx, int decimals) const;
     char* put_level_margin(char* at, float level, float margin) const;
+    char* put_pair(char* at, double a, int da, std::size_t wa, double b, int db, std::size_t wb,
+                   std::string_view json_key) const;
 };
 
 // The JSON document around the hits: `{"hits": [` (LineWriter::head),

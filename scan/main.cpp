@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <new>
@@ -105,6 +106,22 @@ void keep_memory() {
 std::size_t hit_budget() {
     const std::size_t limit = address_limit();
     return limit == 0 ? 0 : std::max<std::size_t>(limit / 8 / 96, 1024);
+}
+
+// The hits in batches, each handed to `take`: the next searched (and made
+// ready, see scan::stream_hits_ahead) on threads of its own while the last
+// is taken; within a limit of the address space, whose share each thread's
+// stack takes, one after the other.  `after` runs once the search is done.
+void stream_batches(const scan::Site& site, const scan::Scope& scope, scan::Pool& pool,
+                    const std::function<void(scan::Grouped&)>& take, const std::function<void(scan::Pool&)>& after,
+                    const std::function<void(scan::Grouped&, scan::Pool&)>& make_ready = {}) {
+    if (address_limit() != 0) {
+        scan::stream_hits(site, scope, pool, take);
+        if (after) after(pool);
+        return;
+    }
+    scan::Pool search_pool;
+    scan::stream_hits_ahead(site, scope, pool, search_pool, take, after, make_ready);
 }
 
 // Levels are worked out once a transmitter gives its power.
@@ -388,15 +405,9 @@ int main(int argc, char** argv) {
             // levels worked out and its rows put in margin order while the
             // last is written.
             if (search_orders.mask != 0 && !searched->rx.empty()) {
-                if (address_limit() == 0) {
-                    scan::Pool search_pool;
-                    scan::stream_hits_ahead(*searched, scope, pool, search_pool, take, {},
-                                            [&](scan::Grouped& batch, scan::Pool& threads) {
-                                                report.prepare_levelled(batch, threads);
-                                            });
-                } else {
-                    scan::stream_hits(*searched, scope, pool, take);
-                }
+                stream_batches(*searched, scope, pool, take, {}, [&](scan::Grouped& batch, scan::Pool& threads) {
+                    report.prepare_levelled(batch, threads);
+                });
             }
             // The other mechanisms' findings follow the table, unlevelled.
             if (!opt.summary) report.add_findings(findings, scan::finding_decimals(site, opt.decimals), {}, {});
@@ -450,22 +461,14 @@ int main(int argc, char** argv) {
             report.add(batch);
             if (picture) picture->add(batch, pool);
         };
-        // The next batch is searched on threads of its own while the last
-        // one is written; within a limit of the address space, whose
-        // share each thread's stack takes, one after the other.  The
-        // summary's counts, when they come from the sorted sums, are made
-        // on the search's threads once it is done, while the last lines
-        // are written.
+        // The summary's counts, when they come from the sorted sums, are
+        // made on the search's threads once it is done, while the last
+        // lines are written.
         std::optional<std::pair<scan::Summary, std::uint64_t>> counted_early;
-        if (address_limit() == 0) {
-            scan::Pool search_pool;
-            const bool by_sums = report.has_summary() && !counted;
-            scan::stream_hits_ahead(site, scope, pool, search_pool, take, [&](scan::Pool& threads) {
-                if (by_sums) counted_early = exact_counts(nullptr, &threads);
-            });
-        } else {
-            scan::stream_hits(site, scope, pool, take);
-        }
+        const bool by_sums = report.has_summary() && !counted;
+        stream_batches(site, scope, pool, take, [&](scan::Pool& threads) {
+            if (by_sums) counted_early = exact_counts(nullptr, &threads);
+        });
         const int finding_decimals = scan::finding_decimals(site, opt.decimals);
         if (responses) {
             // Listed whole, they are counted as written; cut, counted apart.

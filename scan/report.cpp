@@ -420,6 +420,8 @@ struct AboveSample {
     }
 };
 
+constexpr std::uint16_t no_tx = 0xFFFF;  // a two-tone hit's third term; in the fix list, a hit taken away
+
 // What one thread tallies of the hits of a levelled report that pass.
 struct LevelTally {
     std::array<std::uint64_t, 10> per_order{};
@@ -430,7 +432,6 @@ struct LevelTally {
     // The transmitters of each hit above threshold in the sample (see
     // AboveSample), at the sample's level `shift` as this thread saw it last.
     std::vector<std::array<std::uint16_t, 3>> above_tx;
-    std::vector<float> above_weight;  // of the threads' put together: 2^shift each
     bool above_all = true;            // above_tx holds every one
     unsigned shift = 0;
     std::uint64_t unpublished = 0;  // kept, not yet added to the sample's count
@@ -663,31 +664,62 @@ struct HarmFix {
     std::uint32_t tx;
     std::uint64_t removed, remaining;
 };
-// Of a sample, each kept hit counts for its weight (whole counts when
+// The hits above threshold that the fix list is made of: the threads'
+// lists of their transmitters, and the weight of each (whole counts when
 // every hit is kept).
-std::vector<HarmFix> harm_fix(const LevelTally& all, std::size_t lines) {
-    std::vector<HarmFix> out;
-    std::vector<std::array<std::uint16_t, 3>> left = all.above_tx;
-    std::vector<float> weight = all.above_weight;
-    std::vector<double> per(all.per_tx.size(), 0);
-    std::uint64_t remaining = all.above;
-    while (out.size() < lines && !left.empty()) {
-        std::fill(per.begin(), per.end(), 0);
-        for (std::size_t k = 0; k < left.size(); ++k)
-            for (std::uint16_t x : left[k])
-                if (x != 0xFFFF) per[x] += weight[k];
-        const auto best = static_cast<std::uint32_t>(std::max_element(per.begin(), per.end()) - per.begin());
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < left.size(); ++k)
-            if (left[k][0] != best && left[k][1] != best && left[k][2] != best) {
-                left[kept] = left[k];
-                weight[kept++] = weight[k];
+struct AboveLists {
+    std::vector<std::vector<std::array<std::uint16_t, 3>>*> lists;
+    float weight = 1;
+    std::uint64_t total = 0;  // every hit above threshold, kept or not
+};
+
+// The greedy fix list: the transmitter in the most hits goes, and the
+// others lose the hits they had with it.  Each step is one pass over the
+// lists on the pool, the hits of the chosen one marked taken away, and
+// each thread's losses added up after it; ties go to the lowest index.
+std::vector<HarmFix> harm_fix(const AboveLists& above, std::size_t transmitters, std::size_t lines, Pool& pool) {
+    struct Piece {
+        std::array<std::uint16_t, 3>* b;
+        std::array<std::uint16_t, 3>* e;
+    };
+    std::vector<Piece> pieces;
+    constexpr std::size_t piece_size = 1 << 16;
+    for (auto* list : above.lists)
+        for (std::size_t b = 0; b < list->size(); b += piece_size)
+            pieces.push_back({list->data() + b, list->data() + std::min(list->size(), b + piece_size)});
+    std::vector<std::vector<std::int64_t>> change(pool.size(), std::vector<std::int64_t>(transmitters, 0));
+    std::vector<std::int64_t> in(transmitters, 0);  // each one's kept hits not yet taken away
+    // Each piece's hits: counted at first (best none), then those of best
+    // taken away, their other transmitters' counts lowered.
+    auto pass = [&](std::uint32_t best) {
+        pool.run(pieces.size(), [&](std::size_t p) {
+            std::int64_t* d = change[Pool::worker()].data();
+            for (auto* h = pieces[p].b; h != pieces[p].e; ++h) {
+                auto& tx = *h;
+                if (tx[0] == no_tx) continue;
+                if (best == no_tx) {
+                    for (std::uint16_t x : tx)
+                        if (x != no_tx) ++d[x];
+                } else if (tx[0] == best || tx[1] == best || tx[2] == best) {
+                    for (std::uint16_t x : tx)
+                        if (x != no_tx) --d[x];
+                    tx[0] = no_tx;
+                }
             }
-        left.resize(kept);
-        weight.resize(kept);
-        const std::uint64_t removed = std::min<std::uint64_t>(std::llround(per[best]), remaining);
+        });
+        for (auto& d : change)
+            for (std::size_t t = 0; t < transmitters; ++t) in[t] += std::exchange(d[t], 0);
+    };
+    pass(no_tx);
+    std::vector<HarmFix> out;
+    std::uint64_t remaining = above.total;
+    while (out.size() < lines && !pieces.empty()) {
+        const auto best = static_cast<std::uint32_t>(std::max_element(in.begin(), in.end()) - in.begin());
+        if (in[best] == 0) break;
+        const std::uint64_t removed = std::min<std::uint64_t>(std::llround(double(in[best]) * above.weight), remaining);
         remaining -= removed;
         out.push_back({best, removed, remaining});
+        if (out.size() < lines) pass(best);
     }
     return out;
 }
@@ -798,7 +830,7 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
                     if (margin > 0) {
                         ++t.above;
                         ++t.above_rx[rx];
-                        t.add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : std::uint16_t(0xFFFF)}, s.sample,
+                        t.add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : no_tx}, s.sample,
                                     above_kept_most);
                     }
                 } else {
@@ -944,19 +976,23 @@ void Report::finish_levelled() {
         all.unknown += t.unknown;
         all.partial += t.partial;
         all.above += t.above;
-        // Each thread's sample at the last level of all.
-        const unsigned shift = s.sample.shift.load();
-        for (const auto& e : t.above_tx)
-            if (AboveSample::keeps(e, shift)) all.above_tx.push_back(e);
-        all.above_all = shift == 0;
-        t = LevelTally{};
     }
-    all.above_weight.assign(all.above_tx.size(), float(std::uint64_t{1} << s.sample.shift.load()));
     if (!has_summary()) return;
+    // Each thread's sample at the last level of all.
+    const unsigned shift = s.sample.shift.load();
+    all.above_all = shift == 0;
+    AboveLists above{{}, float(std::uint64_t{1} << shift), all.above};
+    for (LevelTally& t : s.tallies)
+        if (!t.above_tx.empty()) above.lists.push_back(&t.above_tx);
+    if (shift > 0)
+        s.pool.run(above.lists.size(), [&](std::size_t k) {
+            auto& list = *above.lists[k];
+            std::erase_if(list, [&](const auto& e) { return !AboveSample::keeps(e, shift); });
+        });
     const rf::Levels& levels = *s.levelled.levels;
     const int decimals = std::max(site.tx_decimals, site.rx_decimals);
     const auto ranked = all.hits_rx.empty() ? std::vector<std::uint32_t>{} : by_harm(site, all);
-    const auto fix = harm_fix(all, 10);
+    const auto fix = harm_fix(above, site.tx.size(), 10, s.pool);
     const auto d = s.levelled.defaulted.value_or(levels.defaulted());
     const std::string warning = rf::levels_warning(levels.figures());
     std::string notes = listing_notes(s.listing, decimals);

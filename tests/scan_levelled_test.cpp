@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -327,3 +328,52 @@ TEST(ScanLevelled, SummaryRankedByHarm) {
 }
 
 }  // namespace
+
+// The fix list against a greedy worked out here from every hit above
+// threshold: the transmitter in the most of those left goes, ties to the
+// lowest index.  The report is made in small batches, levelled on threads
+// of their own, so that the hits above threshold are spread over many
+// threads' lists.
+TEST(ScanLevelled, FixListIsTheGreedyOfTheHitsAboveThreshold) {
+    const rf::Site site = levelled_site();
+    const rf::Levels levels(site, {}, 1e6);
+    rf::Pool pool(4);
+    const rf::Orders orders{(1u << 3) | (1u << 5)};
+    std::vector<std::vector<std::uint32_t>> above;
+    rf::Levels::AtReceiver at;
+    for (const Hit& h : scan::find_hits(site, orders, pool)) {
+        levels.fill(at, h.rx);
+        const auto lv = scan::level_of(levels, at, h);
+        if (lv && lv->level - levels.threshold(h.rx) > 0) above.emplace_back(h.tx, h.tx + h.terms);
+    }
+    ASSERT_GT(above.size(), 50u);
+    std::string want;
+    for (std::size_t line = 0; line < 10 && !above.empty(); ++line) {
+        std::vector<std::size_t> in(site.tx.size(), 0);
+        for (const auto& a : above)
+            for (std::uint32_t t : a) ++in[t];
+        const auto best = std::size_t(std::max_element(in.begin(), in.end()) - in.begin());
+        std::erase_if(above, [&](const auto& a) { return std::find(a.begin(), a.end(), best) != a.end(); });
+        want += site.tx[best].name + " " + std::to_string(in[best]) + " " + std::to_string(above.size()) + "\n";
+    }
+
+    scan::Levelled how;
+    how.levels = &levels;
+    std::string out;
+    scan::Report report(site, Format::json, std::nullopt, orders, pool, [&](std::string_view t) { out += t; }, {},
+                        how);
+    scan::Scope scope;
+    scope.orders = orders;
+    scope.budget = 64;
+    rf::Pool search_pool(3);
+    scan::stream_hits_ahead(
+        site, scope, pool, search_pool, [&](scan::Grouped& g) { report.add(g); }, {},
+        [&](scan::Grouped& g, rf::Pool& threads) { report.prepare_levelled(g, threads); });
+    report.finish(nullptr);
+    std::string got;
+    const std::regex entry("\\{\"tx\":\"([^\"]+)\",\"tx_freq\":[^,]+,\"removed\":([0-9]+),\"remaining\":([0-9]+)");
+    const std::string fix = out.substr(out.find("\"fix\":["));
+    for (std::sregex_iterator m(fix.begin(), fix.end(), entry), end; m != end; ++m)
+        got += (*m)[1].str() + " " + (*m)[2].str() + " " + (*m)[3].str() + "\n";
+    EXPECT_EQ(got, want);
+}

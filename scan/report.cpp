@@ -422,8 +422,9 @@ struct AboveSample {
 
 constexpr std::uint16_t no_tx = 0xFFFF;  // a two-tone hit's third term; in the fix list, a hit taken away
 
-// What one thread tallies of the hits of a levelled report that pass.
-struct LevelTally {
+// What one thread tallies of the hits of a levelled report that pass: on
+// cache lines of its own, since it counts every hit.
+struct alignas(64) LevelTally {
     std::array<std::uint64_t, 10> per_order{};
     std::vector<std::uint64_t> per_tx, hits_rx, above_rx, unknown_rx;
     std::vector<double> worst_rx;
@@ -500,6 +501,9 @@ struct Report::State {
     std::vector<rf::Levels::AtReceiver> rows_ahead{};
     std::mutex prepared_m{};
     std::deque<PreparedRows> prepared{};
+    // The rows of batches written, for the next batches to fill: their
+    // pages touched once, not for every batch.
+    std::vector<BigVector<LevelledRow>> spare_rows{};
     std::vector<LevelTally> tallies{};  // one for each thread
     AboveSample sample{};
     std::vector<rf::Levels::AtReceiver> rows{};
@@ -779,7 +783,9 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
     // First each hit's level, in stretches of equal size over the threads,
     // into a row at its place in the batch (marked dropped when the margin
     // filter leaves it out)...
-    rows_out.resize(batch.size());
+    // Rows kept from batch to batch only grow: the pages of a buffer are
+    // written once.
+    if (rows_out.size() < batch.size()) rows_out.resize(batch.size());
     LevelledRow* rows = rows_out.data();
     constexpr std::size_t stretch = 1 << 15;
     pool.run((batch.size() + stretch - 1) / stretch, [&](std::size_t piece) {
@@ -872,6 +878,13 @@ void Report::prepare_levelled(Grouped& batch, Pool& pool) {
     }
     PreparedRows ready;
     ready.tag = batch.blocks.front().data();
+    {
+        std::lock_guard lock(s.prepared_m);
+        if (!s.spare_rows.empty()) {
+            ready.rows = std::move(s.spare_rows.back());
+            s.spare_rows.pop_back();
+        }
+    }
     level_batch(batch, pool, s.tallies_ahead, s.rows_ahead, ready.rows, ready.jobs);
     std::lock_guard lock(s.prepared_m);
     s.prepared.push_back(std::move(ready));
@@ -927,6 +940,10 @@ void Report::add_levelled(Grouped& batch) {
     // Every receiver but the last of the batch is complete: theirs are
     // written, before the batch goes.
     flush_levelled(true);
+    if (made) {
+        std::lock_guard lock(s.prepared_m);
+        s.spare_rows.push_back(std::move(made->rows));
+    }
 }
 
 // Puts the held receiver's rows (in order) among those ready, unless

@@ -788,6 +788,8 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
     if (rows_out.size() < batch.size()) rows_out.resize(batch.size());
     LevelledRow* rows = rows_out.data();
     constexpr std::size_t stretch = 1 << 15;
+    // Only a summary reads the tallies: CSV and JSON lines have none.
+    const bool tallied = has_summary();
     pool.run((batch.size() + stretch - 1) / stretch, [&](std::size_t piece) {
         LevelTally& t = tallies[Pool::worker()];
         rf::Levels::AtReceiver& row = scratch[Pool::worker()];
@@ -808,22 +810,8 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
                 LevelledRow& out = rows[k];
                 out = {at, {}};
                 const auto level = level_of(levels, row, h);
-                // On a station it comes from: listed, counted only with --self.
-                const bool counted = s.levelled.count_self || !s.lines.is_self(h);
-                if (!counted) {
-                    if (level && level->level - threshold < s.levelled.min_margin) {
-                        out.cell.state = dropped;
-                        continue;
-                    }
-                    if (level)
-                        out.cell = {float(level->level), float(level->level - threshold),
-                                    std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx),
-                                    level->partial};
-                    ++t.self_left_out;
-                    continue;
-                }
+                const double margin = level ? level->level - threshold : 0;
                 if (level) {
-                    const double margin = level->level - threshold;
                     if (margin < s.levelled.min_margin) {
                         out.cell.state = dropped;
                         continue;
@@ -831,6 +819,14 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
                     out.cell = {float(level->level), float(margin),
                                 std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx),
                                 level->partial};
+                }
+                if (!tallied) continue;
+                // On a station it comes from: listed, counted only with --self.
+                if (!s.levelled.count_self && s.lines.is_self(h)) {
+                    ++t.self_left_out;
+                    continue;
+                }
+                if (level) {
                     t.worst_rx[rx] = std::max(t.worst_rx[rx], margin);
                     t.partial += level->partial;
                     if (margin > 0) {

@@ -334,63 +334,50 @@ constexpr std::uint8_t dropped = 0xFF;
 
 // Puts one receiver's rows in margin order, ties in report order, leaving
 // out the dropped ones, and keeps the first `top` of them (0: all) at the
-// front of `rows`; returns how many.  Each row's margin_rank above its
-// place makes one word to sort, by a radix sort on the rank (11 bits a
-// pass, skipping the digits in which no rank differs); the few runs of
-// equal margins are then ordered by report_before, and the rows moved
-// once, through the order.
+// front of `rows`; returns how many.  The rows themselves are sorted by a
+// radix sort on their margin_rank (11 bits a pass, the passes counted
+// while the dropped rows are taken out, and those in which every rank has
+// the same digit skipped), which keeps rows of equal rank as they were;
+// the few runs of equal margins are then ordered by report_before.
 template <class Row, class HitOf>
 std::size_t margin_order(std::span<Row> rows, const HitOf& hit_of, std::size_t top) {
-    thread_local std::vector<std::uint64_t> keys, spare;
-    keys.clear();
-    std::uint32_t differ = 0, first = 0;
+    constexpr unsigned digit = 11;
+    constexpr std::uint32_t mask = (1u << digit) - 1;
+    std::uint32_t count[3][1u << digit] = {};
+    std::size_t n = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].cell.state == dropped) continue;
         const std::uint32_t rank = margin_rank(rows[i].cell);
-        if (keys.empty()) first = rank;
-        differ |= rank ^ first;
-        keys.push_back(std::uint64_t{rank} << 32 | i);
+        ++count[0][rank & mask];
+        ++count[1][rank >> digit & mask];
+        ++count[2][rank >> 2 * digit];
+        if (n != i) rows[n] = rows[i];
+        ++n;
     }
-    const std::size_t n = keys.size();
-    if (n <= 64) {
-        std::sort(keys.begin(), keys.end());
-    } else if (differ != 0) {
-        spare.resize(n);
-        std::uint64_t* from = keys.data();
-        std::uint64_t* to = spare.data();
-        constexpr unsigned digit = 11;
-        constexpr std::uint32_t mask = (1u << digit) - 1;
-        std::uint32_t count[1u << digit];
-        for (unsigned shift = 0; shift < 32; shift += digit) {
-            if (((differ >> shift) & mask) == 0) continue;
-            std::fill(std::begin(count), std::end(count), 0u);
-            for (std::size_t i = 0; i < n; ++i) ++count[(from[i] >> (32 + shift)) & mask];
-            std::uint32_t sum = 0;
-            for (auto& c : count) {
-                const std::uint32_t here = c;
-                c = sum;
-                sum += here;
-            }
-            for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> (32 + shift)) & mask]++] = from[i];
-            std::swap(from, to);
-        }
-        if (from != keys.data()) std::copy(from, from + n, keys.data());
+    thread_local std::vector<Row> spare;
+    spare.resize(n);
+    Row* from = rows.data();
+    Row* to = spare.data();
+    for (unsigned pass = 0; pass < 3; ++pass) {
+        std::uint32_t* c = count[pass];
+        if (std::find(c, c + mask + 1, n) != c + mask + 1) continue;  // one digit for all
+        std::uint32_t sum = 0;
+        for (std::uint32_t d = 0; d <= mask; ++d) sum += std::exchange(c[d], sum);
+        const unsigned shift = pass * digit;
+        for (std::size_t i = 0; i < n; ++i) to[c[margin_rank(from[i].cell) >> shift & mask]++] = from[i];
+        std::swap(from, to);
     }
+    if (from != rows.data()) std::copy(from, from + n, rows.data());
     const std::size_t kept = top > 0 ? std::min(top, n) : n;
-    auto place = [](std::uint64_t k) { return static_cast<std::uint32_t>(k); };
     for (std::size_t i = 0; i < kept;) {
+        const std::uint32_t rank = margin_rank(rows[i].cell);
         std::size_t j = i + 1;
-        while (j < n && keys[j] >> 32 == keys[i] >> 32) ++j;
+        while (j < n && margin_rank(rows[j].cell) == rank) ++j;
         if (j - i > 1)
-            std::sort(keys.begin() + i, keys.begin() + j, [&](std::uint64_t a, std::uint64_t b) {
-                return report_before(hit_of(rows[place(a)]), hit_of(rows[place(b)]));
-            });
+            std::sort(rows.begin() + i, rows.begin() + j,
+                      [&](const Row& a, const Row& b) { return report_before(hit_of(a), hit_of(b)); });
         i = j;
     }
-    thread_local std::vector<Row> moved;
-    moved.resize(kept);
-    for (std::size_t i = 0; i < kept; ++i) moved[i] = rows[place(keys[i])];
-    std::copy(moved.begin(), moved.end(), rows.begin());
     return kept;
 }
 

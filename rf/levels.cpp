@@ -83,7 +83,9 @@ double sq(double v) { return v * v; }
 
 // mixing_db looked up for the products of a scan, up to three terms of
 // coefficients up to 9: the report asks it of every hit.
-double mixing_of(std::span<const int> k) {
+// at: the three magnitudes (the third 0 for two terms) as the digits of
+// a number below 1000.
+double mixing_in_table(int at) {
     static const auto table = [] {
         std::vector<double> t(1000);
         for (int a = 0; a < 10; ++a)
@@ -94,6 +96,10 @@ double mixing_of(std::span<const int> k) {
                 }
         return t;
     }();
+    return table[at];
+}
+
+double mixing_of(std::span<const int> k) {
     if (k.size() > 3) return mixing_db(k);
     int at = 0;
     for (std::size_t j = 0; j < 3; ++j) {
@@ -101,7 +107,7 @@ double mixing_of(std::span<const int> k) {
         if (m > 9) return mixing_db(k);
         at = at * 10 + m;
     }
-    return table[at];
+    return mixing_in_table(at);
 }
 
 }  // namespace
@@ -359,16 +365,21 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
                                         const LevelAt& level_at) const {
     int order = 0;
     double sum = 0;
-    std::array<int, 16> k{};
+    std::array<int, 16> k;
     if (terms.size() > k.size()) throw std::invalid_argument("Levels::level_of: more than 16 terms");
     const std::size_t count = terms.size();
+    int digits = 0;  // the magnitudes as decimal digits, for mixing_of's table
     for (std::size_t j = 0; j < count; ++j) {
         const int m = std::abs(terms[j].k);
         order += m;
         sum += m * level_at(terms[j].tx);
         k[j] = terms[j].k;
+        digits = digits * 10 + m;
     }
-    const double in_rx = sum - (order - 1) * intercept(rx, order) + mixing_of(std::span(k.data(), count));
+    const bool in_table = count <= 3 && order <= 9;  // every magnitude a digit
+    const double mixing = in_table ? mixing_in_table(digits * (count == 2 ? 10 : 1))
+                                   : mixing_of(std::span(k.data(), count));
+    const double in_rx = sum - (order - 1) * intercept(rx, order) + mixing;
     double in_tx = nan;
     bool tx_unknown = false;
     if (count == 2) {
@@ -389,8 +400,7 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
     return Level{in_rx, Origin::rx, partial};
 }
 
-double Levels::level_at(AtReceiver& at, std::uint32_t tx) const {
-    if (at.whole || at.made[tx] == at.generation) return at.level[tx];
+double Levels::work_out(AtReceiver& at, std::uint32_t tx) const {
     at.made[tx] = at.generation;
     at.coupling[tx] = coupling_tx_rx(tx, at.rx, tx_hz_[tx]);
     return at.level[tx] = power_[tx] - at.coupling[tx];

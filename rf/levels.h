@@ -149,7 +149,10 @@ public:
     // Bounds need prepare_bounds() first.
     void fill(AtReceiver& at, std::uint32_t rx, Row how = Row::lazy) const;
     // Transmitter tx's level at the row's receiver (worked out if need be).
-    double level_at(AtReceiver& at, std::uint32_t tx) const;
+    double level_at(AtReceiver& at, std::uint32_t tx) const {
+        if (at.whole || at.made[tx] == at.generation) return at.level[tx];
+        return work_out(at, tx);
+    }
 
     // The level of the product Σ k_i·f(tx_i) at a receiver; nothing when
     // neither place can be worked out.  The terms are distinct transmitters.
@@ -186,6 +189,7 @@ public:
     Defaulted defaulted() const { return defaulted_; }
 
 private:
+    double work_out(AtReceiver& at, std::uint32_t tx) const;  // a lazy row's entry, first asked for
     double product_hz(std::span<const Term> terms) const;
     template <class LevelAt>
     std::optional<Level> level_with(std::uint32_t rx, std::span<const Term> terms, const LevelAt& level_at) const;

@@ -787,7 +787,9 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
             const std::size_t e = std::min(start[r + 1], to);
             if (e == b) continue;
             const std::uint32_t rx = batch.hit(b).rx;
-            levels.fill(row, rx);
+            // A receiver of many hits here takes every transmitter's level
+            // at once; one of a few, only those its hits ask for.
+            levels.fill(row, rx, e - b >= s.site.tx.size() ? rf::Levels::Row::whole : rf::Levels::Row::lazy);
             const double threshold = levels.threshold(rx);
             for (std::size_t k = b; k < e; ++k) {
                 // The hits of a group lie scattered over the search's blocks.

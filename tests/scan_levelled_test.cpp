@@ -336,7 +336,7 @@ TEST(ScanLevelled, SummaryRankedByHarm) {
 // threads' lists.
 TEST(ScanLevelled, FixListIsTheGreedyOfTheHitsAboveThreshold) {
     const rf::Site site = levelled_site();
-    const rf::Levels levels(site, {}, 1e6);
+    const rf::Levels levels(site, rf::Isolations::none(site), 1e6);
     rf::Pool pool(4);
     const rf::Orders orders{(1u << 3) | (1u << 5)};
     std::vector<std::vector<std::uint32_t>> above;

@@ -338,9 +338,44 @@ constexpr std::uint8_t dropped = 0xFF;
 // radix sort on their margin_rank (11 bits a pass, the passes counted
 // while the dropped rows are taken out, and those in which every rank has
 // the same digit skipped), which keeps rows of equal rank as they were;
-// the few runs of equal margins are then ordered by report_before.
+// the few runs of equal margins are then ordered by report_before.  A
+// `top` of less than a sixteenth of the rows is chosen instead (margin_top).
+// The first `top` rows in margin order, ties in report order, put at the
+// front of `rows` (the others left in any order): for a `top` much below
+// the rows, chosen (nth_element) instead of sorted.  `top` at least 1.
+template <class Row, class HitOf>
+std::size_t margin_top(std::span<Row> rows, const HitOf& hit_of, std::size_t top) {
+    thread_local std::vector<std::uint64_t> keys;
+    keys.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].cell.state != dropped) keys.push_back(std::uint64_t{margin_rank(rows[i].cell)} << 32 | i);
+    const std::size_t kept = std::min(top, keys.size());
+    if (kept == 0) return 0;
+    auto rank = [](std::uint64_t k) { return static_cast<std::uint32_t>(k >> 32); };
+    auto place = [](std::uint64_t k) { return static_cast<std::uint32_t>(k); };
+    std::nth_element(keys.begin(), keys.begin() + (kept - 1), keys.end());
+    // Every row of a rank below the edge's is kept; of those at the edge,
+    // the first in report order.
+    const std::uint32_t edge = rank(keys[kept - 1]);
+    const auto at_edge = std::partition(keys.begin(), keys.end(), [&](std::uint64_t k) { return rank(k) < edge; });
+    const auto edge_end = std::partition(at_edge, keys.end(), [&](std::uint64_t k) { return rank(k) == edge; });
+    auto by_report = [&](std::uint64_t a, std::uint64_t b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        return report_before(hit_of(rows[place(a)]), hit_of(rows[place(b)]));
+    };
+    std::sort(keys.begin(), at_edge, by_report);
+    const std::size_t from_edge = kept - static_cast<std::size_t>(at_edge - keys.begin());
+    std::partial_sort(at_edge, at_edge + from_edge, edge_end, by_report);
+    thread_local std::vector<Row> moved;
+    moved.resize(kept);
+    for (std::size_t i = 0; i < kept; ++i) moved[i] = rows[place(keys[i])];
+    std::copy(moved.begin(), moved.end(), rows.begin());
+    return kept;
+}
+
 template <class Row, class HitOf>
 std::size_t margin_order(std::span<Row> rows, const HitOf& hit_of, std::size_t top) {
+    if (top > 0 && top < rows.size() / 16) return margin_top(rows, hit_of, top);
     constexpr unsigned digit = 11;
     constexpr std::uint32_t mask = (1u << digit) - 1;
     std::uint32_t count[3][1u << digit] = {};

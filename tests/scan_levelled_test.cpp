@@ -176,6 +176,9 @@ TEST(ScanLevelled, RowsByMarginAndFiltersAgainstTheWholeList) {
         {"whole list in slices", 0, -std::numeric_limits<double>::infinity(), 40},
         {"whole list in slices, searched ahead", 0, -std::numeric_limits<double>::infinity(), 40, true},
         {"top 5", 5, -std::numeric_limits<double>::infinity(), 40},
+        // A receiver's first rows chosen out of many, not sorted: ties at the edge in report order.
+        {"top 1 of a whole receiver", 1, -std::numeric_limits<double>::infinity(), 0},
+        {"top 2 of a whole receiver, min margin", 2, median, 0},
         {"min margin", 0, median, 0},
         {"min margin and top 3", 3, median, 40},
         {"min margin and top 3, searched ahead", 3, median, 40, true},

@@ -332,14 +332,6 @@ std::uint32_t margin_rank(const LevelCell& c) {
 // rows are put in order.
 constexpr std::uint8_t dropped = 0xFF;
 
-// Puts one receiver's rows in margin order, ties in report order, leaving
-// out the dropped ones, and keeps the first `top` of them (0: all) at the
-// front of `rows`; returns how many.  The rows themselves are sorted by a
-// radix sort on their margin_rank (11 bits a pass, the passes counted
-// while the dropped rows are taken out, and those in which every rank has
-// the same digit skipped), which keeps rows of equal rank as they were;
-// the few runs of equal margins are then ordered by report_before.  A
-// `top` of less than a sixteenth of the rows is chosen instead (margin_top).
 // The first `top` rows in margin order, ties in report order, put at the
 // front of `rows` (the others left in any order): for a `top` much below
 // the rows, chosen (nth_element) instead of sorted.  `top` at least 1.
@@ -373,6 +365,14 @@ std::size_t margin_top(std::span<Row> rows, const HitOf& hit_of, std::size_t top
     return kept;
 }
 
+// Puts one receiver's rows in margin order, ties in report order, leaving
+// out the dropped ones, and keeps the first `top` of them (0: all) at the
+// front of `rows`; returns how many.  The rows themselves are sorted by a
+// radix sort on their margin_rank (11 bits a pass, the passes counted
+// while the dropped rows are taken out, and those in which every rank has
+// the same digit skipped), which keeps rows of equal rank as they were;
+// the few runs of equal margins are then ordered by report_before.  A
+// `top` of less than a sixteenth of the rows is chosen instead (margin_top).
 template <class Row, class HitOf>
 std::size_t margin_order(std::span<Row> rows, const HitOf& hit_of, std::size_t top) {
     if (top > 0 && top < rows.size() / 16) return margin_top(rows, hit_of, top);
@@ -455,7 +455,6 @@ struct alignas(64) LevelTally {
     // The transmitters of each hit above threshold in the sample (see
     // AboveSample), at the sample's level `shift` as this thread saw it last.
     std::vector<std::array<std::uint16_t, 3>> above_tx;
-    bool above_all = true;            // above_tx holds every one
     unsigned shift = 0;
     std::uint64_t unpublished = 0;  // kept, not yet added to the sample's count
     void add_above(std::array<std::uint16_t, 3> tx, AboveSample& sample, std::size_t most);
@@ -484,7 +483,6 @@ void LevelTally::add_above(std::array<std::uint16_t, 3> tx, AboveSample& sample,
         above_tx.resize(kept);
         sample.kept.fetch_sub(std::min(dropped, sample.kept.load()));
         shift = now;
-        above_all = false;
     }
     if (!AboveSample::keeps(tx, shift)) return;
     above_tx.push_back(tx);
@@ -739,7 +737,7 @@ std::vector<HarmFix> harm_fix(const AboveLists& above, std::size_t transmitters,
     pass(no_tx);
     std::vector<HarmFix> out;
     std::uint64_t remaining = above.total;
-    while (out.size() < lines && !pieces.empty()) {
+    while (out.size() < lines) {
         const auto best = static_cast<std::uint32_t>(std::max_element(in.begin(), in.end()) - in.begin());
         if (in[best] == 0) break;
         const std::uint64_t removed = std::min<std::uint64_t>(std::llround(double(in[best]) * above.weight), remaining);
@@ -1017,7 +1015,7 @@ void Report::finish_levelled() {
     if (!has_summary()) return;
     // Each thread's sample at the last level of all.
     const unsigned shift = s.sample.shift.load();
-    all.above_all = shift == 0;
+    const bool exact = shift == 0;  // every hit above threshold kept
     AboveLists above{{}, float(std::uint64_t{1} << shift), all.above};
     for (LevelTally& t : s.tallies)
         if (!t.above_tx.empty()) above.lists.push_back(&t.above_tx);
@@ -1080,7 +1078,7 @@ void Report::finish_levelled() {
                 for (const HarmFix& f : fix)
                     rows.push_back({site.tx[f.tx].name, fixed_text(site.tx[f.tx].freq, decimals),
                                     std::to_string(f.removed) + " fewer",
-                                    std::to_string(f.remaining) + " left" + (all.above_all ? "" : " (estimate)")});
+                                    std::to_string(f.remaining) + " left" + (exact ? "" : " (estimate)")});
                 out += aligned(rows);
             }
         }
@@ -1120,7 +1118,7 @@ void Report::finish_levelled() {
             j += sep + std::string("{\"tx\":") + json_string(site.tx[f.tx].name) +
                  ",\"tx_freq\":" + fixed_text(site.tx[f.tx].freq, decimals) + ",\"removed\":" +
                  std::to_string(f.removed) + ",\"remaining\":" + std::to_string(f.remaining) +
-                 ",\"exact\":" + (all.above_all ? "true" : "false") + "}";
+                 ",\"exact\":" + (exact ? "true" : "false") + "}";
             sep = ",";
         }
         j += "],\"defaults\":{\"threshold\":" + std::to_string(d.threshold) + ",\"iip2\":" + std::to_string(d.iip2) +

@@ -92,16 +92,14 @@ std::map<std::string, std::vector<Row>> expected(const rf::Site& site, const rf:
     return out;
 }
 
-// The CSV lines of a levelled report made in small batches, by receiver;
-// with `ahead`, each batch searched, levelled and put in margin order on
-// threads of its own while the last is written.
-std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, const rf::Levels& levels,
-                                                         rf::Orders orders, rf::Pool& pool, scan::Levelled how,
-                                                         std::size_t budget, bool ahead = false) {
+// A levelled report made in batches of at most `budget` hits; with
+// `ahead`, each batch searched, levelled and put in margin order on threads
+// of their own while the last is written.
+std::string levelled_report(const rf::Site& site, const rf::Levels& levels, rf::Orders orders, rf::Pool& pool,
+                            scan::Levelled how, Format format, std::size_t budget, bool ahead) {
     how.levels = &levels;
     std::string out;
-    scan::Report report(site, Format::csv, std::nullopt, orders, pool, [&](std::string_view t) { out += t; }, {},
-                        how);
+    scan::Report report(site, format, std::nullopt, orders, pool, [&](std::string_view t) { out += t; }, {}, how);
     scan::Scope scope;
     scope.orders = orders;
     scope.budget = budget;
@@ -114,8 +112,15 @@ std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, c
         scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) { report.add(g); });
     }
     report.finish(nullptr);
+    return out;
+}
+
+// The CSV lines of a levelled report made in small batches, by receiver.
+std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, const rf::Levels& levels,
+                                                         rf::Orders orders, rf::Pool& pool, scan::Levelled how,
+                                                         std::size_t budget, bool ahead = false) {
     std::map<std::string, std::vector<std::string>> by_rx;
-    std::istringstream in(out);
+    std::istringstream in(levelled_report(site, levels, orders, pool, how, Format::csv, budget, ahead));
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial");
@@ -360,19 +365,7 @@ TEST(ScanLevelled, FixListIsTheGreedyOfTheHitsAboveThreshold) {
         want += site.tx[best].name + " " + std::to_string(in[best]) + " " + std::to_string(above.size()) + "\n";
     }
 
-    scan::Levelled how;
-    how.levels = &levels;
-    std::string out;
-    scan::Report report(site, Format::json, std::nullopt, orders, pool, [&](std::string_view t) { out += t; }, {},
-                        how);
-    scan::Scope scope;
-    scope.orders = orders;
-    scope.budget = 64;
-    rf::Pool search_pool(3);
-    scan::stream_hits_ahead(
-        site, scope, pool, search_pool, [&](scan::Grouped& g) { report.add(g); }, {},
-        [&](scan::Grouped& g, rf::Pool& threads) { report.prepare_levelled(g, threads); });
-    report.finish(nullptr);
+    const std::string out = levelled_report(site, levels, orders, pool, {}, Format::json, 64, true);
     std::string got;
     const std::regex entry("\\{\"tx\":\"([^\"]+)\",\"tx_freq\":[^,]+,\"removed\":([0-9]+),\"remaining\":([0-9]+)");
     const std::string fix = out.substr(out.find("\"fix\":["));

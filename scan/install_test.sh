@@ -422,4 +422,22 @@ expect_error "straymix-scan: --isolation: no levels: no transmitter of the site 
   --isolation "$tmp/iso.csv" "$tmp/site.csv"
 expect_error "$tmp/bad-iso.csv:3: unknown station 'Q'" --isolation "$tmp/bad-iso.csv" "$tmp/lv.csv"
 expect_error "straymix-scan: $tmp/missing-iso.csv: No such file or directory" --isolation "$tmp/missing-iso.csv" "$tmp/lv.csv"
+# A --min-margin that leaves a receiver out of the search: the other
+# mechanisms' findings still name the receivers of the whole site.
+cat >"$tmp/pruned.csv" <<'CSV'
+name,freq,role,bandwidth,power,x,y,z
+T1,470.1,tx,0.0125,40,0,0,30
+T2,470.35,tx,0.0125,40,10,0,30
+R1,470.6,rx,0.0125,,0,10,30
+R2,469.85,rx,0.0125,,15000,0,30
+CSV
+for format in "" --csv --json --jsonl; do
+  "$bin" $format --min-margin 0 --min-spacing 0.3 "$tmp/pruned.csv" >"$tmp/pruned.out" ||
+    fail "pruned site $format: exit status $?"
+  for pair in "R2 T1" "R1 T2" "T1 T2"; do
+    read -r rx source <<<"$pair"
+    grep "^[{\"rx:]*$rx[ ,\"]" "$tmp/pruned.out" | grep spacing | grep -q "$source" ||
+      fail "pruned site $format: no spacing finding of $rx from $source"
+  done
+done
 echo "straymix-scan installed: ok"

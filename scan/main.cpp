@@ -410,7 +410,7 @@ int main(int argc, char** argv) {
                 });
             }
             // The other mechanisms' findings follow the table, unlevelled.
-            if (!opt.summary) report.add_findings(findings, scan::finding_decimals(site, opt.decimals), {}, {});
+            if (!opt.summary) report.add_findings(site, findings, scan::finding_decimals(site, opt.decimals), {}, {});
             report.finish(nullptr);
             if (svg_file) svg_file->write(picture->picture());
 #if !defined(__SANITIZE_ADDRESS__)
@@ -488,11 +488,11 @@ int main(int argc, char** argv) {
         // site's, found from the sorted sums rather than from the lines.
         if (report.has_summary()) {
             const auto [exact, self] = counted_early ? *counted_early : exact_counts(&counted);
-            report.add_findings(findings, finding_decimals, kind_lines(exact, self),
+            report.add_findings(site, findings, finding_decimals, kind_lines(exact, self),
                                 scan::kind_counts_json(kinds, exact.hits, self, opt.orders));
             report.finish(&exact);
         } else {
-            report.add_findings(findings, finding_decimals, {}, {});
+            report.add_findings(site, findings, finding_decimals, {}, {});
             report.finish(nullptr);
         }
         if (svg_file) svg_file->write(picture->picture());

@@ -586,18 +586,18 @@ void Report::add(Grouped& grouped) {
     s_->total += grouped.size();
 }
 
-void Report::add_findings(const std::vector<Finding>& findings, int decimals, std::string kind_lines,
-                          std::string kind_members) {
+void Report::add_findings(const Site& of, const std::vector<Finding>& findings, int decimals,
+                          std::string kind_lines, std::string kind_members) {
     State& s = *s_;
     s.kind_lines = std::move(kind_lines);
     s.kind_members = std::move(kind_members);
     if (findings.empty()) return;
     if (s.format == Format::text) {
-        s.put(findings_table(s.site, findings, decimals, rf::utf8_locale()));
+        s.put(findings_table(of, findings, decimals, rf::utf8_locale()));
     } else {
         std::string text;
         for (const Finding& f : findings)
-            text += finding_line(s.site, f, s.format, decimals, nothing_written() && text.empty());
+            text += finding_line(of, f, s.format, decimals, nothing_written() && text.empty());
         s.put(text);
     }
     s.findings += findings.size();

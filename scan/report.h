@@ -93,7 +93,9 @@ public:
     // every hit: in the table a section of their own, in the other formats
     // lines like the hits'.  Their counts by kind go into the summary:
     // kind_lines after the text's, kind_members into the JSON object.
-    void add_findings(const std::vector<Finding>& findings, int decimals, std::string kind_lines,
+    // `of` is the site the findings index: the whole site, which a search
+    // pruned by --min-margin leaves larger than the report's.
+    void add_findings(const Site& of, const std::vector<Finding>& findings, int decimals, std::string kind_lines,
                       std::string kind_members);
     // Lines written elsewhere (the products in the receivers' response
     // windows), `lines` of them, after the hits; and whether nothing has

@@ -18,6 +18,7 @@
 #include "plan/groups.h"
 #include "plan/rules.h"
 #include "plan/trace.h"
+#include "rf/cli.h"
 #include "rf/site.h"
 
 namespace plan {
@@ -26,22 +27,9 @@ namespace {
 
 [[noreturn]] void bad(const std::string& option, const std::string& what) { throw UsageError(option + ": " + what); }
 
+// An option's number with the decimals it is written with.
 Number option_number(const std::string& option, const std::string& text) {
-    try {
-        return read_number(text);
-    } catch (const std::invalid_argument& e) {
-        bad(option, e.what());
-    }
-}
-
-long whole(const std::string& option, const std::string& text, long lo, long hi) {
-    std::string t = text;
-    char* end = nullptr;
-    errno = 0;
-    long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || *end != '\0' || errno != 0 || v < lo || v > hi)
-        bad(option, "'" + text + "' is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
-    return v;
+    return Number{rf::number_value(option, text), rf::decimals_of(text)};
 }
 
 struct Ticker {
@@ -92,7 +80,7 @@ Setup build_problem(const Options& o) {
         im3x3{"--im3x3", &o.im3x3, {}}, bandwidth{"--bandwidth", &o.bandwidth, {}};
     for (Given* g : {&step, &tx_tx, &im3, &im5, &im7, &im9, &im3x3, &bandwidth})
         if (*g->text) g->value = option_number(g->option, **g->text);
-    if (step.value && step.value->value == 0) bad("--step", "must be more than 0");
+    if (step.value && step.value->value == 0) bad("--step", rf::shown_value(*o.step) + " is not above 0");
     if (!step.value) step.value = Number{0.025, 3};
 
     std::vector<GroupRow> rows;
@@ -104,7 +92,7 @@ Setup build_problem(const Options& o) {
         if (o.ranges.empty()) bad("--range", "at least one range is needed (or --groups FILE)");
         GroupRow g;
         g.name = "ch";
-        if (o.count) g.count = whole("--count", *o.count, 1, 1000000);
+        if (o.count) g.count = static_cast<long>(rf::whole_value("--count", *o.count, 1, 1000000));
         for (const auto& r : o.ranges) {
             Span sp;
             try {
@@ -142,12 +130,11 @@ Setup build_problem(const Options& o) {
     std::vector<Occupied> occupied;
     if (o.trace_file) {
         if (!o.threshold) bad("--trace", "needs --threshold DBM");
-        double threshold = 0;
-        auto v = rf::whole_number(*o.threshold);
-        if (!v || !std::isfinite(*v)) bad("--threshold", "'" + *o.threshold + "' is not a level in dBm");
-        threshold = *v;
+        const auto threshold = rf::whole_number(*o.threshold);
+        if (!threshold || !std::isfinite(*threshold))
+            bad("--threshold", rf::shown_value(*o.threshold) + " is not a level in dBm");
         double guard = o.trace_guard ? option_number("--trace-guard", *o.trace_guard).value : 0;
-        occupied = read_trace(read_file(*o.trace_file), *o.trace_file, threshold, guard);
+        occupied = read_trace(read_file(*o.trace_file), *o.trace_file, *threshold, guard);
     } else if (o.threshold) {
         bad("--threshold", "without --trace");
     } else if (o.trace_guard) {
@@ -261,17 +248,17 @@ Setup build_problem(const Options& o) {
 
     SearchOptions& so = s.search;
     if (o.time) {
-        Number t = option_number("--time", *o.time);
-        if (t.value <= 0 || t.value > 1e6) bad("--time", "'" + *o.time + "' is not a number of seconds above 0");
-        so.seconds = t.value;
+        so.seconds = rf::number_value("--time", *o.time);
+        if (so.seconds == 0) bad("--time", rf::shown_value(*o.time) + " is not above 0");
+        if (so.seconds > 1e6) bad("--time", rf::shown_value(*o.time) + " is more than 1000000 seconds");
     }
     if (o.iterations) {
         if (o.time) bad("--iterations", "not with --time");
-        so.iterations = whole("--iterations", *o.iterations, 0, 1000000000);
+        so.iterations = static_cast<long>(rf::whole_value("--iterations", *o.iterations, 0, 1000000000));
         so.seconds = 1e9;
     }
-    if (o.seed) so.seed = static_cast<std::uint64_t>(whole("--seed", *o.seed, 0, 2147483647));
-    if (o.threads) so.threads = static_cast<unsigned>(whole("--threads", *o.threads, 1, 1024));
+    if (o.seed) so.seed = static_cast<std::uint64_t>(rf::whole_value("--seed", *o.seed, 0, 2147483647));
+    if (o.threads) so.threads = static_cast<unsigned>(rf::whole_value("--threads", *o.threads, 1, 1024));
     so.prove = o.prove;
     return s;
 }

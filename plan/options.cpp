@@ -1,8 +1,11 @@
-// Parsing the command line with CLI11: the options' names, their counts and
-// the help text.  Values stay text here.
+// The command line on the programs' shared parser (rf/cli.h): the options'
+// names and the help text.  Values stay text here.
 #include "plan/options.h"
 
 #include <CLI/CLI.hpp>
+
+#include <iterator>
+#include <utility>
 
 namespace plan {
 
@@ -48,13 +51,17 @@ const char* const help_text =
 
 Options parse_args(const std::vector<std::string>& args) {
     Options o;
-    CLI::App app;
+    if (rf::asks_for(args, {"--help", "-h"})) {
+        o.help = true;
+        return o;
+    }
+    if (rf::asks_for(args, {"--version"})) {
+        o.version = true;
+        return o;
+    }
+    CLI::App app("straymix-plan", "straymix-plan");
     app.set_help_flag();
-    // Every valued option takes one value per appearance; the single ones are
-    // counted afterwards so that a second appearance gets a message of ours.
-    std::vector<std::vector<std::string>> store;
-    store.reserve(32);
-    std::vector<std::pair<std::string, std::optional<std::string>*>> names = {
+    const std::pair<const char*, std::optional<std::string>*> valued[] = {
         {"--step", &o.step},          {"--count", &o.count},
         {"--tx-tx", &o.tx_tx},        {"--im3", &o.im3},
         {"--im5", &o.im5},            {"--im7", &o.im7},
@@ -67,55 +74,26 @@ Options parse_args(const std::vector<std::string>& args) {
         {"--threads", &o.threads},    {"--site", &o.site_file},
         {"--svg", &o.svg_file},
     };
-    for (auto& [name, field] : names) {
-        store.emplace_back();
-        app.add_option(name, store.back())->allow_extra_args(false)->type_name("");
-    }
-    app.add_option("--range", o.ranges)->allow_extra_args(false);
-    app.add_option("--exclude", o.excludes)->allow_extra_args(false);
-    app.add_option("--tv", o.tv)->allow_extra_args(false);
+    std::vector<std::string> text(std::size(valued));
+    for (std::size_t i = 0; i < text.size(); ++i) app.add_option(valued[i].first, text[i]);
+    app.add_option("--range", o.ranges);
+    app.add_option("--exclude", o.excludes);
+    app.add_option("--tv", o.tv);
     bool csv = false, json = false;
-    auto* prove = app.add_flag("--prove", o.prove);
-    auto* csv_flag = app.add_flag("--csv", csv);
-    auto* json_flag = app.add_flag("--json", json);
-    auto* help = app.add_flag("-h,--help", o.help);
-    auto* version = app.add_flag("--version", o.version);
-    for (auto* f : {prove, csv_flag, json_flag, help, version}) f->disable_flag_override();
+    app.add_flag("--prove", o.prove);
+    app.add_flag("--csv", csv);
+    app.add_flag("--json", json);
+    rf::parse_command_line(app, args);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (app.get_option(valued[i].first)->count() > 0) *valued[i].second = text[i];
 
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
-        for (const auto& a : args)
-            if (a == "-h" || a == "--help") {
-                Options h;
-                h.help = true;
-                return h;
-            }
-        std::string what = e.what();
-        // CLI11 names the option first, except for words it did not expect.
-        if (what.rfind("The following argument", 0) == 0) {
-            std::string word = what.substr(what.find(':') + 2);
-            word = word.substr(0, word.find(' '));
-            throw UsageError(word + (word.size() > 1 && word[0] == '-' ? ": unknown option" : ": unexpected argument"));
-        }
-        if (what.find(" required") != std::string::npos && what.find("missing") != std::string::npos) what = what.substr(0, what.find(':')) + ": needs a value";
-        throw UsageError(what);
-    }
-    if (o.help || o.version) return o;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (store[i].size() > 1) throw UsageError(names[i].first + ": given twice");
-        if (!store[i].empty()) *names[i].second = store[i].front();
-    }
-    for (auto [flag, name] : {std::pair{prove, "--prove"}, {csv_flag, "--csv"}, {json_flag, "--json"}})
-        if (flag->count() > 1) throw UsageError(std::string(name) + ": given twice");
+    const std::string format = rf::one_of(args, {"--csv", "--json"});
+    o.format = format == "--csv" ? Format::csv : format == "--json" ? Format::json : Format::text;
     if (o.svg_file) {
-        if (o.svg_file->empty()) throw UsageError("--svg: needs a file name");
-        if (*o.svg_file == "-") throw UsageError("--svg: - would mix the picture into the plan on standard output; give a file");
+        if (o.svg_file->empty()) throw UsageError("--svg: an empty name");
+        if (*o.svg_file == "-") throw UsageError("--svg: - would mix the picture into the plan on standard output: give a file");
         if (o.site_file && *o.site_file == *o.svg_file) throw UsageError("--svg: the same file as --site");
     }
-    if (csv && json) throw UsageError("--json: one output format only (--csv is given)");
-    o.format = csv ? Format::csv : json ? Format::json : Format::text;
     return o;
 }
 

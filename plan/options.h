@@ -3,9 +3,10 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "rf/cli.h"
 
 namespace plan {
 
@@ -24,9 +25,7 @@ struct Options {
 
 // Anything on the command line that cannot be used: what() names the option
 // and what is wrong.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using rf::UsageError;
 
 // The arguments after the program's name.
 Options parse_args(const std::vector<std::string>& args);

@@ -18,6 +18,9 @@ namespace {
 // The name that starts a CLI11 message ("--orders: 1 required TEXT missing").
 std::string option_in(const std::string& message) { return message.substr(0, message.find(':')); }
 
+// An option bound to a list of values: CLI11 lets it take any number.
+bool is_list(const CLI::Option& o) { return !o.get_positional() && o.get_expected_max() > 1; }
+
 std::string positional_name(const CLI::App& app) {
     for (const CLI::Option* o : app.get_options())
         if (o->get_positional()) return o->get_name();
@@ -48,9 +51,12 @@ void parse_command_line(CLI::App& app, const std::vector<std::string>& args) {
         if (eq + 1 == a.size()) throw UsageError(name + ": needs a value");
     }
     // Every value is kept, so that one given twice is seen below rather
-    // than silently replaced.
-    for (CLI::Option* o : app.get_options())
+    // than silently replaced; a list takes one value each time, so that
+    // "--range 1-2 3-4" is a stray argument rather than two ranges.
+    for (CLI::Option* o : app.get_options()) {
         if (o->get_expected_max() != 0) o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        if (is_list(*o)) o->allow_extra_args(false);
+    }
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them from the back
     try {
         app.parse(reversed);
@@ -68,7 +74,20 @@ void parse_command_line(CLI::App& app, const std::vector<std::string>& args) {
         throw UsageError(e.what());
     }
     for (const CLI::Option* o : app.get_options())
-        if (!o->get_positional() && o->count() > 1) throw UsageError(o->get_name() + ": given more than once");
+        if (!o->get_positional() && !is_list(*o) && o->count() > 1)
+            throw UsageError(o->get_name() + ": given more than once");
+}
+
+std::string one_of(const std::vector<std::string>& args, std::initializer_list<std::string_view> choices,
+                   std::string_view what) {
+    std::string given;
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        if (std::find(choices.begin(), choices.end(), a) == choices.end()) continue;
+        if (!given.empty()) throw UsageError(a + ": one " + std::string(what) + " only, and " + given + " is given");
+        given = a;
+    }
+    return given;
 }
 
 std::string shown_value(std::string_view text) { return cut_text(text, 60); }

@@ -26,10 +26,18 @@ struct UsageError : std::runtime_error {
 bool asks_for(const std::vector<std::string>& args, std::initializer_list<std::string_view> names);
 
 // Parses the arguments after the program's name into `app`, whose options
-// take one value each or none (flags).  Throws UsageError for an unknown
-// option, a missing value, a value given to a flag, an option given twice
-// and an argument too many.
+// take one value each or none (flags); an option bound to a list of values
+// (such as a range that may be given again and again) takes one value each
+// time it is given, the values kept in their order.  Throws UsageError for
+// an unknown option, a missing value, a value given to a flag, an option
+// other than a list given twice and an argument too many.
 void parse_command_line(CLI::App& app, const std::vector<std::string>& args);
+
+// Which of `choices` (such as the output formats "--csv", "--json") the
+// arguments before a "--" name, "" for none; a second one is a UsageError
+// naming both: "--json: one output format only, and --csv is given".
+std::string one_of(const std::vector<std::string>& args, std::initializer_list<std::string_view> choices,
+                   std::string_view what = "output format");
 
 // An option's value as a finite number of at least 0, read with a decimal
 // point whatever the locale: "--width: abc is not a number".

@@ -130,15 +130,8 @@ Options parse_args(const std::vector<std::string>& args) {
         o.width = rf::number_value("--width", width);
     }
     // The second format named on the line is the one in the way.
-    std::string format_given;
-    for (const std::string& a : args) {
-        if (a == "--") break;
-        const Format format = a == "--csv" ? Format::csv : a == "--json" ? Format::json : Format::jsonl;
-        if (a != "--csv" && a != "--json" && a != "--jsonl") continue;
-        if (!format_given.empty()) throw UsageError(a + ": one output format only, and " + format_given + " is given");
-        format_given = a;
-        o.format = format;
-    }
+    const std::string format = rf::one_of(args, {"--csv", "--json", "--jsonl"});
+    if (!format.empty()) o.format = format == "--csv" ? Format::csv : format == "--json" ? Format::json : Format::jsonl;
     if (given("--top"))
         o.top = static_cast<std::size_t>(rf::whole_value("--top", top, 1, std::numeric_limits<long long>::max()));
     if (given("--max-offset")) o.max_offset = rf::number_value("--max-offset", max_offset);

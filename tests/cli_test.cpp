@@ -12,20 +12,25 @@
 
 namespace {
 
-// A program of one option and one flag, without a positional argument.
+// A program of one option, one list and one flag, without a positional
+// argument: the error, or the list's values as given.
 std::string error_of(const std::vector<std::string>& args) {
     CLI::App app("t", "t");
     app.set_help_flag();
     std::string value;
+    std::vector<std::string> list;
     bool flag = false;
     app.add_option("--value", value);
+    app.add_option("--list", list);
     app.add_flag("--flag", flag);
     try {
         rf::parse_command_line(app, args);
     } catch (const rf::UsageError& e) {
         return e.what();
     }
-    return "";
+    std::string values;
+    for (const auto& v : list) values += "[" + v + "]";
+    return values;
 }
 
 TEST(Cli, ParseErrors) {
@@ -43,10 +48,25 @@ TEST(Cli, ParseErrors) {
         {{"--value"}, "--value: needs a value"},
         {{"--valu", "1"}, "--valu: no such option"},
         {{"--=1"}, "--=1: no such option"},
+        {{"--list", "b", "--value", "1", "--list=a", "--list", "c"}, "[b][a][c]"},
+        {{"--list", "a", "b"}, "b: not expected"},
+        {{"--list"}, "--list: needs a value"},
+        {{"--list="}, "--list: needs a value"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of(c.args), c.message) << c.args.front();
     EXPECT_TRUE(rf::asks_for({"--value", "1", "-h"}, {"--help", "-h"}));
     EXPECT_FALSE(rf::asks_for({"--", "-h"}, {"--help", "-h"}));
+}
+
+TEST(Cli, OneOfChoices) {
+    EXPECT_EQ(rf::one_of({"--value", "1"}, {"--csv", "--json"}), "");
+    EXPECT_EQ(rf::one_of({"--json", "--", "--csv"}, {"--csv", "--json"}), "--json");
+    try {
+        rf::one_of({"--csv", "x", "--json"}, {"--csv", "--json"});
+        ADD_FAILURE();
+    } catch (const rf::UsageError& e) {
+        EXPECT_EQ(std::string(e.what()), "--json: one output format only, and --csv is given");
+    }
 }
 
 TEST(Cli, NumberValues) {

@@ -50,23 +50,30 @@ TEST(PlanInputs, EachOptionErrorNamesTheOptionAndWhatIsWrong) {
         {{"--range", "476-470"}, "--range: '476-470' is empty (LO above HI)"},
         {{"--range", "470"}, "--range: '470' is not a range LO-HI"},
         {{}, "--range: at least one range is needed (or --groups FILE)"},
-        {with({"--step", "0"}), "--step: must be more than 0"},
-        {with({"--step", "-1"}), "--step: '-1' is negative"},
+        {with({"--step", "0"}), "--step: 0 is not above 0"},
+        {with({"--step", "-1"}), "--step: -1 is negative"},
         {with({"--count", "20", "--tx-tx", "0.4"}),
          "--count: 20 channels do not fit: the ranges hold at most 16 at this step and tx-tx spacing"},
-        {with({"--count", "0"}), "--count: '0' is not a whole number from 1 to 1000000"},
+        {with({"--count", "0"}), "--count: 0 is not from 1 to 1000000"},
         {with({"--tv", "us:13"}), "--tv: unknown TV channel 'us:13' (us channels are 14 to 51)"},
         {with({"--tv", "eu:70"}), "--tv: unknown TV channel 'eu:70' (eu channels are 21 to 69)"},
         {with({"--tv", "uk:21"}), "--tv: 'uk:21' is not us:N,... or eu:N,..."},
         {with({"--exclude", "470-476"}), "--range: no candidates left once the exclusions are taken out"},
-        {with({"--im3", "x"}), "--im3: 'x' is not a number"},
-        {with({"--step", "1", "--step", "2"}), "--step: given twice"},
-        {with({"--prove", "--prove"}), "--prove: given twice"},
-        {with({"--csv", "--json"}), "--json: one output format only (--csv is given)"},
-        {with({"--bogus"}), "--bogus: unknown option"},
-        {with({"stray"}), "stray: unexpected argument"},
+        {with({"--im3", "x"}), "--im3: x is not a number"},
+        {with({"--step", "1", "--step", "2"}), "--step: given more than once"},
+        {with({"--prove", "--prove"}), "--prove: given more than once"},
+        {with({"--csv", "--json"}), "--json: one output format only, and --csv is given"},
+        {with({"--bogus"}), "--bogus: no such option"},
+        {with({"stray"}), "stray: not expected"},
         {with({"--time"}), "--time: needs a value"},
-        {with({"--time", "0"}), "--time: '0' is not a number of seconds above 0"},
+        {with({"--time", "0"}), "--time: 0 is not above 0"},
+        {with({"--time", "2e6"}), "--time: 2e6 is more than 1000000 seconds"},
+        {with({"--threads", "0"}), "--threads: 0 is not from 1 to 1024"},
+        {with({"--seed", "1.5"}), "--seed: 1.5 is not a whole number"},
+        {with({"--iterations="}), "--iterations: needs a value"},
+        {with({"--csv=yes"}), "--csv: takes no value"},
+        {with({"--range", "480-486", "490-496"}), "490-496: not expected"},
+        {with({"--svg", ""}), "--svg: an empty name"},
         {with({"--threshold", "-80"}), "--threshold: without --trace"},
         {with({"--trace", "t.csv"}), "--trace: needs --threshold DBM"},
         {with({"--step", "0.0000000001"}), "--step: more than 9 decimals"},
@@ -74,6 +81,12 @@ TEST(PlanInputs, EachOptionErrorNamesTheOptionAndWhatIsWrong) {
         {{"--groups", "g.csv", "--range", "1-2"}, "--range: not with --groups (the groups file gives the ranges)"},
     };
     for (const auto& c : cases) EXPECT_EQ(usage_error(c.args), c.message) << c.args.size();
+    // Lists take one value each time, in their order; help wins over any error.
+    const plan::Options o = plan::parse_args({"--range", "480-486", "--tv", "us:14", "--range=470-476", "--json"});
+    EXPECT_EQ(o.ranges, (std::vector<std::string>{"480-486", "470-476"}));
+    EXPECT_EQ(o.tv, (std::vector<std::string>{"us:14"}));
+    EXPECT_EQ(o.format, plan::Format::json);
+    EXPECT_TRUE(plan::parse_args({"--bogus", "--step", "-h"}).help);
 }
 
 TEST(PlanInputs, FileErrorsNameTheFileAndLine) {

@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "plan/golomb.h"
 #include "plan/rules.h"
@@ -20,8 +19,6 @@
 namespace plan {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Every candidate on first + k·step, gaps allowed.
 bool on_raster(const Group& g) {
@@ -43,7 +40,7 @@ struct Bnb {
     const Problem& p;
     std::vector<int> priority;
     std::vector<long> want;
-    Clock::time_point deadline;
+    Limit limit;
     std::mutex m;
     std::vector<std::size_t> best;
     std::vector<long> best_score;
@@ -52,7 +49,6 @@ struct Bnb {
     // under its rules alone, and where the candidates stand on the raster.
     std::vector<int> lb;
     Tick first = 0, step = 1;
-    std::atomic<std::size_t>* found = nullptr;
 
     int span_of(int m) const {
         if (m < static_cast<int>(lb.size())) return lb[m];
@@ -76,7 +72,7 @@ struct Bnb {
 
         bool stopped() {
             if ((++nodes & 0x3FF) == 0) {
-                if (Clock::now() > bnb.deadline) bnb.timed_out = true;
+                if (bnb.limit.reached()) bnb.timed_out = true;
                 std::lock_guard<std::mutex> lock(bnb.m);
                 best = bnb.best_score;
             }
@@ -106,7 +102,7 @@ struct Bnb {
                 if (bnb.best_score < s) {
                     bnb.best_score = s;
                     bnb.best = set;
-                    if (bnb.found) bnb.found->store(set.size());
+                    bnb.limit.found(set.size());
                 }
                 best = bnb.best_score;
             }
@@ -176,15 +172,12 @@ ExactPlan plan_exact(const Problem& p) {
 }
 
 ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
-                      double seconds, unsigned threads, std::atomic<std::size_t>* found) {
+                      const Limit& limit, rf::Pool& pool) {
     ExactResult r;
-    const auto deadline = seconds < 0 ? Clock::time_point::max()
-                                      : Clock::now() + std::chrono::microseconds(static_cast<long>(seconds * 1e6));
     if (plan.ruler) {
         RulerSearch rs;
-        rs.deadline = deadline;
-        rs.threads = threads;
-        rs.found = found;
+        rs.limit = limit;
+        rs.pool = &pool;
         // Mark 0 is the first candidate; the group wants at most so many.
         long want = wanted(p, 0);
         RulerPlan rp = most_marks(plan.span, rs, static_cast<int>(std::min<long>(want, 1 << 30)));
@@ -195,9 +188,8 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
         if (r.chosen.size() < incumbent.size()) r.chosen = incumbent;
         return r;
     }
-    Bnb bnb{p, group_priority(p), {}, deadline, {}, incumbent, {}, {}, {}, 0, 1};
+    Bnb bnb{p, group_priority(p), {}, limit, {}, incumbent, {}, {}, {}, 0, 1};
     for (std::size_t g = 0; g < p.groups.size(); ++g) bnb.want.push_back(wanted(p, static_cast<int>(g)));
-    bnb.found = found;
     {
         std::vector<long> by_group(p.groups.size(), 0);
         Blocker b(p);
@@ -210,38 +202,40 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
     if (p.groups.size() == 1 && on_raster(g0)) {
         // Four fifths of the time at most for the bounds; without them the search
         // still runs, only slower.
-        auto now = Clock::now();
-        auto until = deadline == Clock::time_point::max() ? deadline : now + (deadline - now) * 4 / 5;
+        const auto now = Clock::now();
+        const Limit bounds = limit.deadline == Clock::time_point::max()
+                                 ? limit
+                                 : limit.sooner(now + (limit.deadline - now) * 4 / 5);
         int span = static_cast<int>((g0.candidates.back() - g0.candidates.front()) / g0.step);
         int upto = static_cast<int>(std::min<long>(wanted(p, 0) + 1, 256));
-        bnb.lb = span_bounds(g0, upto, span, until, threads);
+        bnb.lb = span_bounds(g0, upto, span, bounds, pool);
         bnb.first = g0.candidates.front();
         bnb.step = g0.step;
     }
+    // The first member's candidates are the tasks: only the sets whose
+    // first member is i.  A worker for each of the pool's threads, made by
+    // the first task it takes.
     Blocker proto(p);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        Bnb::Worker w{bnb, proto, {}, std::vector<long>(p.groups.size(), 0), {}, 0, bnb.best_score};
-        for (;;) {
-            std::size_t i = next.fetch_add(1);
-            if (i >= proto.size() || bnb.timed_out) break;
-            if (!w.b.free(i)) continue;
-            // Only the sets whose first member is i.
-            auto saved = w.b.bits();
-            int g = w.b.group(i);
-            w.b.add(i);
-            w.set.push_back(i);
-            ++w.have[g];
-            w.dfs(i + 1);
-            --w.have[g];
-            w.set.pop_back();
-            w.b.undo(saved);
+    std::vector<std::unique_ptr<Bnb::Worker>> workers(pool.size());
+    pool.run(proto.size(), [&](std::size_t i) {
+        if (bnb.timed_out) return;
+        auto& mine = workers[rf::Pool::worker()];
+        if (!mine) {
+            std::lock_guard<std::mutex> lock(bnb.m);
+            mine.reset(new Bnb::Worker{bnb, proto, {}, std::vector<long>(p.groups.size(), 0), {}, 0, bnb.best_score});
         }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::max(1u, threads); ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+        Bnb::Worker& w = *mine;
+        if (!w.b.free(i)) return;
+        auto saved = w.b.bits();
+        int g = w.b.group(i);
+        w.b.add(i);
+        w.set.push_back(i);
+        ++w.have[g];
+        w.dfs(i + 1);
+        --w.have[g];
+        w.set.pop_back();
+        w.b.undo(saved);
+    });
     r.chosen = bnb.best;
     r.complete = !bnb.timed_out;
     r.method = "branch and bound";

@@ -3,12 +3,13 @@
 // candidates with the Blocker's marks, for instances small enough.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "plan/problem.h"
+#include "plan/watch.h"
+#include "rf/pool.h"
 
 namespace plan {
 
@@ -26,10 +27,11 @@ struct ExactResult {
     std::string method;
 };
 
-// seconds < 0: no limit.  `incumbent` is the best set known; `found`, when
-// given, is raised to the size of each better set as it is found.
+// Searches on the pool's threads until done or the limit is reached (then
+// not complete).  `incumbent` is the best set known; the limit's watch is
+// told the size of each better set as it is found.
 ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
-                      double seconds, unsigned threads, std::atomic<std::size_t>* found = nullptr);
+                      const Limit& limit, rf::Pool& pool);
 
 // The largest candidate count the branch and bound takes on.
 constexpr std::size_t max_exact_candidates = 4096;

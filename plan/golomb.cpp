@@ -7,9 +7,10 @@
 #include "plan/golomb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace plan {
 
@@ -72,7 +73,7 @@ struct Searcher {
     bool timed_out = false;
 
     bool out_of_time() {
-        if ((++nodes & 0xFFFF) == 0 && std::chrono::steady_clock::now() > rs.deadline) timed_out = true;
+        if ((++nodes & 0xFFFF) == 0 && rs.limit.reached()) timed_out = true;
         return timed_out || stop.load(std::memory_order_relaxed);
     }
 
@@ -139,57 +140,53 @@ Fit fit_ruler(int marks, int limit, const std::vector<int>& lb, const RulerSearc
         ruler = {0, std::max(1, lb[2])};
         return ruler[1] <= limit ? Fit::found : Fit::none;
     }
-    std::atomic<std::size_t> next{0};
     std::mutex m;
     bool found = false, timeout = false;
-    auto work = [&] {
-        Searcher s{marks, limit, n, lb, rs, stop, std::vector<int>(static_cast<std::size_t>(marks), 0)};
-        for (;;) {
-            std::size_t t = next.fetch_add(1);
-            if (t >= tasks.size() || stop.load()) break;
-            auto [a, b] = tasks[t];
-            // Marks 0, a, a+b: differences a, b, a+b must be distinct.
-            if (a == b || a + b > limit) continue;
-            int z = a + b;
-            const int r = marks - 3;  // still to place after the third mark
-            if (z + lb[r + 1] > limit) continue;
-            if (marks == 3 && b <= a) continue;  // the mirror
-            Bits list{}, dist{};
-            // distances from the mark at a+b back: b and a+b
-            list.w[b >> 6] |= std::uint64_t(1) << (b & 63);
-            list.w[z >> 6] |= std::uint64_t(1) << (z & 63);
-            dist = list;
-            dist.w[a >> 6] |= std::uint64_t(1) << (a & 63);
-            s.pos[0] = 0;
-            s.pos[1] = a;
-            s.pos[2] = z;
-            // comp at the third mark: t with t, t + b or t + a + b in use
-            Bits comp = dist, tmp;
-            down(dist, b, n, tmp);
-            for (int i = 0; i < n; ++i) comp.w[i] |= tmp.w[i];
-            down(dist, z, n, tmp);
-            for (int i = 0; i < n; ++i) comp.w[i] |= tmp.w[i];
-            if (s.dfs(3, z, list, dist, comp)) {
-                std::lock_guard<std::mutex> lock(m);
-                if (!found) {
-                    found = true;
-                    ruler = s.pos;
-                }
-                stop = true;
-                break;
+    // One searcher for each of the pool's threads, made by the first task
+    // that thread takes.
+    rf::Pool alone(1);
+    rf::Pool& pool = rs.pool ? *rs.pool : alone;
+    std::vector<std::unique_ptr<Searcher>> searchers(pool.size());
+    pool.run(tasks.size(), [&](std::size_t t) {
+        if (stop.load()) return;
+        auto& mine = searchers[rf::Pool::worker()];
+        if (!mine) mine.reset(new Searcher{marks, limit, n, lb, rs, stop, std::vector<int>(static_cast<std::size_t>(marks), 0)});
+        Searcher& s = *mine;
+        auto [a, b] = tasks[t];
+        // Marks 0, a, a+b: differences a, b, a+b must be distinct.
+        if (a == b || a + b > limit) return;
+        int z = a + b;
+        const int r = marks - 3;  // still to place after the third mark
+        if (z + lb[r + 1] > limit) return;
+        if (marks == 3 && b <= a) return;  // the mirror
+        Bits list{}, dist{};
+        // distances from the mark at a+b back: b and a+b
+        list.w[b >> 6] |= std::uint64_t(1) << (b & 63);
+        list.w[z >> 6] |= std::uint64_t(1) << (z & 63);
+        dist = list;
+        dist.w[a >> 6] |= std::uint64_t(1) << (a & 63);
+        s.pos[0] = 0;
+        s.pos[1] = a;
+        s.pos[2] = z;
+        // comp at the third mark: t with t, t + b or t + a + b in use
+        Bits comp = dist, tmp;
+        down(dist, b, n, tmp);
+        for (int i = 0; i < n; ++i) comp.w[i] |= tmp.w[i];
+        down(dist, z, n, tmp);
+        for (int i = 0; i < n; ++i) comp.w[i] |= tmp.w[i];
+        if (s.dfs(3, z, list, dist, comp)) {
+            std::lock_guard<std::mutex> lock(m);
+            if (!found) {
+                found = true;
+                ruler = s.pos;
             }
-            if (s.timed_out) {
-                std::lock_guard<std::mutex> lock(m);
-                timeout = true;
-                stop = true;
-                break;
-            }
+            stop = true;
+        } else if (s.timed_out) {
+            std::lock_guard<std::mutex> lock(m);
+            timeout = true;
+            stop = true;
         }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::max(1u, rs.threads); ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+    });
     if (found) return Fit::found;
     return timeout ? Fit::timeout : Fit::none;
 }
@@ -226,13 +223,14 @@ RulerPlan most_marks(int n, const RulerSearch& rs, int most) {
             break;
         }
         plan.marks = ruler;
-        if (rs.found) rs.found->store(ruler.size());
+        rs.limit.found(ruler.size());
         // Shorter rulers until none is left prove the span, which bounds
         // every later count; a third of the time left is spent on it at
         // most, and without it the later counts prune with weaker bounds.
         RulerSearch shorten = rs;
-        auto now = std::chrono::steady_clock::now();
-        if (rs.deadline != std::chrono::steady_clock::time_point::max()) shorten.deadline = now + (rs.deadline - now) / 3;
+        const auto now = Clock::now();
+        if (rs.limit.deadline != Clock::time_point::max())
+            shorten.limit = rs.limit.sooner(now + (rs.limit.deadline - now) / 3);
         int span = ruler.back();
         exact.resize(static_cast<std::size_t>(m) + 1, -1);
         for (;;) {

@@ -3,19 +3,19 @@
 // forbidden on one raster.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <vector>
+
+#include "plan/watch.h"
+#include "rf/pool.h"
 
 namespace plan {
 
 enum class Fit { found, none, timeout };
 
 struct RulerSearch {
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-    unsigned threads = 1;
-    std::atomic<std::size_t>* found = nullptr;  // raised to each count found
+    Limit limit;               // a search that reaches it ends as timed out
+    rf::Pool* pool = nullptr;  // the threads to search on; none: the caller's alone
 };
 
 // Lower bounds on the span of a ruler of m marks, m = 0..: exact where

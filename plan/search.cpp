@@ -1,27 +1,23 @@
-// Local search by ruin and recreate over the Blocker, on every thread with
-// its own random stream, then the exact search when the instance allows it.
+// Local search by ruin and recreate over the Blocker, in streams of their
+// own random numbers on the pool's threads, then the exact search when the
+// instance allows it.
 #include "plan/search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
 #include <random>
-#include <thread>
 
 #include "plan/check.h"
 #include "plan/exact.h"
 #include "plan/rules.h"
+#include "plan/watch.h"
+#include "rf/pool.h"
 
 namespace plan {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -39,7 +35,7 @@ struct Local {
     std::vector<std::size_t> set;
     std::vector<long> want;
 
-    Clock::time_point deadline = Clock::time_point::max();  // fill stops there
+    Limit limit;  // fill stops there
     long adds = 0;
 
     Local(const Problem& pr, const std::vector<int>& prio, std::uint64_t seed)
@@ -72,7 +68,7 @@ struct Local {
                 while (have[g] < want[g]) {
                     std::erase_if(order, [&](std::size_t i) { return !b.free(i); });
                     if (order.empty()) break;
-                    if (Clock::now() > deadline) return;
+                    if (limit.reached()) return;
                     std::size_t pick = order[0];
                     long most = -1;
                     for (int t = 0; t < sample; ++t) {
@@ -96,7 +92,7 @@ struct Local {
             for (auto i : order) {
                 if (have[g] >= want[g]) break;
                 if (!b.free(i)) continue;
-                if ((++adds & 15) == 0 && Clock::now() > deadline) return;
+                if ((++adds & 15) == 0 && limit.reached()) return;
                 b.add(i);
                 set.push_back(i);
                 ++have[g];
@@ -153,7 +149,7 @@ std::pair<Tick, long> spread(const Problem& p, const std::vector<std::size_t>& s
 
 // Moves members, one at a time, to other free candidates of their group
 // while the nearest product moves farther away; the count stays.
-void polish(const Problem& p, std::vector<std::size_t>& set, Clock::time_point deadline, std::uint64_t seed) {
+void polish(const Problem& p, std::vector<std::size_t>& set, const Limit& limit, std::uint64_t seed) {
     if (set.size() < 2 || set.size() > 64) return;
     Blocker b(p);
     std::mt19937_64 rng(seed);
@@ -172,7 +168,7 @@ void polish(const Problem& p, std::vector<std::size_t>& set, Clock::time_point d
             std::shuffle(free.begin(), free.end(), rng);
             if (free.size() > 64) free.resize(64);
             for (auto c : free) {
-                if (Clock::now() > deadline) return;
+                if (limit.reached()) return;
                 auto trial = set;
                 trial[k] = c;
                 auto s = spread(p, trial, b);
@@ -204,96 +200,88 @@ std::vector<int> group_priority(const Problem& p) {
     return order;
 }
 
+// One stream of the local search: a greedy fill, then rounds of ruin and
+// recreate until `rounds` (< 0: no count) or the limit; its best set.
+struct Stream {
+    Score score;
+    std::vector<std::size_t> set;
+};
+
+Stream local_stream(const Problem& p, const std::vector<int>& priority, std::uint64_t seed, long rounds,
+                    const Limit& limit, long total_want) {
+    Local ls(p, priority, seed);
+    ls.limit = limit;
+    ls.fill();
+    Score cur = ls.score(ls.set);
+    Stream best{cur, ls.set};
+    auto offer = [&] {
+        if (best.score < cur) {
+            best = {cur, ls.set};
+            limit.found(ls.set.size());
+        }
+    };
+    limit.found(ls.set.size());
+    long stale = 0;  // rounds since the last gain
+    for (long it = 0; rounds < 0 || it < rounds; ++it) {
+        if (limit.reached()) break;
+        if (static_cast<long>(ls.set.size()) >= total_want) break;
+        auto saved = ls.set;
+        ls.ruin();
+        ls.rebuild();
+        ls.fill(ls.rng() % 2 ? 8 : 1);
+        Score s = ls.score(ls.set);
+        if (cur < s || cur == s) {
+            if (cur < s) stale = 0;
+            cur = s;
+            offer();
+        } else if (++stale > 500) {
+            // Stuck: a fresh start.
+            ls.set.clear();
+            ls.b.reset();
+            ls.fill(ls.rng() % 2 ? 8 : 1);
+            cur = ls.score(ls.set);
+            offer();
+            stale = 0;
+        } else {
+            ls.set = std::move(saved);
+            ls.rebuild();
+        }
+    }
+    return best;
+}
+
 PlanResult search(const Problem& p, const SearchOptions& o) {
     const auto t0 = Clock::now();
     const std::vector<int> priority = group_priority(p);
-    unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
     const bool by_time = o.iterations < 0;
+    // Threads that cannot be had are done without: the pool runs every
+    // task on those that started.
+    rf::Pool pool(o.threads);
+    Watch watch(o.stop, by_time ? o.progress : nullptr);
     // The exact search takes most of the time when it applies; the local
     // search finds it a good bound first.
     const ExactPlan exact_plan = plan_exact(p);
     // Without it, a tenth is left for the polish at the end.
     const double local_seconds = exact_plan.applies ? std::min(0.1 * o.seconds, 0.25) : 0.9 * o.seconds;
-
-    std::mutex m;
-    Score best_score;
-    std::vector<std::size_t> best;
-    std::atomic<bool> stop{false};
-    std::atomic<long> rounds{0};
-    std::atomic<std::size_t> exact_found{0};
-    bool have_best = false;
-    auto offer = [&](const Score& s, const std::vector<std::size_t>& set, unsigned worker, unsigned& best_worker) {
-        std::lock_guard<std::mutex> lock(m);
-        if (!have_best || best_score < s || (s == best_score && worker < best_worker && !by_time)) {
-            best_score = s;
-            best = set;
-            best_worker = worker;
-            have_best = true;
-        }
+    const auto after = [&](double seconds) {
+        return Limit{by_time ? t0 + std::chrono::microseconds(static_cast<long>(seconds * 1e6)) : Clock::time_point::max(),
+                     &watch};
     };
     long total_want = 0;
     for (std::size_t g = 0; g < p.groups.size(); ++g) total_want += wanted(p, static_cast<int>(g));
-    unsigned best_worker = ~0u;
-    auto worker = [&](unsigned w) {
-        Local ls(p, priority, o.seed * 0x9E3779B97F4A7C15ull + w);
-        if (by_time) ls.deadline = t0 + std::chrono::microseconds(static_cast<long>(local_seconds * 1e6));
-        ls.fill();
-        Score cur = ls.score(ls.set);
-        offer(cur, ls.set, w, best_worker);
-        long stale = 0;  // rounds since the last gain
-        for (long it = 0; o.iterations < 0 || it < o.iterations; ++it) {
-            if (stop.load(std::memory_order_relaxed)) break;
-            if (by_time && since(t0) > local_seconds) break;
-            if (static_cast<long>(ls.set.size()) >= total_want) break;
-            auto saved = ls.set;
-            ls.ruin();
-            ls.rebuild();
-            ls.fill(ls.rng() % 2 ? 8 : 1);
-            Score s = ls.score(ls.set);
-            if (cur < s || cur == s) {
-                if (cur < s) {
-                    offer(s, ls.set, w, best_worker);
-                    stale = 0;
-                }
-                cur = s;
-            } else if (++stale > 500) {
-                // Stuck: a fresh start.
-                ls.set.clear();
-                ls.b.reset();
-                ls.fill(ls.rng() % 2 ? 8 : 1);
-                cur = ls.score(ls.set);
-                offer(cur, ls.set, w, best_worker);
-                stale = 0;
-            } else {
-                ls.set = std::move(saved);
-                ls.rebuild();
-            }
-            rounds.fetch_add(1, std::memory_order_relaxed);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned w = 1; w < threads; ++w) pool.emplace_back(worker, w);
-    std::thread reporter;
-    std::mutex rm;
-    std::condition_variable rcv;
-    bool done = false;
-    if (o.progress && by_time) {
-        reporter = std::thread([&] {
-            std::unique_lock<std::mutex> lock(rm);
-            while (!rcv.wait_for(lock, std::chrono::seconds(1), [&] { return done; })) {
-                std::size_t n;
-                {
-                    std::lock_guard<std::mutex> l2(m);
-                    n = std::max(best.size(), exact_found.load());
-                }
-                char line[160];
-                std::snprintf(line, sizeof line, "%.0f s: %zu channels so far", since(t0), n);
-                o.progress(line);
-            }
-        });
-    }
-    worker(0);
-    for (auto& t : pool) t.join();
+
+    // A run by time keeps every thread busy with a stream of its own; a run
+    // in rounds has the same streams whatever the threads, and of equal
+    // sets the first stream's, so that it repeats exactly.
+    std::vector<Stream> streams(by_time ? pool.size() : repeat_streams);
+    const Limit local = after(local_seconds);
+    pool.run(streams.size(), [&](std::size_t i) {
+        streams[i] = local_stream(p, priority, o.seed * 0x9E3779B97F4A7C15ull + i, o.iterations, local, total_want);
+    });
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < streams.size(); ++i)
+        if (streams[pick].score < streams[i].score) pick = i;
+    const std::vector<std::size_t> best = std::move(streams[pick].set);
 
     PlanResult r;
     r.chosen = best;
@@ -301,9 +289,10 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     // A run counted in rounds repeats exactly: its exact search, when
     // asked for, runs on one thread.
     const bool exact = exact_plan.applies && (by_time || o.prove);
-    if (exact && static_cast<long>(best.size()) < total_want) {
-        double left = o.prove ? -1 : std::max(0.0, o.seconds - since(t0));
-        ExactResult e = run_exact(p, exact_plan, best, left, by_time ? threads : 1, &exact_found);
+    if (exact && !watch.stopped() && static_cast<long>(best.size()) < total_want) {
+        rf::Pool alone(1);
+        const Limit limit = o.prove ? Limit{Clock::time_point::max(), &watch} : after(o.seconds);
+        ExactResult e = run_exact(p, exact_plan, best, limit, by_time ? pool : alone);
         // Never worse than the set it started from.
         if (e.chosen != best) {
             r.chosen = e.chosen;
@@ -325,15 +314,16 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
     // Within the count, the nearest product as far away as a short polish
     // gets it.
     if (by_time) {
-        double box = std::min(1.0, std::max(0.0, o.seconds - since(t0)));
-        polish(p, r.chosen, Clock::now() + std::chrono::microseconds(static_cast<long>(box * 1e6)), o.seed);
+        const double box = std::min(1.0, std::max(0.0, o.seconds - since(t0)));
+        polish(p, r.chosen, Limit{Clock::now() + std::chrono::microseconds(static_cast<long>(box * 1e6)), &watch},
+               o.seed);
     }
-    {
-        std::lock_guard<std::mutex> lock(rm);
-        done = true;
+    // Ended by the caller: the best set so far, and no claim that it is
+    // the most there is.
+    if (watch.stopped()) {
+        r.stopped = true;
+        r.optimal = r.searched_out = false;
     }
-    rcv.notify_all();
-    if (reporter.joinable()) reporter.join();
     Blocker b(p);
     std::sort(r.chosen.begin(), r.chosen.end());
     for (auto i : r.chosen) {

@@ -13,14 +13,24 @@ namespace plan {
 
 struct SearchOptions {
     double seconds = 3;
-    long iterations = -1;  // instead of the time: rounds of local search, exactly
+    // Instead of the time: rounds of local search in each of
+    // repeat_streams streams, for the same set on any machine and threads.
+    long iterations = -1;
     std::uint64_t seed = 1;
     unsigned threads = 0;  // 0: one per hardware thread
     bool prove = false;    // search to the end
     // Called about once a second with a line on the progress (not for
-    // runs that end within the first second).
+    // runs that end within the first second, nor for runs of rounds).
     std::function<void(const std::string&)> progress;
+    // Polled wherever a search looks at its clock, by one thread at a
+    // time: once it says yes, every search ends with what it has.  Empty:
+    // never.
+    std::function<bool()> stop;
 };
+
+// The local search streams of a run counted in rounds, each seeded from
+// the seed and its number, shared out over the threads.
+constexpr unsigned repeat_streams = 16;
 
 struct PlanResult {
     std::vector<std::size_t> chosen;  // candidates, by group and frequency
@@ -28,6 +38,7 @@ struct PlanResult {
     std::vector<Tick> freq;           // and its frequency
     bool optimal = false;             // proved to have the most channels there are
     bool searched_out = false;        // the proof was attempted and ran to the end
+    bool stopped = false;             // stop() ended a search: the best set so far, no proof
     std::string method;               // how the set was found
     std::string note;                 // why no proof was tried, when asked for
     double seconds = 0;

@@ -6,16 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "plan/rules.h"
 
 namespace plan {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 enum class Found { yes, no, timeout };
 
@@ -35,7 +33,7 @@ struct Fitter {
     const Problem& line;
     int marks, limit;
     const std::vector<int>& lb;
-    Clock::time_point deadline;
+    const Limit& until;
     std::atomic<bool>& stop;
     Blocker b;
     std::vector<int> pos;
@@ -44,7 +42,7 @@ struct Fitter {
     bool timed_out = false;
 
     bool halted() {
-        if ((++nodes & 0x3FF) == 0 && Clock::now() > deadline) timed_out = true;
+        if ((++nodes & 0x3FF) == 0 && until.reached()) timed_out = true;
         return timed_out || stop.load(std::memory_order_relaxed);
     }
 
@@ -77,48 +75,47 @@ struct Fitter {
     }
 };
 
-Found fit(const Problem& line, int marks, int limit, const std::vector<int>& lb, Clock::time_point deadline,
-          unsigned threads, int& span) {
+Found fit(const Problem& line, int marks, int limit, const std::vector<int>& lb, const Limit& until, rf::Pool& pool,
+          int& span) {
     if (marks <= 1) {
         span = 0;
         return Found::yes;
     }
     if (limit < lb[marks]) return Found::no;
     std::atomic<bool> stop{false};
-    std::atomic<int> next{1};
     std::mutex m;
     Found result = Found::no;
-    auto work = [&] {
-        Fitter f{line, marks, limit, lb, deadline, stop, Blocker(line), std::vector<int>(static_cast<std::size_t>(marks), 0),
-                 std::vector<std::vector<std::uint64_t>>(static_cast<std::size_t>(marks) + 1), 0, false};
-        f.b.add(0);
-        const auto base = f.b.bits();
-        for (;;) {
-            int y = next.fetch_add(1);
-            if (y > limit - lb[marks - 1] || stop) break;
-            if (!f.b.free(static_cast<std::size_t>(y))) continue;
-            f.b.add(static_cast<std::size_t>(y));
-            f.pos[1] = y;
-            bool ok = marks == 2 || f.dfs(2);
-            f.b.undo(base);
-            std::lock_guard<std::mutex> lock(m);
-            if (ok) {
-                if (result != Found::yes || f.pos.back() < span) span = f.pos.back();
-                result = Found::yes;
-                stop = true;
-                break;
-            }
-            if (f.timed_out) {
-                if (result != Found::yes) result = Found::timeout;
-                stop = true;
-                break;
-            }
+    // The second member's positions are the tasks; a fitter for each of
+    // the pool's threads, made by the first task it takes.
+    const int last_second = limit - lb[marks - 1];
+    std::vector<std::unique_ptr<Fitter>> fitters(pool.size());
+    pool.run(last_second < 1 ? 0 : static_cast<std::size_t>(last_second), [&](std::size_t task) {
+        if (stop) return;
+        auto& mine = fitters[rf::Pool::worker()];
+        if (!mine) {
+            mine.reset(new Fitter{line, marks, limit, lb, until, stop, Blocker(line),
+                                  std::vector<int>(static_cast<std::size_t>(marks), 0),
+                                  std::vector<std::vector<std::uint64_t>>(static_cast<std::size_t>(marks) + 1), 0, false});
+            mine->b.add(0);
         }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::max(1u, threads); ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+        Fitter& f = *mine;
+        const int y = static_cast<int>(task) + 1;
+        if (!f.b.free(static_cast<std::size_t>(y))) return;
+        const auto base = f.b.bits();
+        f.b.add(static_cast<std::size_t>(y));
+        f.pos[1] = y;
+        bool ok = marks == 2 || f.dfs(2);
+        f.b.undo(base);
+        std::lock_guard<std::mutex> lock(m);
+        if (ok) {
+            if (result != Found::yes || f.pos.back() < span) span = f.pos.back();
+            result = Found::yes;
+            stop = true;
+        } else if (f.timed_out) {
+            if (result != Found::yes) result = Found::timeout;
+            stop = true;
+        }
+    });
     return result;
 }
 
@@ -131,7 +128,7 @@ void combine(std::vector<int>& lb, const std::vector<int>& exact, int m) {
 
 }  // namespace
 
-std::vector<int> span_bounds(const Group& g, int upto, int max_span, Clock::time_point deadline, unsigned threads) {
+std::vector<int> span_bounds(const Group& g, int upto, int max_span, const Limit& limit, rf::Pool& pool) {
     std::vector<int> lb(static_cast<std::size_t>(std::max(upto, 2)) + 1, 0), exact(lb.size(), -1);
     exact[0] = exact[1] = 0;
     Line line(g, max_span);
@@ -143,7 +140,7 @@ std::vector<int> span_bounds(const Group& g, int upto, int max_span, Clock::time
             continue;
         }
         int span = 0;
-        Found f = fit(line.problem, m, max_span, lb, deadline, threads, span);
+        Found f = fit(line.problem, m, max_span, lb, limit, pool, span);
         if (f == Found::no) {
             lb[m] = max_span + 1;
             open = false;
@@ -159,7 +156,7 @@ std::vector<int> span_bounds(const Group& g, int upto, int max_span, Clock::time
                 exact[m] = span;
                 break;
             }
-            Found s = fit(line.problem, m, span - 1, lb, deadline, threads, shorter);
+            Found s = fit(line.problem, m, span - 1, lb, limit, pool, shorter);
             if (s == Found::yes) {
                 span = shorter;
             } else {

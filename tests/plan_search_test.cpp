@@ -1,15 +1,21 @@
 // straymix-plan's search: the proof against exhaustive search on small
 // random instances (one group and several, with and without fixed stations
-// and the span bound), and the ruler search against the shortest rulers.
+// and the span bound), the ruler search against the shortest rulers, and
+// every search ended by the caller's stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "plan/build.h"
 #include "plan/golomb.h"
 #include "plan/rules.h"
 #include "plan/search.h"
+#include "harness.h"
 #include "plan_reference.h"
 
 namespace {
@@ -107,8 +113,9 @@ TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
 // marks m whose shortest ruler spans at most n.
 TEST(PlanSearch, RulerSearchMeetsTheShortestRulers) {
     const int shortest[] = {0, 0, 1, 3, 6, 11, 17, 25, 34, 44, 55};
+    rf::Pool pool(2);
     plan::RulerSearch rs;
-    rs.threads = 2;
+    rs.pool = &pool;
     for (int n = 1; n <= 55; ++n) {
         int want = 0;
         for (int m = 1; m <= 10; ++m)
@@ -146,6 +153,14 @@ TEST(PlanSearch, ExactLandingsOnOneRasterAreARuler) {
     EXPECT_NE(r.method.find("ruler"), std::string::npos) << r.method;
 }
 
+// Two groups across 24 MHz: too many candidates for the span bounds' one
+// group, few enough for the branch and bound, which would take hours.
+std::string two_groups(const std::filesystem::path& dir) {
+    const auto path = dir / "groups.csv";
+    std::ofstream(path) << "name,ranges,tx_tx,im3,im3x3\nmics,470-494,0.4,0.2,0.15\niem,470-494,0.6,0.3,0.2\n";
+    return path.string();
+}
+
 // A run limited by rounds instead of time repeats exactly.
 TEST(PlanSearch, SeededRoundsRepeat) {
     std::mt19937 rng(5);
@@ -158,6 +173,48 @@ TEST(PlanSearch, SeededRoundsRepeat) {
     o.seed = 11;
     auto a = plan::search(p, o), b = plan::search(p, o);
     EXPECT_EQ(a.freq, b.freq);
+}
+
+// Searches that would run for hours, each ended by a stop that says yes
+// at its 40th poll: the local search by time on three threads and in
+// rounds, the ruler search, the span bounds (one group on one raster) and
+// the branch and bound (two groups), the last three proving after a few
+// rounds.  Each ends with a set that breaks no rule and claims no proof.
+TEST(PlanSearch, EverySearchEndsWhenStopSaysSo) {
+    const std::vector<std::string> band = {"--range", "470-608", "--tx-tx", "0.4", "--im3", "0.2", "--im3x3", "0.15"};
+    const std::vector<std::string> ruler = {"--range", "0-283", "--step", "1", "--im3", "0.5", "--im3x3", "0.5"};
+    const std::vector<std::string> span = {"--range", "470-490", "--tx-tx", "0.4", "--im3", "0.2", "--im3x3", "0.15"};
+    const auto dir = sx_test::temp_dir();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> more;
+    } cases[] = {
+        {"local search by time", band, {"--time", "1000000", "--threads", "3"}},
+        {"local search in rounds", band, {"--iterations", "1000000000", "--threads", "3"}},
+        {"ruler search", ruler, {"--iterations", "3", "--prove"}},
+        {"span bounds", span, {"--iterations", "3", "--prove"}},
+        {"branch and bound", {"--groups", two_groups(dir)}, {"--iterations", "3", "--prove"}},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        plan::Setup s = plan::build_problem(plan::parse_args(args));
+        std::atomic<int> polls{0};
+        s.search.stop = [&] { return ++polls >= 40; };
+        const plan::PlanResult r = plan::search(s.problem, s.search);
+        EXPECT_TRUE(r.stopped) << c.what;
+        EXPECT_FALSE(r.optimal || r.searched_out) << c.what;
+        EXPECT_GE(polls.load(), 40) << c.what;
+        std::vector<Chosen> set;
+        for (std::size_t i = 0; i < r.freq.size(); ++i) set.push_back({r.group_of[i], r.freq[i]});
+        EXPECT_GE(set.size(), 3u) << c.what;
+        EXPECT_FALSE(plan_ref::breaks(s.problem, set)) << c.what;
+    }
+    // Without a stop that says yes, nothing is said to be stopped.
+    plan::Setup s = plan::build_problem(plan::parse_args({"--range", "470-476", "--im3", "0.2", "--iterations", "3"}));
+    s.search.stop = [] { return false; };
+    EXPECT_FALSE(plan::search(s.problem, s.search).stopped);
 }
 
 }  // namespace

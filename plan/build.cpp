@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -32,10 +33,38 @@ Number option_number(const std::string& option, const std::string& text) {
     return Number{rf::number_value(option, text), rf::decimals_of(text)};
 }
 
+// Where a number comes from, for the message when it cannot be used: an
+// option, or a line of a file.
+struct Source {
+    std::string option;  // when there is no file
+    std::string file;
+    int line = 0;
+};
+
+[[noreturn]] void fail_at(const Source& from, const std::string& what) {
+    if (!from.file.empty()) throw rf::InputError(from.file, from.line, what);
+    bad(from.option, what);
+}
+
+// Numbers to whole ticks, each below max_ticks (the bound that keeps the
+// rules' integer arithmetic exact, problem.h): one beyond is an error that
+// names it, before any search.
 struct Ticker {
     int decimals = 0;
     double scale = 1;
-    Tick operator()(double v) const { return std::llround(v * scale); }
+
+    // `what` names the number in the message ("bandwidth "), if need be.
+    void check(double v, const Source& from, const std::string& what = "") const {
+        if (std::round(v * scale) < static_cast<double>(max_ticks)) return;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s%.10g is too large: with %d decimals the planner works up to %.10g", what.c_str(),
+                      v, decimals, static_cast<double>(max_ticks - 1) / scale);
+        fail_at(from, text);
+    }
+    Tick operator()(double v, const Source& from, const std::string& what = "") const {
+        check(v, from, what);
+        return std::llround(v * scale);
+    }
 };
 
 }  // namespace
@@ -106,8 +135,8 @@ Setup build_problem(const Options& o) {
         rows.push_back(std::move(g));
     }
 
-    // Exclusions.
-    std::vector<Span> excluded;
+    // Exclusions, each with where it comes from.
+    std::vector<std::pair<Span, Source>> excluded;
     for (const auto& e : o.excludes) {
         Span sp;
         try {
@@ -116,25 +145,27 @@ Setup build_problem(const Options& o) {
             bad("--exclude", err.what());
         }
         if (sp.lo.value > sp.hi.value) bad("--exclude", "'" + e + "' is empty (LO above HI)");
-        excluded.push_back(sp);
+        excluded.push_back({sp, Source{"--exclude", "", 0}});
     }
     if (o.exclude_file)
-        for (const auto& sp : read_exclude_file(read_file(*o.exclude_file), *o.exclude_file)) excluded.push_back(sp);
+        for (const auto& sp : read_exclude_file(read_file(*o.exclude_file), *o.exclude_file))
+            excluded.push_back({sp, Source{"", *o.exclude_file, sp.line}});
     for (const auto& t : o.tv) {
         try {
-            for (const auto& sp : tv_channels(t)) excluded.push_back(sp);
+            for (const auto& sp : tv_channels(t)) excluded.push_back({sp, Source{"--tv", "", 0}});
         } catch (const std::invalid_argument& e) {
             bad("--tv", e.what());
         }
     }
     std::vector<Occupied> occupied;
+    double trace_guard = 0;
     if (o.trace_file) {
         if (!o.threshold) bad("--trace", "needs --threshold DBM");
         const auto threshold = rf::whole_number(*o.threshold);
         if (!threshold || !std::isfinite(*threshold))
             bad("--threshold", rf::shown_value(*o.threshold) + " is not a level in dBm");
-        double guard = o.trace_guard ? option_number("--trace-guard", *o.trace_guard).value : 0;
-        occupied = read_trace(read_file(*o.trace_file), *o.trace_file, *threshold, guard);
+        if (o.trace_guard) trace_guard = option_number("--trace-guard", *o.trace_guard).value;
+        occupied = read_trace(read_file(*o.trace_file), *o.trace_file, *threshold, trace_guard);
     } else if (o.threshold) {
         bad("--threshold", "without --trace");
     } else if (o.trace_guard) {
@@ -163,35 +194,38 @@ Setup build_problem(const Options& o) {
                 bad(g->option, "more than " + std::to_string(max_tick_decimals) + " decimals");
             note(*g->value);
         }
-    for (const auto& e : excluded) {
+    for (const auto& [e, from] : excluded) {
         note(e.lo);
         note(e.hi);
     }
     int d = 0;
     for (int x : decimals) d = std::max(d, x);
     if (d > max_tick_decimals) throw UsageError("a number has more than " + std::to_string(max_tick_decimals) + " decimals");
-    Ticker tick{d, std::pow(10.0, d)};
+    const Ticker tick{d, std::pow(10.0, d)};
     p.decimals = d;
     p.scale = tick.scale;
-    auto ticks = [&](double v, const std::string& where) {
-        if (v * tick.scale >= static_cast<double>(max_ticks)) throw UsageError(where + ": a frequency too large for " +
-                                                                               std::to_string(d) + " decimals");
-        return tick(v);
-    };
 
-    for (const auto& sp : excluded) p.excluded.push_back(Interval{ticks(sp.lo.value, "--exclude"), ticks(sp.hi.value, "--exclude")});
+    for (const auto& [sp, from] : excluded) p.excluded.push_back(Interval{tick(sp.lo.value, from), tick(sp.hi.value, from)});
+    tick.check(trace_guard, Source{"--trace-guard", "", 0});
     for (const auto& oc : occupied) {
-        double lo = std::max(0.0, oc.lo), hi = oc.hi;
-        p.excluded.push_back(Interval{static_cast<Tick>(std::floor(lo * tick.scale)),
-                                      static_cast<Tick>(std::ceil(std::min(hi * tick.scale, 1e17)))});
+        // A stretch's end is its last point with the guard: that point's line.
+        tick.check(oc.hi, Source{"", *o.trace_file, oc.line});
+        p.excluded.push_back(Interval{static_cast<Tick>(std::floor(std::max(0.0, oc.lo) * tick.scale)),
+                                      static_cast<Tick>(std::ceil(oc.hi * tick.scale))});
     }
     std::sort(p.excluded.begin(), p.excluded.end(), [](auto& a, auto& b) { return a.lo < b.lo; });
-    for (const auto& st : site.tx) p.fixed_tx.push_back(FixedStation{st.name, ticks(st.freq, "--fixed"), st.freq, st.bandwidth});
-    for (const auto& st : site.rx) p.fixed_rx.push_back(FixedStation{st.name, ticks(st.freq, "--fixed"), st.freq, st.bandwidth});
+    const std::string site_name = o.fixed_file && *o.fixed_file != "-" ? *o.fixed_file : "<stdin>";
+    auto fixed = [&](const rf::Station& st) {
+        const Source from{"", site_name, st.line};
+        tick.check(st.bandwidth, from, "bandwidth ");
+        return FixedStation{st.name, tick(st.freq, from), st.freq, st.bandwidth};
+    };
+    for (const auto& st : site.tx) p.fixed_tx.push_back(fixed(st));
+    for (const auto& st : site.rx) p.fixed_rx.push_back(fixed(st));
 
     std::size_t total = 0;
     for (const auto& row : rows) {
-        const std::string where = o.groups_file ? *o.groups_file + ":" + std::to_string(row.line) : "--range";
+        const Source row_from = o.groups_file ? Source{"", *o.groups_file, row.line} : Source{"--range", "", 0};
         auto fail = [&](const std::string& what) -> void {
             if (o.groups_file) throw rf::InputError(*o.groups_file, row.line, what);
             bad(o.count && what.find("fit") != std::string::npos ? "--count" : "--range", what);
@@ -200,8 +234,8 @@ Setup build_problem(const Options& o) {
         g.name = row.name;
         g.want = row.count ? *row.count : -1;
         auto pick = [&](const std::optional<Number>& own, const Given& cli) -> Tick {
-            const auto& n = own ? own : cli.value;
-            return n ? ticks(n->value, cli.option) : 0;
+            if (own) return tick(own->value, row_from, std::string(cli.option + 2) + " ");
+            return cli.value ? tick(cli.value->value, Source{cli.option, "", 0}) : 0;
         };
         g.step = pick(row.step, step);
         if (g.step <= 0) fail("the step is less than one tick");
@@ -212,8 +246,10 @@ Setup build_problem(const Options& o) {
         g.rules.im9 = pick(row.im9, im9);
         g.rules.im3x3 = pick(row.im3x3, im3x3);
         g.bandwidth = row.bandwidth ? row.bandwidth->value : bandwidth.value ? bandwidth.value->value : 0;
+        if (row.bandwidth) tick.check(g.bandwidth, row_from, "bandwidth ");
+        else tick.check(g.bandwidth, Source{"--bandwidth", "", 0});
         for (const auto& r : row.ranges) {
-            Tick lo = ticks(r.lo.value, where), hi = ticks(r.hi.value, where);
+            Tick lo = tick(r.lo.value, row_from), hi = tick(r.hi.value, row_from);
             g.ranges.push_back(Interval{lo, hi});
             Tick n = (hi - lo) / g.step + 1;
             if (total + static_cast<std::size_t>(n) > max_candidates)

@@ -198,15 +198,19 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
     }
     const Group& g0 = p.groups[0];
     // Fixed stations and exclusions only add to the rules, so the spans
-    // found without them still bound.
-    if (p.groups.size() == 1 && on_raster(g0)) {
+    // found without them still bound.  They are searched on a raster of the
+    // candidates' whole span: a few candidates far apart, with a long
+    // raster between, go without them.
+    constexpr Tick longest = 4 * static_cast<Tick>(max_exact_candidates);
+    const Tick steps = (g0.candidates.back() - g0.candidates.front()) / g0.step;
+    if (p.groups.size() == 1 && on_raster(g0) && steps <= longest) {
         // Four fifths of the time at most for the bounds; without them the search
         // still runs, only slower.
         const auto now = Clock::now();
         const Limit bounds = limit.deadline == Clock::time_point::max()
                                  ? limit
                                  : limit.sooner(now + (limit.deadline - now) * 4 / 5);
-        int span = static_cast<int>((g0.candidates.back() - g0.candidates.front()) / g0.step);
+        const int span = static_cast<int>(steps);
         int upto = static_cast<int>(std::min<long>(wanted(p, 0) + 1, 256));
         bnb.lb = span_bounds(g0, upto, span, bounds, pool);
         bnb.first = g0.candidates.front();

@@ -85,6 +85,7 @@ std::vector<Span> read_exclude_file(std::string_view text, const std::string& fi
         try {
             Span s = read_span(range);
             if (s.lo.value > s.hi.value) throw std::invalid_argument("'" + std::string(line) + "' is empty (LO above HI)");
+            s.line = line_no;
             out.push_back(s);
         } catch (const std::invalid_argument& e) {
             throw rf::InputError(file, line_no, e.what());

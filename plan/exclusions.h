@@ -16,6 +16,7 @@ struct Number {
 
 struct Span {
     Number lo, hi;
+    int line = 0;  // of the file it is read from; 0 for the command line
 };
 
 // "LO-HI" (blanks allowed around either end); throws std::invalid_argument

@@ -50,8 +50,17 @@ struct Problem {
     double unit(Tick t) const { return static_cast<double>(t) / scale; }
 };
 
-// The most decimals a tick can stand for, and the largest frequency in
-// ticks, so that every product of ninth order stays well inside 63 bits.
+// The most decimals a tick can stand for, and the bound that keeps the
+// rules' arithmetic exact: every number of the problem in ticks (a range's
+// end, a candidate, a step, a spacing, a guard, a fixed station's frequency
+// and bandwidth, an exclusion's end) is below max_ticks = 2^58, which the
+// problem's builder makes sure of.  Then the most that the rules compute
+// stays below 2^62, and every double that becomes a tick fits in one:
+//   a two-tone product (k+1)·a - k·b, k up to 4:             |.| < 5·2^58
+//   a three-tone a + b - c, or the sum of two members:        |.| < 2·2^58
+//   a product against a member and its guard, |p - c| ± g:   |.| < 7·2^58
+//   a fixed receiver's window about a product in ticks,
+//   (bw_rx + 9·bw_tx) / 2 either side of (target - b) / a:    |.| < 11·2^58
 constexpr int max_tick_decimals = 9;
 constexpr Tick max_ticks = Tick(1) << 58;
 

@@ -42,8 +42,9 @@ std::vector<Occupied> read_trace(std::string_view text, const std::string& file,
         if (*level >= threshold) {
             if (in_run) {
                 out.back().hi = *freq + guard;
+                out.back().line = line_no;
             } else {
-                out.push_back(Occupied{*freq - guard, *freq + guard});
+                out.push_back(Occupied{*freq - guard, *freq + guard, line_no});
                 in_run = true;
             }
         } else {

@@ -10,6 +10,7 @@ namespace plan {
 
 struct Occupied {
     double lo = 0, hi = 0;  // in the unit, the guard included
+    int line = 0;           // of the stretch's last point
 };
 
 // CSV of frequency and level in dBm; lines before the first two numbers

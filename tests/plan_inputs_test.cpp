@@ -3,6 +3,7 @@
 // channels, traces, groups and fixed stations become.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,56 @@ TEST(PlanInputs, FileErrorsNameTheFileAndLine) {
     const std::string none = (dir / "none.csv").string();
     EXPECT_EQ(run({"--range", "470-476", "--fixed", none}),
               none + ": No such file or directory");
+}
+
+// Numbers the ticks cannot hold (2^58 of them; at 3 decimals a little
+// over 2.88e14) are errors naming where they are, before any search: each
+// option by its name, each file's by its line.
+TEST(PlanInputs, NumbersBeyondTheTicksAreErrorsNamingThem) {
+    auto dir = temp_dir();
+    const std::string beyond = " is too large: with 3 decimals the planner works up to 2.882303762e+14";
+    const std::string site = write(dir, "site.csv", "name,freq,role,bandwidth\nA,471,tx,1e18\nR,3e14,rx,0\n");
+    const std::string far_rx = write(dir, "rx.csv", "name,freq,role\nA,471,tx\nR,3e14,rx\n");
+    const std::string trace = write(dir, "t.csv", "Freq,Level\n470,-90\n1e16,-10\n");
+    const std::string ex = write(dir, "ex.txt", "# far\n500-501\n600-3e14\n");
+    const std::string groups = write(dir, "g.csv", "name,ranges,tx_tx,bandwidth\na,470-476,,\nb,470-476,1e15,\nc,470-476,,1e16\n");
+    const std::string far_range = write(dir, "r.csv", "name,ranges\na,470-476 480-3e14\n");
+    const std::vector<std::string> mic = {"--range", "470-476"};
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--fixed", site}, site + ":2: bandwidth 1e+18" + beyond},
+        {{"--fixed", far_rx}, far_rx + ":3: 3e+14" + beyond},
+        {{"--trace", trace, "--threshold", "-80"}, trace + ":3: 1e+16" + beyond},
+        {{"--trace", trace, "--threshold", "-95", "--trace-guard", "3e14"}, "--trace-guard: 3e+14" + beyond},
+        {{"--exclude-file", ex}, ex + ":3: 3e+14" + beyond},
+        {{"--exclude", "470-3e14"}, "--exclude: 3e+14" + beyond},
+        {{"--im3", "3e14"}, "--im3: 3e+14" + beyond},
+        {{"--bandwidth", "1e300"}, "--bandwidth: 1e+300" + beyond},
+        {{"--range", "480-3e14"}, "--range: 3e+14" + beyond},
+        {{"--groups", groups}, groups + ":3: tx-tx 1e+15" + beyond},
+        {{"--groups", far_range}, far_range + ":2: 3e+14" + beyond},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        if (std::find(args.begin(), args.end(), "--groups") == args.end() &&
+            std::find(args.begin(), args.end(), "--range") == args.end())
+            args.insert(args.begin(), mic.begin(), mic.end());
+        std::string got = "(no error)";
+        try {
+            build(args);
+        } catch (const std::exception& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.message) << c.args.front();
+    }
+    // The groups file's own bandwidth, once its tx-tx is in bounds.
+    const std::string wide = write(dir, "w.csv", "name,ranges,bandwidth\nc,470-476,1e16\n");
+    EXPECT_THROW(build({"--groups", wide}), rf::InputError);
+    // Just within: a fixed receiver far up the band is taken as it is.
+    const std::string high = write(dir, "h.csv", "name,freq,role\nR,2.8e14,rx\n");
+    EXPECT_EQ(build({"--range", "470-476", "--fixed", high}).problem.fixed_rx.size(), 1u);
 }
 
 TEST(PlanInputs, CandidatesExclusionsAndTicks) {

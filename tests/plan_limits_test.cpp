@@ -1,7 +1,7 @@
-// straymix-plan on any number of threads, through the real binary: a run in
-// rounds writes the same plan on one thread as on several, and threads
-// that cannot be had (the address space too small for their stacks) are
-// done without.
+// straymix-plan within the machine's limits, through the real binary: a run
+// in rounds writes the same plan on one thread as on several, threads that
+// cannot be had (the address space too small for their stacks) are done
+// without, and a few candidates far apart take little memory.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+const char* const no_limits = "the sanitizers' shadow memory needs more address space than the limit leaves";
 
 // The plan's status, its standard output and error in out.txt and err.txt;
 // `limit` runs it in a shell with that ulimit first (such as "-v 262144").
@@ -39,7 +46,7 @@ std::string groups_file(const fs::path& dir) {
     return (dir / "groups.csv").string();
 }
 
-TEST(PlanThreads, RoundsGiveTheSamePlanOnAnyThreads) {
+TEST(PlanLimits, RoundsGiveTheSamePlanOnAnyThreads) {
     const auto dir = sx_test::temp_dir();
     const std::string groups = "--groups " + groups_file(dir) + " --iterations 5 --seed 4";
     const std::string fixed_site = (dir / "fixed.csv").string();
@@ -58,12 +65,8 @@ TEST(PlanThreads, RoundsGiveTheSamePlanOnAnyThreads) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-TEST(PlanThreads, ThreadsThatCannotStartAreDoneWithout) {
-    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit leaves";
-}
-#else
-TEST(PlanThreads, ThreadsThatCannotStartAreDoneWithout) {
+TEST(PlanLimits, ThreadsThatCannotStartAreDoneWithout) {
+    if (sanitized) GTEST_SKIP() << no_limits;
     // 256 MiB of address space holds the plan but not 64 stacks of 8 MiB.
     const auto dir = sx_test::temp_dir();
     const std::string groups = "--groups " + groups_file(dir) + " --csv --iterations 5 --seed 4";
@@ -78,7 +81,17 @@ TEST(PlanThreads, ThreadsThatCannotStartAreDoneWithout) {
     EXPECT_EQ(sx_test::slurp(dir / "out.txt").rfind("7 channels: the most there are (proved", 0), 0u)
         << sx_test::slurp(dir / "out.txt");
 }
-#endif
+
+// Two clusters of candidates on one raster two billion steps apart: the
+// proof's bounds on a raster of the whole span would take gigabytes.
+TEST(PlanLimits, CandidatesFarApartOnOneRasterTakeLittleMemory) {
+    if (sanitized) GTEST_SKIP() << no_limits;
+    const auto dir = sx_test::temp_dir();
+    const std::string run = "--range 0-10 --range 2147483000-2147483010 --step 1 --im3 2 --prove --threads 2";
+    ASSERT_EQ(plan(dir, run, "-v 1048576"), 0) << sx_test::slurp(dir / "err.txt");
+    EXPECT_EQ(sx_test::slurp(dir / "out.txt").rfind("8 channels: the most there are (proved", 0), 0u)
+        << sx_test::slurp(dir / "out.txt");
+}
 
 }  // namespace
 

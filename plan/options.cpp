@@ -38,7 +38,8 @@ const char* const help_text =
     "  --fixed SITE       stations in place: a site file of the scan\n"
     "Search and output:\n"
     "  --time S           seconds to search (default 3)\n"
-    "  --iterations N     rounds of local search instead: the run repeats exactly\n"
+    "  --iterations N     rounds in each of 16 search streams instead of a time:\n"
+    "                     the same set on any machine and any --threads\n"
     "  --seed N           the random seed (default 1)\n"
     "  --threads N        threads to search on (default: one per core)\n"
     "  --prove            search to the end; say whether no larger set exists\n"
@@ -51,14 +52,10 @@ const char* const help_text =
 
 Options parse_args(const std::vector<std::string>& args) {
     Options o;
-    if (rf::asks_for(args, {"--help", "-h"})) {
-        o.help = true;
-        return o;
-    }
-    if (rf::asks_for(args, {"--version"})) {
-        o.version = true;
-        return o;
-    }
+    const rf::Asked asked = rf::help_or_version(args);
+    o.help = asked == rf::Asked::help;
+    o.version = asked == rf::Asked::version;
+    if (asked != rf::Asked::nothing) return o;
     CLI::App app("straymix-plan", "straymix-plan");
     app.set_help_flag();
     const std::pair<const char*, std::optional<std::string>*> valued[] = {

@@ -37,6 +37,11 @@ bool asks_for(const std::vector<std::string>& args, std::initializer_list<std::s
     return false;
 }
 
+Asked help_or_version(const std::vector<std::string>& args) {
+    if (asks_for(args, {"--help", "-h"})) return Asked::help;
+    return asks_for(args, {"--version"}) ? Asked::version : Asked::nothing;
+}
+
 void parse_command_line(CLI::App& app, const std::vector<std::string>& args) {
     // CLI11 would read "--csv=no" as a flag turned off and "--orders=" as
     // asking for the next argument: neither is what was meant.

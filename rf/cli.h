@@ -25,6 +25,11 @@ struct UsageError : std::runtime_error {
 // before a "--": asked before parsing, so that it wins over any error.
 bool asks_for(const std::vector<std::string>& args, std::initializer_list<std::string_view> names);
 
+// Whether the arguments ask for the help ("--help", "-h") or the version
+// ("--version"), the help first: either wins over any error.
+enum class Asked { nothing, help, version };
+Asked help_or_version(const std::vector<std::string>& args);
+
 // Parses the arguments after the program's name into `app`, whose options
 // take one value each or none (flags); an option bound to a list of values
 // (such as a range that may be given again and again) takes one value each

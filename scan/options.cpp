@@ -74,14 +74,10 @@ unsigned parse_orders(const std::string& list, const std::string& option = "--or
 
 Options parse_args(const std::vector<std::string>& args) {
     Options o;
-    if (rf::asks_for(args, {"--help", "-h"})) {
-        o.help = true;
-        return o;
-    }
-    if (rf::asks_for(args, {"--version"})) {
-        o.version = true;
-        return o;
-    }
+    const rf::Asked asked = rf::help_or_version(args);
+    o.help = asked == rf::Asked::help;
+    o.version = asked == rf::Asked::version;
+    if (asked != rf::Asked::nothing) return o;
     CLI::App app("straymix-scan", "straymix-scan");
     app.set_help_flag();
     std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;

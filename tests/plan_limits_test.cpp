@@ -3,6 +3,7 @@
 // cannot be had (the address space too small for their stacks) are done
 // without, and a few candidates far apart take little memory.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>

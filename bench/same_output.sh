@@ -73,9 +73,10 @@ compare() {
     set -e
     local picture=-
     if [ -f "$work/pic.svg" ]; then picture=$(sha256sum <"$work/pic.svg" | cut -c1-16); fi
-    # A plan's JSON gives the seconds it took.
-    digests+=("$status $(cat "$work/out" "$work/err" | sed -E 's/"seconds":[0-9.e+-]+/"seconds":_/' |
-                         sha256sum | cut -c1-16) $picture")
+    # A plan gives the seconds it took ("proved, 0.6 s"; JSON's "seconds").
+    local seconds='s/"seconds":[0-9.e+-]+/"seconds":_/; s/[0-9]+(\.[0-9]+)? s\)/_ s)/g'
+    [ "$dir" = plan ] || seconds=
+    digests+=("$status $(cat "$work/out" "$work/err" | sed -E "$seconds" | sha256sum | cut -c1-16) $picture")
   done
   if [ "${digests[0]}" = "${digests[1]}" ]; then
     printf 'same     %s\n' "$name"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "toolkit/console/console.h"
+#include "toolkit/number.h"
 #include "toolkit/toolkit.h"
 
 namespace calc {
@@ -66,7 +67,7 @@ void draw_form() {
 }
 
 // The values and every product fit their 11 columns up to this limit.
-bool fits(double sum) { return !(sum > con::pow10(10 - dec_pt) * 0.1111111111111111); }
+bool fits(double sum) { return !(sum > num::pow10(10 - dec_pt) * 0.1111111111111111); }
 
 void overflow(const char* msg) {
     tk::clr_cmd_line();
@@ -118,7 +119,7 @@ void enter_f1(Values& v) {
     len = static_cast<int>(std::strlen(v.inputs));
     if (dec_pt > 0) dec_pt = len - dec_pt - 1;
 
-    double x = con::atof(v.inputs);
+    double x = num::atof(v.inputs);
     if (!positive(v, x, v.f1)) return;
     // A refused value is never stored, so F1 always matches its field; nor
     // is its digit format, which the kept F1 may not fit (the tracking mode
@@ -137,7 +138,7 @@ void enter_f1(Values& v) {
 void enter_f2(Values& v) {
     tk::clr_cmd_line();
     if (!read_field(v, "ENTER Frequency F2:")) return;
-    double x = con::atof(v.inputs);
+    double x = num::atof(v.inputs);
     if (!positive(v, x, v.f2)) return;
     if (!fits(3 * v.f1 + 2 * x)) return overflow(f1f2_overflow);
     v.f2 = x;
@@ -155,7 +156,7 @@ void enter_f3(Values& v) {
         return;
     }
     if (!read_field(v, "ENTER Frequency F3:")) return;
-    double x = con::atof(v.inputs);
+    double x = num::atof(v.inputs);
     if (!positive(v, x, v.f3)) return;
     if (!fits(x)) return overflow(f3_overflow);
     v.f3 = x;

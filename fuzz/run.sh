@@ -38,7 +38,7 @@ fi
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I.)
-console=(toolkit/console/console.cpp toolkit/console/number.cpp)
+console=(toolkit/console/console.cpp)
 "$CLANGXX" "${flags[@]}" fuzz/decode_key.cpp toolkit/console/keys.cpp toolkit/console/cp437.cpp -o "$out/decode_key"
 "$CLANGXX" "${flags[@]}" fuzz/get_kybrd.cpp toolkit/getkybrd.cpp "${console[@]}" -o "$out/get_kybrd"
 

@@ -12,8 +12,7 @@
 
 #include "rf/format.h"
 #include "rf/line_reader.h"
-
-#include "toolkit/console/console.h"
+#include "toolkit/number.h"
 
 namespace rf {
 
@@ -223,7 +222,7 @@ std::optional<double> whole_number(std::string_view field) {
     std::string text(trim(field));
     if (text.empty()) return std::nullopt;
     const char* end = nullptr;
-    double v = con::strtod(text.c_str(), &end);
+    double v = num::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return std::nullopt;
     return v;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "toolkit/console/console.h"
+#include "toolkit/number.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ TEST(NumberReader, ReadsTheLeadingDecimalNumber) {
     for (const Case& c : decimals) {
         SCOPED_TRACE(c.text);
         const char* end = nullptr;
-        double v = con::strtod(c.text, &end);
+        double v = num::strtod(c.text, &end);
         EXPECT_EQ(v, c.value);
         EXPECT_EQ(end - c.text, c.used);
-        EXPECT_EQ(con::atof(c.text), v);
+        EXPECT_EQ(num::atof(c.text), v);
         char* lib_end = nullptr;
         EXPECT_EQ(v, std::strtod(c.text, &lib_end)) << "differs from the C library";
     }
@@ -74,7 +75,7 @@ TEST(NumberReader, NoHexadecimalInfinitiesOrNaNs) {
     for (const Case& c : others) {
         SCOPED_TRACE(c.text);
         const char* end = nullptr;
-        double v = con::strtod(c.text, &end);
+        double v = num::strtod(c.text, &end);
         EXPECT_EQ(v, 0.0);
         EXPECT_EQ(std::signbit(v), c.used == 2);
         EXPECT_EQ(end - c.text, c.used);
@@ -84,7 +85,7 @@ TEST(NumberReader, NoHexadecimalInfinitiesOrNaNs) {
 TEST(NumberReader, PowersOfTen) {
     for (int n = -2; n <= 10; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(con::pow10(n), std::pow(10.0, n));
+        EXPECT_EQ(num::pow10(n), std::pow(10.0, n));
     }
 }
 
@@ -101,12 +102,12 @@ TEST(NumberReader, CommaLocale) {
     ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
 
     const char* end = nullptr;
-    EXPECT_EQ(con::strtod("98.9", &end), 98.9);
+    EXPECT_EQ(num::strtod("98.9", &end), 98.9);
     EXPECT_EQ(std::string(end), "");
-    EXPECT_EQ(con::strtod("98,9", &end), 98.0);
+    EXPECT_EQ(num::strtod("98,9", &end), 98.0);
     EXPECT_EQ(std::string(end), ",9");
-    EXPECT_EQ(con::atof("1.5e3"), 1500.0);
-    EXPECT_EQ(con::atof("-946.625"), -946.625);
+    EXPECT_EQ(num::atof("1.5e3"), 1500.0);
+    EXPECT_EQ(num::atof("-946.625"), -946.625);
 
     // Printed values keep their point too, in both output paths.
     con::MemoryScreen screen;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "toolkit/number.h"
 
 namespace {
 
@@ -470,12 +471,12 @@ private:
         // The shown values are the stored ones rounded to their decimals, so
         // a product may differ from the one of the shown F1 and F2 by half a
         // unit in the last place of each term, and of itself.
-        double a = con::atof(f1.c_str()), b = con::atof(f2.c_str());
+        double a = num::atof(f1.c_str()), b = num::atof(f2.c_str());
         double ua = 0.5 * std::pow(10.0, -decimals(f1.substr(f1.find_first_not_of(' ')))),
                ub = 0.5 * std::pow(10.0, -decimals(f2.substr(f2.find_first_not_of(' ')))),
                up = 0.5 * std::pow(10.0, -dp);
         for (const auto& c : product_cells) {
-            double v = con::atof(text(s, c.col, c.row, 11).c_str());
+            double v = num::atof(text(s, c.col, c.row, 11).c_str());
             double want = std::fabs(c.m * a + c.n * b);
             double tol = (c.m * ua + std::abs(c.n) * ub + up) * (1 + 1e-9) + 1e-12 * want;
             if (std::fabs(v - want) > tol) {

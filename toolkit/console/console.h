@@ -92,13 +92,6 @@ struct Regs {
 };
 int int86(int intno, Regs* in, Regs* out);
 
-// Numbers: the leading decimal number of s (blanks, sign, digits, point,
-// exponent), read the same in every locale.  Hexadecimal, infinities and
-// NaNs are not numbers here.  end, when given, is set past what was read.
-double strtod(const char* s, const char** end);
-double atof(const char* s);
-double pow10(int n);
-
 // Writes of the two output paths, exposed for the back-ends' tests.
 void tty_out(unsigned char c);   // teletype: keeps the cell's attribute
 void con_out(unsigned char c);   // console: current attribute

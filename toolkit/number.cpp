@@ -1,7 +1,7 @@
 // Decimal numbers read and powers of ten, the same in every locale: the
 // C library's strtod follows LC_NUMERIC and also reads hexadecimal
 // numbers, infinities and NaNs, none of which are numbers here.
-#include "console.h"
+#include "toolkit/number.h"
 
 #include <cctype>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace con {
+namespace num {
 
 double strtod(const char* s, const char** end) {
     const char* p = s;
@@ -74,4 +74,4 @@ double atof(const char* s) { return strtod(s, nullptr); }
 
 double pow10(int n) { return std::pow(10.0, n); }
 
-}  // namespace con
+}  // namespace num

@@ -36,8 +36,8 @@ if ! have_fuzzer; then
 fi
 
 mkdir -p "$out"
-flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=undefined -I.)
+flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined,float-cast-overflow
+       -fno-sanitize-recover=undefined,float-cast-overflow -I.)
 console=(toolkit/console/console.cpp)
 "$CLANGXX" "${flags[@]}" fuzz/decode_key.cpp toolkit/console/keys.cpp toolkit/console/cp437.cpp -o "$out/decode_key"
 "$CLANGXX" "${flags[@]}" fuzz/get_kybrd.cpp toolkit/getkybrd.cpp "${console[@]}" -o "$out/get_kybrd"

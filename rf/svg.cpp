@@ -404,7 +404,15 @@ void text(Out& o, double x, double y, std::string_view s, const char* anchor = n
 // nothing when it lies outside.
 bool columns_of(const Panel& p, double low, double high, int min_width, int& first, int& last) {
     if (high < p.low || low > p.high) return false;
-    const double a = p.x_of(low) - p.x0, b = p.x_of(high) - p.x0;
+    // On a panel zoomed in on a few kHz a wide band's ends lie billions of
+    // columns away, past what an int holds.  They are held to min_width + 1
+    // columns beyond the panel's edges, which changes nothing: a band that
+    // meets the panel and reaches past that spans more than min_width
+    // columns, so it is not widened, and its cut end is the panel's edge
+    // either way.
+    const double room = min_width + 1.0;
+    const double a = std::clamp(p.x_of(low) - p.x0, -room, p.columns + room);
+    const double b = std::clamp(p.x_of(high) - p.x0, -room, p.columns + room);
     first = static_cast<int>(std::floor(a));
     last = static_cast<int>(std::ceil(b));
     if (last - first < min_width) {

@@ -275,6 +275,37 @@ TEST(SvgLayout, ViewsGiveThePanelsInTheirOrderAndOverlappingOnesBinAMarkInEach) 
     EXPECT_EQ(lay_out(fm_mast()).panels.size(), 3u);
 }
 
+// A panel zoomed in on a tenth of a kHz, under bands that reach hundreds of
+// MHz past it: their ends lie billions of columns away, and each band still
+// covers the panel's columns up to where it ends there.
+TEST(SvgLayout, BandsFarPastAZoomedPanelCoverItUpToTheirEnds) {
+    const double low = 470, high = 470.0001, mid = 470.00005;
+    const struct {
+        double from, to;
+        bool from_left, to_right;  // the band reaches past the panel's edge
+    } cases[] = {{0, 1e6, true, true}, {0, mid, true, false}, {mid, 1e6, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        Spectrum s;
+        s.views = {{low, high, "", 0}};
+        s.ranges = {{c.from, c.to, "", 0}};
+        s.classes.push_back(order_class(3));
+        const Picture pic(s);
+        const Panel& p = pic.layout().panels.at(0);
+        ASSERT_GT(std::abs(p.x_of(c.from_left ? c.from : c.to)), 1e9);  // past what an int holds, times columns
+        const int first = c.from_left ? 0 : static_cast<int>(std::floor(p.x_of(c.from) - p.x0));
+        const int last = c.to_right ? p.columns : static_cast<int>(std::ceil(p.x_of(c.to) - p.x0));
+        const std::string svg = svg_of(pic);
+        const std::string group = "<g fill=\"#f7f1dc\">";
+        const auto at = svg.find(group);
+        ASSERT_NE(at, std::string::npos);
+        const std::string rects = svg.substr(at + group.size(), svg.find("</g>", at) - at - group.size());
+        EXPECT_EQ(rects, "<rect x=\"" + std::to_string(p.x0 + first) + "\" y=\"" + std::to_string(p.plot_top) +
+                             "\" width=\"" + std::to_string(last - first) + "\" height=\"" +
+                             std::to_string(p.plot_bottom - p.plot_top) + "\"/>");
+    }
+}
+
 TEST(SvgLayout, TicksStepByOneTwoOrFiveAndShowTheDecimalsTheyNeed) {
     const struct {
         double low, high;

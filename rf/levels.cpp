@@ -368,13 +368,15 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
     std::array<int, 16> k;
     if (terms.size() > k.size()) throw std::invalid_argument("Levels::level_of: more than 16 terms");
     const std::size_t count = terms.size();
-    int digits = 0;  // the magnitudes as decimal digits, for mixing_of's table
+    // The magnitudes as decimal digits, for mixing_of's table: only up to
+    // three terms are ever looked up there, and more digits would overflow.
+    int digits = 0;
     for (std::size_t j = 0; j < count; ++j) {
         const int m = std::abs(terms[j].k);
         order += m;
         sum += m * level_at(terms[j].tx);
         k[j] = terms[j].k;
-        digits = digits * 10 + m;
+        if (j < 3 && m <= 9) digits = digits * 10 + m;
     }
     const bool in_table = count <= 3 && order <= 9;  // every magnitude a digit
     const double mixing = in_table ? mixing_in_table(digits * (count == 2 ? 10 : 1))

@@ -176,6 +176,13 @@ TEST(Levels, TransmitterProductThroughIsolatorAndTurnAroundLoss) {
     EXPECT_EQ(s.levels.turn_around(1, 3), 10);  // the default
 }
 
+// n terms of coefficient ±k, of the transmitters 0, 1 and 2 in turn.
+std::vector<Term> many_terms(int n, int k) {
+    std::vector<Term> terms;
+    for (int j = 0; j < n; ++j) terms.push_back({static_cast<std::uint32_t>(j % 3), j % 2 ? -k : k});
+    return terms;
+}
+
 // The three transmitters' levels at R: -20, -25, -30 dBm; IIP3 5 dBm,
 // IIP2 30 dBm.
 TEST(Levels, ReceiverProductsOfEachShape) {
@@ -194,6 +201,11 @@ TEST(Levels, ReceiverProductsOfEachShape) {
         {{{0, 3}, {1, -1}, {2, -1}}, 3 * -20 - 25 - 30 - 4 * 5 + 20 * std::log10(2.0), false},
         {{{0, 4}, {1, -1}}, 4 * -20 - 25 - 4 * 5 + 20 * std::log10(0.5), true},
         {{{0, 1}, {1, -1}}, -20 - 25 - 30, true},                                           // even: IIP2
+        // Products of many terms, the three taken in turn (A four times):
+        // ten of ±2, the mixing term 10!·10!/(2!)^10; sixteen of ±1, 8!·8!.
+        {many_terms(10, 2), 2 * (4 * -20 + 3 * -25 + 3 * -30) - 19 * 30 + 20 * std::log10(std::pow(3628800.0, 2) / 1024),
+         false},
+        {many_terms(16, 1), (6 * -20 + 5 * -25 + 5 * -30) - 15 * 30 + 20 * std::log10(std::pow(40320.0, 2)), false},
     };
     Levels::AtReceiver at;
     s.levels.fill(at, 0);

@@ -308,9 +308,14 @@ public:
         const double lo = t > 0 ? bound_[t] : lo_, hi = !last_piece ? bound_[t + 1] : hi_;
         const std::size_t buckets = std::max<std::size_t>(1, n_ / pieces_ / bucket_size_);
         const double scale = hi > lo ? double(buckets) / (hi - lo) : 0.0;
+        // b is NaN where the scale overflows (a piece of values that differ
+        // by less than DBL_MAX / buckets, denormal ones) or meets an
+        // infinite value: such a run waits in the first bucket.  That is
+        // sound, as a run may wait in any bucket up to its value's: each
+        // bucket takes by its own bounds, and puts the run on further.
         auto bucket_of = [&](double x) -> std::size_t {
             const double b = (x - lo) * scale;
-            return b <= 0 ? 0 : b >= double(buckets - 1) ? buckets - 1 : static_cast<std::size_t>(static_cast<std::int64_t>(b));
+            return !(b > 0) ? 0 : b >= double(buckets - 1) ? buckets - 1 : static_cast<std::size_t>(static_cast<std::int64_t>(b));
         };
         constexpr std::uint32_t none = ~0u;
         std::vector<std::uint32_t> first(buckets, none), next(nq_), at(start_.begin() + t * nq_,

@@ -68,7 +68,7 @@ std::size_t level_every_hit(const rf::Levels& levels, const scan::Grouped& g, rf
     pool.run(groups, [&](std::size_t r) {
         const std::size_t begin = g.rx_start[r], end = g.rx_start[r + 1];
         if (begin == end) return;
-        auto& at = rows[rf::Pool::worker()];
+        auto& at = pool.mine(rows);
         const std::uint32_t rx = g.hit(begin).rx;
         levels.fill(at, rx);
         const double cut = levels.threshold(rx) + min_margin;
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         std::vector<rf::Levels::AtReceiver> rows(pool.size());
         std::vector<std::size_t> quiet(site.rx.size(), 0), pairs(site.rx.size(), 0);
         pool.run(site.rx.size(), [&](std::size_t r) {
-            auto& at = rows[rf::Pool::worker()];
+            auto& at = pool.mine(rows);
             all.fill(at, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
             const double cut = all.threshold(r) + min_margin;
             bool any = false;

@@ -223,7 +223,7 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
     std::vector<std::unique_ptr<Bnb::Worker>> workers(pool.size());
     pool.run(proto.size(), [&](std::size_t i) {
         if (bnb.timed_out) return;
-        auto& mine = workers[rf::Pool::worker()];
+        auto& mine = pool.mine(workers);
         if (!mine) {
             std::lock_guard<std::mutex> lock(bnb.m);
             mine.reset(new Bnb::Worker{bnb, proto, {}, std::vector<long>(p.groups.size(), 0), {}, 0, bnb.best_score});

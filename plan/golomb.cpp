@@ -149,7 +149,7 @@ Fit fit_ruler(int marks, int limit, const std::vector<int>& lb, const RulerSearc
     std::vector<std::unique_ptr<Searcher>> searchers(pool.size());
     pool.run(tasks.size(), [&](std::size_t t) {
         if (stop.load()) return;
-        auto& mine = searchers[rf::Pool::worker()];
+        auto& mine = pool.mine(searchers);
         if (!mine) mine.reset(new Searcher{marks, limit, n, lb, rs, stop, std::vector<int>(static_cast<std::size_t>(marks), 0)});
         Searcher& s = *mine;
         auto [a, b] = tasks[t];

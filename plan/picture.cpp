@@ -3,6 +3,7 @@
 #include "plan/picture.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -215,7 +216,8 @@ rf::svg::Picture plan_picture(const Report& r, const std::vector<Band>& tv, unsi
         std::vector<rf::svg::Picture> copies(pool.size() - 1, blank);
         pool.run(static_cast<std::size_t>(n), [&](std::size_t i) {
             const int a = static_cast<int>(i);
-            const unsigned w = rf::Pool::worker();
+            const unsigned w = pool.worker();
+            assert(w <= copies.size());
             rf::svg::Picture& mine = w == 0 ? pic : copies[w - 1];
             for (int b = a + 1; b < n; ++b)
                 for (int c = 0; c < n; ++c)

@@ -91,7 +91,7 @@ Found fit(const Problem& line, int marks, int limit, const std::vector<int>& lb,
     std::vector<std::unique_ptr<Fitter>> fitters(pool.size());
     pool.run(last_second < 1 ? 0 : static_cast<std::size_t>(last_second), [&](std::size_t task) {
         if (stop) return;
-        auto& mine = fitters[rf::Pool::worker()];
+        auto& mine = pool.mine(fitters);
         if (!mine) {
             mine.reset(new Fitter{line, marks, limit, lb, until, stop, Blocker(line),
                                   std::vector<int>(static_cast<std::size_t>(marks), 0),

@@ -548,7 +548,7 @@ std::vector<bool> Levels::may_reach(double min_margin, Orders orders, Pool& pool
     std::mutex merge;
     const std::size_t pieces = std::min<std::size_t>(rxs, 4 * pool.size());
     pool.run(pieces, [&](std::size_t piece) {
-        AtReceiver& at = rows[Pool::worker()];
+        AtReceiver& at = pool.mine(rows);
         std::vector<char> mine(n, 0);
         for (std::size_t r = piece; r < rxs; r += pieces) {
             fill(at, static_cast<std::uint32_t>(r), Row::bounds);

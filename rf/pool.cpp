@@ -7,10 +7,12 @@
 namespace rf {
 
 namespace {
+// Set on a pool's worker threads for their lives: the pool and the index.
+thread_local const Pool* current_pool = nullptr;
 thread_local unsigned current_worker = 0;
-}
+}  // namespace
 
-unsigned Pool::worker() { return current_worker; }
+unsigned Pool::worker() const { return current_pool == this ? current_worker : 0; }
 
 Pool::Pool(unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -68,6 +70,7 @@ void Pool::work(Job& job) {
 // wakes late finds the job finished and sleeps again, and the caller never
 // waits for it.
 void Pool::loop(unsigned index) {
+    current_pool = this;
     current_worker = index;
     unsigned long seen = 0;
     std::unique_lock<std::mutex> lock(m_);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -32,9 +33,20 @@ public:
     // Starts the workers in the background, if not yet started.
     void start();
 
-    // Which of the pool's threads runs the calling code: 0 for the thread
-    // that called run() (and any other thread), 1 to size() - 1 for workers.
-    static unsigned worker();
+    // Which of this pool's threads runs the calling code: 1 to size() - 1
+    // for its workers, 0 for any other thread: the one that called run(),
+    // or a worker of another pool (a task of a larger pool that runs a
+    // search of its own on this one).  Each pool numbers its own threads,
+    // so that state kept one for each of them is indexed within its size.
+    unsigned worker() const;
+    // The element of `per_thread` (one for each of the pool's threads)
+    // that belongs to the calling thread.
+    template <class PerThread>
+    auto& mine(PerThread& per_thread) const {
+        const unsigned w = worker();
+        assert(w < per_thread.size());
+        return per_thread[w];
+    }
 
     // Calls f(i) for every i in [0, n) on the pool's threads, the caller
     // among them, and returns when all have returned.  The first exception

@@ -312,7 +312,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
 
     // Two tones: c·f(t) + b·f(j).
     over_set(c.pool, leading, [&](std::uint32_t t) {
-        auto& rx = tally.rx[Pool::worker()];
+        auto& rx = c.pool.mine(tally.rx);
         std::int64_t part = 0;
         for (int p = 2; p <= top_order; ++p) {
             if (!c.orders.has2(p)) continue;
@@ -360,7 +360,7 @@ void count_set(const Counter& c, const std::vector<std::uint32_t>& set, double b
         const Sorted& col = K[L.m1];  // the values m1·f(i)
 
         over_set(c.pool, leading, [&](std::uint32_t t) {
-            auto& rx = tally.rx[Pool::worker()];
+            auto& rx = c.pool.mine(tally.rx);
             std::int64_t part = 0;
             const double row_base = k1 * c.f[t];  // i = t: row_base + s·m2·f(j)
             const double col_base = k2 * c.f[t];  // j = t: m1·f(i) + col_base
@@ -923,7 +923,7 @@ LeftOut own_station_hits(const Site& site, Orders orders, Pool& pool, std::uint6
     const std::size_t groups = first.size() - 1;
     const std::size_t tasks = std::min<std::size_t>(groups, groups < 16 ? 1 : 8 * std::size_t{pool.size()});
     pool.run(tasks, [&](std::size_t task) {
-        Part& w = parts[Pool::worker()];
+        Part& w = pool.mine(parts);
         for (std::size_t q = first[groups * task / tasks]; q < first[groups * (task + 1) / tasks]; ++q) {
             const auto [r, t] = own[q];
             // A product of two transmitters of this station is found once, from the first.

@@ -46,7 +46,7 @@ inline LeadMask lead_mask(const rf::Levels& levels, const Site& site, double min
     m.bits.resize(site.rx.size() * m.tx_count);
     std::vector<rf::Levels::AtReceiver> rows(pool.size());
     pool.run(site.rx.size(), [&](std::size_t r) {
-        rf::Levels::AtReceiver& row = rows[Pool::worker()];
+        rf::Levels::AtReceiver& row = pool.mine(rows);
         levels.fill(row, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
         const double cut = levels.threshold(static_cast<std::uint32_t>(r)) + min_margin;
         lead_bits(levels, row, cut, orders, std::span(m.bits.data() + r * m.tx_count, m.tx_count));

@@ -159,7 +159,7 @@ Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& leve
     const bool by_lead = site.rx.size() * nt <= lead_mask_most;
     std::vector<std::uint8_t> bits(by_lead ? site.rx.size() * nt : 0);
     pool.run(site.rx.size(), [&](std::size_t r) {
-        rf::Levels::AtReceiver& row = rows[scan::Pool::worker()];
+        rf::Levels::AtReceiver& row = pool.mine(rows);
         levels.fill(row, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
         const double cut = levels.threshold(static_cast<std::uint32_t>(r)) + min_margin;
         for (int p = 2; p <= 9; ++p)

@@ -140,7 +140,7 @@ void SitePicture::add(const Grouped& batch, Pool& pool) {
     for (const auto& b : batch.blocks) held += b.size();
     if (held == n) {
         pool.run(batch.blocks.size(), [&](std::size_t b) {
-            rf::svg::Picture& pic = copies_[rf::Pool::worker() % parts];
+            rf::svg::Picture& pic = pool.mine(copies_);
             for (const Hit& h : batch.blocks[b]) mark(pic, h);
         });
         return;

@@ -717,7 +717,7 @@ std::vector<HarmFix> harm_fix(const AboveLists& above, std::size_t transmitters,
     // taken away, their other transmitters' counts lowered.
     auto pass = [&](std::uint32_t best) {
         pool.run(pieces.size(), [&](std::size_t p) {
-            std::int64_t* d = change[Pool::worker()].data();
+            std::int64_t* d = pool.mine(change).data();
             for (auto* h = pieces[p].b; h != pieces[p].e; ++h) {
                 auto& tx = *h;
                 if (tx[0] == no_tx) continue;
@@ -811,8 +811,8 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
     // Only a summary reads the tallies: CSV and JSON lines have none.
     const bool tallied = has_summary();
     pool.run((batch.size() + stretch - 1) / stretch, [&](std::size_t piece) {
-        LevelTally& t = tallies[Pool::worker()];
-        rf::Levels::AtReceiver& row = scratch[Pool::worker()];
+        LevelTally& t = pool.mine(tallies);
+        rf::Levels::AtReceiver& row = pool.mine(scratch);
         t.size_for(s.site);
         const std::size_t from = piece * stretch, to = std::min(batch.size(), from + stretch);
         std::size_t r = std::upper_bound(start.begin(), start.end(), from) - start.begin() - 1;

@@ -600,23 +600,26 @@ inline double window_top(const Tables& t, double low, std::uint32_t r, std::uint
 // The blocks together hold `limit` hits at most: one more ends the search
 // with TooManyHits.  With `keep`, each worker keeps only the first `keep`
 // hits of each receiver in report order instead, in at most twice that.
+// Only the threads of `pool` add, each to lists of its own.
 class Found {
 public:
-    explicit Found(unsigned workers, std::size_t limit = SIZE_MAX, std::size_t keep = 0, std::size_t receivers = 0)
-        : lists_(workers), since_(limit < SIZE_MAX ? workers : 0), limit_(limit), keep_(keep) {
-        if (keep_ > 0) kept_.assign(workers, std::vector<std::vector<Hit>>(receivers));
+    explicit Found(const Pool& pool, std::size_t limit = SIZE_MAX, std::size_t keep = 0, std::size_t receivers = 0)
+        : pool_(pool), lists_(pool.size()), since_(limit < SIZE_MAX ? pool.size() : 0), limit_(limit), keep_(keep) {
+        if (keep_ > 0) kept_.assign(pool.size(), std::vector<std::vector<Hit>>(receivers));
         // The workers add what they hold to a shared count in steps, a few
         // thousand hits at most, so that the count costs nothing per hit.
-        step_ = std::clamp<std::size_t>(limit / (8 * std::size_t{workers}), 1, 4096);
+        step_ = std::clamp<std::size_t>(limit / (8 * std::size_t{pool.size()}), 1, 4096);
     }
     void add(const Hit& h) {
         if (keep_ > 0) return add_kept(h);
-        const unsigned w = Pool::worker();
-        if (!since_.empty() && ++since_[w].n == step_) {
-            since_[w].n = 0;
-            if (held_.fetch_add(step_, std::memory_order_relaxed) + step_ > limit_) throw TooManyHits();
+        if (!since_.empty()) {
+            Since& since = pool_.mine(since_);
+            if (++since.n == step_) {
+                since.n = 0;
+                if (held_.fetch_add(step_, std::memory_order_relaxed) + step_ > limit_) throw TooManyHits();
+            }
         }
-        auto& l = lists_[w];
+        auto& l = pool_.mine(lists_);
         if (l.empty() || l.back().size() == l.back().capacity()) {
             const std::size_t size = l.empty() ? 1024 : std::min(8 * l.back().capacity(), largest);
             l.emplace_back();
@@ -631,7 +634,7 @@ public:
 
 private:
     void add_kept(const Hit& h) {
-        auto& v = kept_[Pool::worker()][h.rx];
+        auto& v = pool_.mine(kept_)[h.rx];
         v.push_back(h);
         if (v.size() >= 2 * keep_ + 16) {
             std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(keep_), v.end(), report_before);
@@ -643,6 +646,7 @@ private:
     // big_alloc.h) 65,536 and `largest`: few blocks in small pages, and
     // none in huge ones until a worker has thousands of hits.
     static constexpr std::size_t largest = std::size_t{1} << Grouped::block_bits;
+    const Pool& pool_;
     std::vector<std::vector<BigVector<Hit>>> lists_;
     struct alignas(64) Since {
         std::size_t n = 0;
@@ -1324,7 +1328,7 @@ Grouped find_grouped(const Site& site, Orders orders, Pool& pool, std::size_t sp
     const Cut cut{pool, std::max<std::size_t>(split_from, 1)};
     mask_leads(tables, site, narrow, [&](std::size_t n, std::size_t work, const auto& f) { cut.run(n, work, f); });
     const Tables& t = tables;
-    Found found(pool.size(), narrow.limit, narrow.keep, site.rx.size());
+    Found found(pool, narrow.limit, narrow.keep, site.rx.size());
     if (t.f.size() >= 2 && !t.rf.empty()) {
         List y, x;  // kept, so that their pages are touched once
         // The sums f(i) ± f(j), sorted once when two groups or more use them.

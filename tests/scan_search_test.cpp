@@ -358,6 +358,23 @@ TEST(ScanSearch, FrequenciesAtTheEndsOfTheDoublesSearchedWithoutFault) {
     }
 }
 
+// Searches run as tasks of a larger pool, each on a smaller pool of its
+// own (one thread, or three), as a caller with a pool of its threads may
+// start them: each finds the very list of the search alone, its workers
+// numbered by its own pool, not by the one whose task runs it.
+TEST(ScanSearch, SearchesInTasksOfALargerPoolFindTheWholeList) {
+    const scan::Orders orders{1u << 3 | 1u << 5};
+    Site site;
+    for (int i = 0; i < 24; ++i) site.tx.push_back({"T" + std::to_string(i), 150 + 0.0375 * (i * 7 % 24), 0.0125, 0});
+    for (int r = 0; r < 8; ++r) site.rx.push_back({"R" + std::to_string(r), 150.0125 + 0.1125 * r, 0.025, 0});
+    const scan::HitList alone = search(site, orders, 1);
+    ASSERT_GT(alone.size(), 100u);
+    scan::Pool outer(8);
+    std::vector<scan::HitList> lists(16);
+    outer.run(lists.size(), [&](std::size_t k) { lists[k] = search(site, orders, k % 2 ? 3 : 1, 8, forms[k / 2 % 2]); });
+    for (const auto& list : lists) EXPECT_TRUE(same_hits(list, alone));
+}
+
 // --- streamed in batches ----------------------------------------------------
 
 // The hits that stream_hits hands on, each receiver's put in order, one

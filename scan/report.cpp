@@ -14,6 +14,7 @@
 #include <deque>
 #include <atomic>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -430,16 +431,33 @@ struct ReadyRows {
 // while they fit `most`, else those whose transmitters hash to a number
 // with its lowest `shift` bits clear, each standing for 2^shift hits, the
 // least shift that fits.  Which hits are kept depends on the hits alone,
-// not on which thread met them first, so that a run gives the same fix
-// list every time.
+// not on which thread met them first or when, so that a run gives the
+// same fix list every time.
+//
+// While the hits come, each thread keeps those of the shift it last saw,
+// and all count together, in one word changed in one atomic step, the
+// shift and the hits counted at it.  A thread that finds the shift raised
+// drops what it no longer keeps and counts what is left anew, at the new
+// shift.  So the count never exceeds the hits that the shift keeps, and a
+// shift is left only once it cannot fit; the threads' hits hold every one
+// of the last shift, and the least shift that fits is found from them at
+// the end (fitting_shift).
 struct AboveSample {
-    std::atomic<unsigned> shift{0};
-    std::atomic<std::uint64_t> kept{0};
-    static bool keeps(const std::array<std::uint16_t, 3>& tx, unsigned shift) {
+    std::atomic<std::uint64_t> state{0};  // shift << count_bits | hits counted at it
+    static constexpr unsigned count_bits = 58;
+    // The hash has 24 bits: past them a sparser sample keeps the same hits.
+    static constexpr unsigned max_shift = 24;
+    static unsigned shift_of(std::uint64_t state) { return static_cast<unsigned>(state >> count_bits); }
+    static std::uint64_t count_of(std::uint64_t state) { return state & ((std::uint64_t{1} << count_bits) - 1); }
+    static std::uint64_t state_of(unsigned shift, std::uint64_t count) { return std::uint64_t{shift} << count_bits | count; }
+    // The largest shift that keeps the hit of these transmitters (64 for
+    // every one): the number of low bits clear in their hash.
+    static unsigned level(const std::array<std::uint16_t, 3>& tx) {
         const std::uint64_t h =
             (std::uint64_t(tx[0]) << 32 | std::uint64_t(tx[1]) << 16 | tx[2]) * 0x9e3779b97f4a7c15ull;
-        return ((h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull >> 40 & ((std::uint64_t{1} << shift) - 1)) == 0;
+        return static_cast<unsigned>(std::countr_zero((h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull >> 40));
     }
+    static bool keeps(const std::array<std::uint16_t, 3>& tx, unsigned shift) { return level(tx) >= shift; }
 };
 
 constexpr std::uint16_t no_tx = 0xFFFF;  // a two-tone hit's third term; in the fix list, a hit taken away
@@ -458,6 +476,7 @@ struct alignas(64) LevelTally {
     unsigned shift = 0;
     std::uint64_t unpublished = 0;  // kept, not yet added to the sample's count
     void add_above(std::array<std::uint16_t, 3> tx, AboveSample& sample, std::size_t most);
+    void publish(AboveSample& sample, std::size_t most);
     void size_for(const Site& site) {
         if (!per_tx.empty() || site.tx.empty()) return;
         per_tx.assign(site.tx.size(), 0);
@@ -468,31 +487,51 @@ struct alignas(64) LevelTally {
     }
 };
 
-// The most transmitter lists of hits above threshold kept for the fix
-// list, by all threads together (100 MB): past it, a sample.
-constexpr std::size_t above_kept_most = std::size_t{1} << 24;
-
 void LevelTally::add_above(std::array<std::uint16_t, 3> tx, AboveSample& sample, std::size_t most) {
-    const unsigned now = sample.shift.load(std::memory_order_relaxed);
-    if (now != shift) {
-        // The sample has grown sparser: what it leaves out goes.
-        std::size_t kept = 0;
-        for (const auto& e : above_tx)
-            if (AboveSample::keeps(e, now)) above_tx[kept++] = e;
-        const std::uint64_t dropped = above_tx.size() - kept;
-        above_tx.resize(kept);
-        sample.kept.fetch_sub(std::min(dropped, sample.kept.load()));
-        shift = now;
-    }
+    if (AboveSample::shift_of(sample.state.load(std::memory_order_relaxed)) != shift) publish(sample, most);
     if (!AboveSample::keeps(tx, shift)) return;
     above_tx.push_back(tx);
     // The count is shared in steps, so that the threads seldom meet on it.
     if (++unpublished < 4096) return;
-    if (sample.kept.fetch_add(unpublished) + unpublished > most) {
-        unsigned expected = shift;
-        sample.shift.compare_exchange_strong(expected, shift + 1);
+    publish(sample, most);
+}
+
+// Adds the hits not yet counted to the count at the sample's shift, read
+// in the same step; the shift raised when they are more than `most`.  At
+// a shift raised since, by this thread or another, what it no longer
+// keeps goes first, and all that is left is counted there.
+void LevelTally::publish(AboveSample& sample, std::size_t most) {
+    std::uint64_t state = sample.state.load();
+    for (;;) {
+        const unsigned now = AboveSample::shift_of(state);
+        if (now != shift) {
+            std::erase_if(above_tx, [&](const auto& e) { return !AboveSample::keeps(e, now); });
+            shift = now;
+            unpublished = above_tx.size();
+        }
+        if (unpublished == 0) return;
+        const std::uint64_t count = AboveSample::count_of(state) + unpublished;
+        const bool raise = count > most && now < AboveSample::max_shift;
+        const std::uint64_t next = raise ? AboveSample::state_of(now + 1, 0) : AboveSample::state_of(now, count);
+        if (!sample.state.compare_exchange_weak(state, next)) continue;
+        unpublished = 0;
+        if (!raise) return;
+        state = next;
     }
-    unpublished = 0;
+}
+
+// The least shift that keeps at most `most` of the hits in `lists`, from
+// `least` up: the lists hold every hit that `least` keeps.
+unsigned fitting_shift(const std::vector<std::vector<std::array<std::uint16_t, 3>>*>& lists, unsigned least,
+                       std::size_t most) {
+    std::array<std::uint64_t, 65> at_level{};  // hits whose largest keeping shift is the index
+    for (const auto* list : lists)
+        for (const auto& e : *list) ++at_level[AboveSample::level(e)];
+    std::uint64_t kept = 0;  // the hits that a shift of `shift` keeps
+    for (unsigned l = least; l < at_level.size(); ++l) kept += at_level[l];
+    unsigned shift = least;
+    for (; shift < AboveSample::max_shift && kept > most; ++shift) kept -= at_level[shift];
+    return shift;
 }
 
 struct Report::State {
@@ -855,7 +894,7 @@ void Report::level_batch(Grouped& batch, Pool& pool, std::vector<LevelTally>& ta
                         ++t.above;
                         ++t.above_rx[rx];
                         t.add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : no_tx}, s.sample,
-                                    above_kept_most);
+                                    s.levelled.above_kept);
                     }
                 } else {
                     ++t.unknown;
@@ -1013,12 +1052,14 @@ void Report::finish_levelled() {
         all.above += t.above;
     }
     if (!has_summary()) return;
-    // Each thread's sample at the last level of all.
-    const unsigned shift = s.sample.shift.load();
-    const bool exact = shift == 0;  // every hit above threshold kept
-    AboveLists above{{}, float(std::uint64_t{1} << shift), all.above};
+    // Each thread's sample at the least level that fits.
+    AboveLists above{{}, 1, all.above};
     for (LevelTally& t : s.tallies)
         if (!t.above_tx.empty()) above.lists.push_back(&t.above_tx);
+    const unsigned shift =
+        fitting_shift(above.lists, AboveSample::shift_of(s.sample.state.load()), s.levelled.above_kept);
+    const bool exact = shift == 0;  // every hit above threshold kept
+    above.weight = float(std::uint64_t{1} << shift);
     if (shift > 0)
         s.pool.run(above.lists.size(), [&](std::size_t k) {
             auto& list = *above.lists[k];

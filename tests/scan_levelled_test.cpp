@@ -373,3 +373,56 @@ TEST(ScanLevelled, FixListIsTheGreedyOfTheHitsAboveThreshold) {
         got += (*m)[1].str() + " " + (*m)[2].str() + " " + (*m)[3].str() + "\n";
     EXPECT_EQ(got, want);
 }
+
+namespace {
+
+// A crowded mast: 28 transmitters of 45 dBm a few metres from six wide
+// receivers, every product above threshold.
+rf::Site crowded_site() {
+    std::ostringstream s;
+    s << "name,freq,role,bandwidth,power,x,y,z\n";
+    for (int i = 0; i < 28; ++i)
+        s << "T" << i << "," << 150 + 0.0125 * (i * 11 % 28) + 0.05 * (i % 3) << ",tx,0.0125,45," << i % 7 << ","
+          << i % 5 << "," << 10 + i % 4 << "\n";
+    for (int r = 0; r < 6; ++r) s << "R" << r << "," << 150.1 + 0.1 * r << ",rx,0.4,," << r << ",3,12\n";
+    return rf::read_site(s.str(), "crowded.csv");
+}
+
+}  // namespace
+
+// Past the bound of hits kept for the fix list, a sample of them, the
+// least sparse that fits: the same summary on one thread or many, searched
+// ahead in batches or whole, run after run (the threads count what they
+// keep in steps, and meet on the count at any time); exact only while
+// every hit above threshold fits.
+TEST(ScanLevelled, FixListSampleIsTheSameOnAnyThreads) {
+    const rf::Site site = crowded_site();
+    const rf::Levels levels(site, rf::Isolations::none(site), 1e6);
+    const rf::Orders orders{(1u << 3) | (1u << 5)};
+    const struct {
+        unsigned threads;
+        std::size_t budget;
+        bool ahead;
+    } runs[] = {{1, 0, false}, {4, 0, false}, {8, 20000, true}, {3, 5000, true}, {8, 20000, true}};
+    std::size_t above = 0;
+    for (int bound : {0, 1, 2}) {
+        std::string first;
+        for (const auto& run : runs) {
+            SCOPED_TRACE(testing::Message() << "bound " << bound << ", " << run.threads << " threads, budget " << run.budget);
+            rf::Pool pool(run.threads);
+            scan::Levelled how;
+            how.summary_only = true;
+            how.above_kept = bound == 0 ? std::size_t{1} << 24 : bound == 1 ? above - 1 : 5000;
+            const std::string out = levelled_report(site, levels, orders, pool, how, Format::json, run.budget, run.ahead);
+            if (above == 0) {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_search(out, m, std::regex("\"above_threshold\":([0-9]+)")));
+                above = std::stoul(m[1]);
+                ASSERT_GT(above, 8 * 4096u) << "enough for every thread to count in steps";
+            }
+            EXPECT_NE(out.find(bound == 0 ? "\"exact\":true" : "\"exact\":false"), std::string::npos) << out;
+            if (first.empty()) first = out;
+            EXPECT_EQ(out, first);
+        }
+    }
+}

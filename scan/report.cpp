@@ -306,9 +306,9 @@ struct LevelJob {
     std::size_t b, e, kept = 0;
 };
 
-// A batch's rows and receivers made ahead, known by the batch's first block.
+// A batch's rows and receivers made ahead, known by the batch's serial.
 struct PreparedRows {
-    const void* tag = nullptr;
+    std::uint64_t serial = 0;
     BigVector<LevelledRow> rows;
     std::vector<LevelJob> jobs;
 };
@@ -934,7 +934,7 @@ void Report::prepare_levelled(Grouped& batch, Pool& pool) {
         s.rows_ahead.resize(pool.size());
     }
     PreparedRows ready;
-    ready.tag = batch.blocks.front().data();
+    ready.serial = batch.serial;
     {
         std::lock_guard lock(s.prepared_m);
         if (!s.spare_rows.empty()) {
@@ -954,7 +954,13 @@ void Report::add_levelled(Grouped& batch) {
     std::optional<PreparedRows> made;
     {
         std::lock_guard lock(s.prepared_m);
-        if (!s.prepared.empty() && s.prepared.front().tag == batch.blocks.front().data()) {
+        // Batches come in the order they were made: rows made for one
+        // before this that never came are of no use.
+        while (!s.prepared.empty() && s.prepared.front().serial < batch.serial) {
+            s.spare_rows.push_back(std::move(s.prepared.front().rows));
+            s.prepared.pop_front();
+        }
+        if (!s.prepared.empty() && s.prepared.front().serial == batch.serial) {
             made = std::move(s.prepared.front());
             s.prepared.pop_front();
         }

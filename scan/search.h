@@ -2,6 +2,7 @@
 // into one of its receivers' windows, each product once.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -91,6 +92,15 @@ struct Grouped {
     // rx_start (put_groups_in_order); empty for none.
     std::vector<std::uint8_t> rx_in_order;
     bool group_in_order(std::size_t r) const { return r < rx_in_order.size() && rx_in_order[r]; }
+    // The batch's number, rising in the order in which batches are made
+    // (a copy or a move keeps it): work done on a batch ahead of time is
+    // known by it, as the block cache hands a batch the addresses of one
+    // before it.
+    std::uint64_t serial = next_serial();
+    static std::uint64_t next_serial() {
+        static std::atomic<std::uint64_t> made{0};
+        return ++made;
+    }
     const Hit& hit(std::size_t k) const {
         const std::uint32_t e = index[k];
         return blocks[e >> block_bits][e & ((1u << block_bits) - 1)];

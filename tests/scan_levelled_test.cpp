@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rf/big_alloc.h"
 #include "rf/isolation.h"
 #include "rf/levels.h"
 #include "rf/pool.h"
@@ -372,6 +373,57 @@ TEST(ScanLevelled, FixListIsTheGreedyOfTheHitsAboveThreshold) {
     for (std::sregex_iterator m(fix.begin(), fix.end(), entry), end; m != end; ++m)
         got += (*m)[1].str() + " " + (*m)[2].str() + " " + (*m)[3].str() + "\n";
     EXPECT_EQ(got, want);
+}
+
+// Rows made ahead of time for a batch go to that batch alone: the block
+// cache hands a batch of the same size the very block that the one before
+// held, so a batch prepared and then dropped unreported shares its address
+// with the next, and must not lend that one its rows.
+TEST(ScanLevelled, RowsMadeAheadGoToTheirOwnBatch) {
+    const rf::Site site = levelled_site();
+    const rf::Levels levels(site, rf::Isolations::none(site), 1e6);
+    const rf::Orders orders{(1u << 3) | (1u << 5)};
+    rf::Pool pool(2);
+    const scan::HitList hits = scan::find_hits(site, orders, pool);
+    ASSERT_GT(hits.size(), 150u);
+    // The hits as one batch in a block of whole huge pages, each
+    // receiver's backwards or as found.
+    auto batch_of = [&](bool backwards) {
+        scan::Grouped g;
+        g.blocks.emplace_back();
+        g.blocks[0].reserve(std::size_t{1} << 16);
+        g.rx_start.push_back(0);
+        for (std::size_t b = 0; b < hits.size();) {
+            std::size_t e = b;
+            while (e < hits.size() && hits[e].rx == hits[b].rx) ++e;
+            for (std::size_t k = b; k < e; ++k) g.blocks[0].push_back(hits[backwards ? b + e - 1 - k : k]);
+            g.rx_start.push_back(e);
+            b = e;
+        }
+        for (std::uint32_t k = 0; k < hits.size(); ++k) g.index.push_back(k);
+        return g;
+    };
+    scan::Levelled how;
+    how.levels = &levels;
+    auto report_of = [&](bool prepare_another) {
+        const rf::BlockCache::Keeping keep_blocks;
+        std::string out;
+        scan::Report report(site, Format::csv, std::nullopt, orders, pool, [&](std::string_view t) { out += t; }, {}, how);
+        const void* block = nullptr;
+        if (prepare_another) {
+            scan::Grouped dropped = batch_of(true);
+            block = dropped.blocks[0].data();
+            report.prepare_levelled(dropped, pool);
+        }
+        scan::Grouped batch = batch_of(false);
+        if (prepare_another) {
+            EXPECT_EQ(batch.blocks[0].data(), block) << "the block cache reuses the block";
+        }
+        report.add(batch);
+        report.finish(nullptr);
+        return out;
+    };
+    EXPECT_EQ(report_of(true), report_of(false));
 }
 
 namespace {

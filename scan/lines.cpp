@@ -287,6 +287,7 @@ namespace {
 // of one level and margin to the tenth.
 struct TextMemo {
     static constexpr std::size_t most = 64;
+    static_assert(most <= LineWriter::slack, "a move past a line's end stays within its slack");
     using Key = std::array<std::uint64_t, 3>;
     std::uint64_t writer = 0;  // LineWriter::id_; 0 for none
     Key key{};

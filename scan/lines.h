@@ -85,6 +85,10 @@ public:
     // The bytes that one line takes at most, and about as many as a line
     // takes, for a buffer's room.
     std::size_t line_max() const { return line_max_ + widths_.rx + widths_.formula + widths_.freq + widths_.offset; }
+    // The bytes past a line's end that writing it may touch (strings and
+    // numbers are copied in moves of a fixed size): a line leaves them
+    // within line_max().
+    static constexpr std::size_t slack = 64;
     std::size_t line_guess() const { return line_guess_; }
     // Writes h's line at `at`, which has room for line_max() bytes, and
     // returns its end.  first: h is the output's first hit (JSON writes a
@@ -104,6 +108,7 @@ private:
     // move of that fixed size (a line has room to spare past its end).
     struct Slots {
         static constexpr std::size_t stride = 32;
+        static_assert(stride <= slack, "a move past a line's end stays within its slack");
         std::vector<std::string> whole;
         std::vector<char> strided;  // whole[i] at i * stride, when all fit
         void push_back(std::string s) { whole.push_back(std::move(s)); }

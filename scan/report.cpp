@@ -15,6 +15,7 @@
 #include <atomic>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -228,7 +229,9 @@ void write_lines(const Source& source, const LineWriter& lines, bool first_line,
         bool first = first_line && piece == 0;
         auto line = [&](const Hit& h) {
             w.room(line_max);
+            [[maybe_unused]] const char* const line = w.at;
             w.at = lines.write(w.at, h, first);
+            assert(std::size_t(w.at - line) + LineWriter::slack <= line_max);
             first = false;
         };
         const std::size_t begin = cuts[piece], end = cuts[piece + 1];
@@ -461,6 +464,7 @@ struct AboveSample {
 };
 
 constexpr std::uint16_t no_tx = 0xFFFF;  // a two-tone hit's third term; in the fix list, a hit taken away
+static_assert(rf::max_stations <= no_tx, "no transmitter's index is no_tx");
 
 // What one thread tallies of the hits of a levelled report that pass: on
 // cache lines of its own, since it counts every hit.
@@ -674,7 +678,9 @@ void write_ranked(const std::vector<ReadyRows>& lists, const LineWriter& lines, 
         bool first = first_line && p == 0;
         auto line = [&](const Hit& h, const LevelCell& cell) {
             w.room(line_max);
+            [[maybe_unused]] const char* const line = w.at;
             w.at = lines.write(w.at, h, first, cell);
+            assert(std::size_t(w.at - line) + LineWriter::slack <= line_max);
             first = false;
         };
         if (const Grouped* batch = piece.list->batch) {

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <condition_variable>
 #include <cmath>
 #include <cstddef>
@@ -119,6 +120,9 @@ std::vector<std::uint16_t> sorted_by(const std::vector<double>& v) {
 }
 
 Tables make_tables(const Site& site) {
+    // Ranks and receivers are packed in 16 bits of the lists' ids and of
+    // the hits: find_grouped takes no more stations than that.
+    assert(site.tx.size() <= max_stations && site.rx.size() <= max_stations);
     Tables t;
     std::vector<double> bw;
     for (const auto& s : site.tx) bw.push_back(s.bandwidth);
@@ -691,6 +695,9 @@ inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bo
     const double size = std::abs(std::abs(p) - rf);
     if (size > t.most || size <= t.above) return;
     if (is_dc(p, rf, t.rbw[r], bw, m.order)) return;
+    // A hit keeps its stations in 16 bits and its coefficients and order in 8.
+    assert(r <= 0xffffu && tx[0] <= 0xffffu && tx[1] <= 0xffffu && tx[2] <= 0xffffu);
+    assert(m.order <= 9 && std::abs(k[0]) <= 9 && std::abs(k[1]) <= 9 && std::abs(k[2]) <= 9);
     Hit h;
     h.rx = static_cast<std::uint16_t>(r);
     h.order = static_cast<std::uint8_t>(m.order);
@@ -936,6 +943,7 @@ Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
         for (std::size_t b = 0; b < lists[g].size(); ++b) {
             const std::uint32_t block = static_cast<std::uint32_t>(first_block[g] + b) << Grouped::block_bits;
             const auto& hits = lists[g][b];
+            assert(hits.size() <= std::size_t{1} << Grouped::block_bits);  // a place fits its bits of the index
             for (std::size_t k = 0; k < hits.size(); ++k)
                 out.index[count[g * nr + rank[hits[k].rx]]++] = block | static_cast<std::uint32_t>(k);
         }
@@ -1008,6 +1016,7 @@ struct OrderKey {
 };
 
 OrderKey order_key(const Hit& h, std::uint32_t at) {
+    assert(h.order < 32);  // five bits above the offset's
     std::uint64_t bits;
     const double a = std::abs(h.offset);
     std::memcpy(&bits, &a, sizeof bits);

@@ -43,14 +43,17 @@ std::string with_point(std::string_view field, char separator) {
     return text;
 }
 
-// A bandwidth or frequency field: a finite number of at least 0.
+// A bandwidth or frequency field: a number from 0 to 1e300.  The bound
+// keeps every sum of products that the searches make finite, whatever the
+// unit: past it a sum of a few could be infinite, and sorting meets NaN.
+constexpr double largest_value = 1e300;
 double read_value(std::string_view field, const char* what, bool& given, char separator,
                   const std::string& file, int line) {
     given = !field.empty();
     if (!given) return 0;
     auto v = whole_number(with_point(field, separator));
     if (!v) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is not a number");
-    if (!std::isfinite(*v)) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is out of range");
+    if (!(std::abs(*v) <= largest_value)) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is out of range");
     if (*v < 0) throw InputError(file, line, "negative " + std::string(what) + " " + quoted(field));
     return *v + 0.0;  // no negative zero
 }

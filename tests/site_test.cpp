@@ -157,6 +157,7 @@ TEST(ScanSite, BadLines) {
         {"B,12abc,rx", "s.csv:3: frequency '12abc' is not a number"},
         {"B,-5,tx", "s.csv:3: negative frequency '-5'"},
         {"B,1e999,tx", "s.csv:3: frequency '1e999' is out of range"},
+        {"B,1.7e308,tx", "s.csv:3: frequency '1.7e308' is out of range"},
         {"B,inf,tx", "s.csv:3: frequency 'inf' is not a number"},
         {"B,100,tx,-0.1", "s.csv:3: negative bandwidth '-0.1'"},
         {"B,100,tx,wide", "s.csv:3: bandwidth 'wide' is not a number"},

@@ -1,11 +1,13 @@
 # Front door: `make run` starts the calculator, `make test` runs every test
-# (a normal build and one under AddressSanitizer and UBSan).
+# (a normal build and one under AddressSanitizer and UBSan), and the tests
+# that run threads once more under ThreadSanitizer.
 BUILD   ?= build
 SANBUILD ?= build-asan
+TSANBUILD ?= build-tsan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-fast sanitize install clean bench fuzz storm pictures
+.PHONY: all deps build run test test-fast sanitize tsan install clean bench fuzz storm pictures
 
 all: build
 
@@ -29,13 +31,20 @@ $(SANBUILD)/CMakeCache.txt: | deps
 sanitize: deps $(SANBUILD)/CMakeCache.txt
 	cmake --build $(SANBUILD) -j $(JOBS)
 
+$(TSANBUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(TSANBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRAYMIX_TSAN=ON >/dev/null
+
+tsan: deps $(TSANBUILD)/CMakeCache.txt
+	cmake --build $(TSANBUILD) -j $(JOBS)
+
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test: build sanitize
+test: build sanitize tsan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	cd $(TSANBUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L threaded
 
 # The pictures that the README shows, drawn by the programs themselves.
 pictures: build
@@ -46,7 +55,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(TSANBUILD)
 
 # A storm of random keys with any seed and length:
 #   make storm SEED=123 KEYS=10000000

@@ -288,10 +288,10 @@ set -e
 [ "$(cat "$tmp/err")" = "$tmp/twice.csv:4: transmitter 'A' is named on line 2 already" ] ||
   fail "a name twice: $(cat "$tmp/err")"
 # An endless input under a memory limit: a message and status 1, not a
-# crash.  (Not for a build with AddressSanitizer, which needs more address
-# space than any such limit leaves.)
+# crash.  (Not for a build with AddressSanitizer or ThreadSanitizer, which
+# need more address space than any such limit leaves.)
 libs=$(ldd "$bin" 2>/dev/null || true)
-if [[ $libs != *libasan* ]]; then
+if [[ $libs != *libasan* && $libs != *libtsan* ]]; then
   set +e
   (ulimit -v 524288 && exec "$bin" /dev/zero) >"$tmp/out" 2>"$tmp/err"
   status=$?

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "rf/format.h"
 #include "rf/site.h"
 #include "rf/line_reader.h"
 
@@ -67,14 +68,14 @@ std::vector<GroupRow> read_groups(std::string_view text, const std::string& file
         if (g.name.empty()) throw rf::InputError(file, line_no, "no name");
         for (const auto& other : out)
             if (other.name == g.name)
-                throw rf::InputError(file, line_no, "a second group named '" + g.name + "'");
+                throw rf::InputError(file, line_no, "a second group named " + rf::quoted(g.name));
         try {
             std::string count = field("count");
             if (!count.empty()) {
                 char* e = nullptr;
                 long n = std::strtol(count.c_str(), &e, 10);
                 if (*e != '\0' || n < 1 || n > 1000000)
-                    throw std::invalid_argument("count '" + count + "' is not a whole number from 1 to 1000000");
+                    throw std::invalid_argument("count " + rf::quoted(count) + " is not a whole number from 1 to 1000000");
                 g.count = n;
             }
             std::string ranges = field("ranges");
@@ -87,7 +88,7 @@ std::vector<GroupRow> read_groups(std::string_view text, const std::string& file
                 if (j > i) {
                     Span s = read_span(std::string_view(ranges).substr(i, j - i));
                     if (s.lo.value > s.hi.value)
-                        throw std::invalid_argument("range '" + ranges.substr(i, j - i) + "' is empty (LO above HI)");
+                        throw std::invalid_argument("range " + rf::quoted(ranges.substr(i, j - i)) + " is empty (LO above HI)");
                     g.ranges.push_back(s);
                 }
                 i = j;

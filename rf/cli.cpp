@@ -95,8 +95,6 @@ std::string one_of(const std::vector<std::string>& args, std::initializer_list<s
     return given;
 }
 
-std::string shown_value(std::string_view text) { return cut_text(text, 60); }
-
 double number_value(std::string_view option, std::string_view text) {
     const std::string o(option), shown = shown_value(text);
     const auto v = whole_number(text);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/format.h"  // shown_value, with which the messages show values
+
 namespace CLI {
 class App;
 }
@@ -50,8 +52,5 @@ double number_value(std::string_view option, std::string_view text);
 
 // An option's value as a whole number from `low` to `high`.
 long long whole_value(std::string_view option, std::string_view text, long long low, long long high);
-
-// A value as an error message shows it: cut with "…" past 60 characters.
-std::string shown_value(std::string_view text);
 
 }  // namespace rf

@@ -43,6 +43,31 @@ std::string cut_text(std::string_view s, std::size_t most, std::string_view mark
     return std::string(s.substr(0, end)).append(mark);
 }
 
+std::string shown_value(std::string_view text) {
+    constexpr std::size_t most = 60;
+    std::string out;
+    std::size_t chars = 0, fits = 0;  // `fits`: the bytes of out that leave room for the mark
+    for (unsigned char c : text) {
+        if (utf8_tail(c)) {
+            out += static_cast<char>(c);  // part of the character before
+        } else if (c < 0x20 || c == 0x7f) {
+            static constexpr char hex[] = "0123456789abcdef";
+            const char* named = c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == 0 ? "\\0" : nullptr;
+            const std::string shown = named ? std::string(named) : std::string{'\\', 'x', hex[c >> 4], hex[c & 15]};
+            out += shown;
+            chars += shown.size();
+        } else {
+            out += static_cast<char>(c);
+            ++chars;
+        }
+        if (chars > most) return out.substr(0, fits) + "\xE2\x80\xA6";
+        if (chars < most) fits = out.size();
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text) { return "'" + shown_value(text) + "'"; }
+
 bool utf8_locale() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);

@@ -45,6 +45,12 @@ std::size_t display_width(std::string_view s);
 // characters and `mark` in `most` characters.
 std::string cut_text(std::string_view s, std::size_t most, std::string_view mark = "\xE2\x80\xA6");
 
+// A value as a message shows it: control characters escaped (\n, \t,
+// \0, \x1b), cut with "…" past 60 characters.
+std::string shown_value(std::string_view text);
+// The same in single quotes, as the readers' messages show a field.
+std::string quoted(std::string_view text);
+
 // Whether the locale's character type (LC_CTYPE, as set) is UTF-8: then
 // the table may write "·" and "−".
 bool utf8_locale();

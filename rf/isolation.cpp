@@ -9,6 +9,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "rf/format.h"
+
 namespace rf {
 
 namespace {
@@ -18,8 +20,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
-
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::vector<std::string> fields_of(std::string_view line, const std::string& file, int at) {
     try {

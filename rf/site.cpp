@@ -32,9 +32,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// A field as a message shows it: cut past 60 characters.
-std::string quoted(std::string_view s) { return "'" + cut_text(s, 60) + "'"; }
-
 // A number as the file writes it, with a decimal point: a file separated by
 // semicolons writes decimal commas.
 std::string with_point(std::string_view field, char separator) {

@@ -95,8 +95,26 @@ TEST(Cli, NumberValues) {
         }
     }
     EXPECT_THROW(rf::number_value("--w", "nan"), rf::UsageError);
-    EXPECT_EQ(rf::shown_value(std::string(61, 'a')), std::string(59, 'a') + "\xE2\x80\xA6");
-    EXPECT_EQ(rf::shown_value(std::string(60, 'a')), std::string(60, 'a'));
+}
+
+// One way of showing a value in every message: control characters and NUL
+// escaped, cut with "…" past 60 characters (an escape counted as it shows,
+// and never cut in two).
+TEST(Cli, ValuesShownInMessages) {
+    const std::string mark = "\xE2\x80\xA6";
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(60, 'a'), std::string(60, 'a')},
+        {std::string(61, 'a'), std::string(59, 'a') + mark},
+        {"tab\there\nline\r", "tab\\there\\nline\\r"},
+        {std::string("nul\0!", 5), "nul\\0!"},
+        {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+        {std::string(58, 'a') + "\t", std::string(58, 'a') + "\\t"},
+        {std::string(58, 'a') + "\tb", std::string(58, 'a') + mark},
+        {std::string(57, 'a') + "\x01", std::string(57, 'a') + mark},
+        {"\xC3\xA9" + std::string(59, 'a'), "\xC3\xA9" + std::string(59, 'a')},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(rf::shown_value(text), shown) << text;
+    EXPECT_EQ(rf::quoted("a\tb"), "'a\\tb'");
 }
 
 }  // namespace

@@ -291,8 +291,7 @@ TEST(Isolations, ReadBothWaysAndWinOverPositions) {
 TEST(Isolations, BadLines) {
     const auto site = rf::read_site("name,freq,role\nA,100,tx\nB,101,tx\nRep,146.9,tx\nRep,146.3,rx\nR,99,rx\n", "s.csv");
     struct Case {
-        const char* text;
-        const char* message;
+        std::string text, message;
     };
     const Case cases[] = {
         {"", "iso.csv:1: no header line (a,b,isolation)"},
@@ -307,6 +306,7 @@ TEST(Isolations, BadLines) {
         {"a,b,isolation\nA,B,40\nB,A,41\n", "iso.csv:3: the isolation of 'B' and 'A' is given on line 2 as another value"},
         {"a,b,isolation\nA,B,40,x\n", "iso.csv:2: 4 fields where the header has 3"},
         {"a,b,isolation\n\"A,B,40\n", "iso.csv:2: unterminated quoted field"},
+        {"a,b,isolation\nA," + std::string(70, 'Q') + ",3\n", "iso.csv:2: unknown station '" + std::string(59, 'Q') + "\xE2\x80\xA6'"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.text);

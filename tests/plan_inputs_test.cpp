@@ -176,6 +176,37 @@ TEST(PlanInputs, NumbersBeyondTheTicksAreErrorsNamingThem) {
     EXPECT_EQ(build({"--range", "470-476", "--fixed", high}).problem.fixed_rx.size(), 1u);
 }
 
+// Each file's fields as every message shows them: cut past 60 characters.
+TEST(PlanInputs, FileFieldsShownCut) {
+    auto dir = temp_dir();
+    const std::string long_name(70, 'm'), cut = std::string(59, 'm') + "\xE2\x80\xA6";
+    const struct {
+        const char* option;
+        std::string text, message;
+        std::vector<std::string> more;
+    } cases[] = {
+        {"--groups", "name,ranges\n" + long_name + ",470-476\n\n" + long_name + ",480-486\n",
+         ":4: a second group named '" + cut + "'", {}},
+        {"--groups", "name,count,ranges\nmics," + long_name + ",470-476\n",
+         ":2: count '" + cut + "' is not a whole number from 1 to 1000000", {}},
+        {"--exclude-file", long_name + "\n", ":1: '" + cut + "' is not a range LO-HI", {"--range", "470-476"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = write(dir, "in" + std::to_string(n++) + ".csv", c.text);
+        std::vector<std::string> args = c.more;
+        args.insert(args.end(), {c.option, file});
+        std::string got = "(no error)";
+        try {
+            build(args);
+        } catch (const std::exception& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.message[0] == ':' ? file + c.message : c.message);
+    }
+}
+
 TEST(PlanInputs, CandidatesExclusionsAndTicks) {
     auto dir = temp_dir();
     // The range's ends are candidates even off the raster; exclusions take

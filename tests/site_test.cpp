@@ -175,6 +175,10 @@ TEST(ScanSite, BadLines) {
          "s.csv:3: unknown role '" + std::string(59, 'x') + "\xE2\x80\xA6' (tx, rx or txrx)"},
         {"B,100," + std::string(20, 'x') + repeat("\xC3\xA9", 50),
          "s.csv:3: unknown role '" + std::string(20, 'x') + repeat("\xC3\xA9", 39) + "\xE2\x80\xA6' (tx, rx or txrx)"},
+        // Control characters shown escaped, within the 60.
+        {"B,100,\"t\tx\x1b[0m\"", "s.csv:3: unknown role 't\\tx\\x1b[0m' (tx, rx or txrx)"},
+        {"B,100,\"" + std::string(56, 'x') + "\x01y\"",
+         "s.csv:3: unknown role '" + std::string(56, 'x') + "\xE2\x80\xA6' (tx, rx or txrx)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,10 +1,8 @@
 // Reading the isolation file and filing each isolation under the station
 // rows that it joins.
 #include "rf/isolation.h"
-#include "rf/line_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -15,41 +13,7 @@ namespace rf {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-std::vector<std::string> fields_of(std::string_view line, const std::string& file, int at) {
-    try {
-        return split_csv_line(line);
-    } catch (const std::invalid_argument& e) {
-        throw InputError(file, at, e.what());
-    }
-}
-
-struct Columns {
-    int a = -1, b = -1, isolation = -1;
-    std::size_t count = 0;
-};
-
-Columns read_header(std::string_view line, const std::string& file, int at) {
-    const auto fields = fields_of(line, file, at);
-    Columns c;
-    c.count = fields.size();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::string key = fields[i];
-        for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        int* slot = key == "a" ? &c.a : key == "b" ? &c.b : key == "isolation" ? &c.isolation : nullptr;
-        if (!slot) continue;  // notes
-        if (*slot >= 0) throw InputError(file, at, "column " + quoted(key) + " appears twice");
-        *slot = static_cast<int>(i);
-    }
-    for (auto [index, key] : {std::pair{c.a, "a"}, {c.b, "b"}, {c.isolation, "isolation"}})
-        if (index < 0) throw InputError(file, at, "the header has no column " + quoted(key));
-    return c;
-}
+constexpr HeaderColumn columns[] = {{"a", true}, {"b", true}, {"isolation", true}};
 
 struct Row {
     bool tx;
@@ -74,31 +38,21 @@ std::optional<double> Isolations::find(const std::vector<List>& lists, std::uint
     return it->second;
 }
 
-Isolations read_isolations(std::string_view text, const std::string& file, const Site& site) {
+Isolations read_isolations(InputText& in, const Site& site) {
+    const std::string& file = in.name();
     std::unordered_map<std::string, std::vector<Row>> rows;
     for (std::uint32_t i = 0; i < site.tx.size(); ++i) rows[site.tx[i].name].push_back({true, i});
     for (std::uint32_t i = 0; i < site.rx.size(); ++i) rows[site.rx[i].name].push_back({false, i});
 
     Isolations iso = Isolations::none(site);
     std::map<std::pair<std::string, std::string>, std::pair<double, int>> seen;  // value, line
-    std::optional<Columns> cols;
-    int line_no = 0;
-    rf::LineReader lines(text);
-    for (std::string_view line; lines.next(line);) {
-        line_no = lines.number();
-        if (trim(line).empty()) continue;
-        if (!cols) {
-            cols = read_header(line, file, line_no);
-            continue;
-        }
-        auto f = fields_of(line, file, line_no);
-        if (f.size() > cols->count)
-            throw InputError(file, line_no, std::to_string(f.size()) + " fields where the header has " +
-                                                std::to_string(cols->count));
-        f.resize(cols->count);
-        const std::string& a = f[cols->a];
-        const std::string& b = f[cols->b];
-        const std::string& field = f[cols->isolation];
+    CsvReader records(in);
+    const Header header = read_header(records, columns, "a,b,isolation");
+    for (CsvRecord f; records.next(f);) {
+        const int line_no = f.line();
+        header.check_width(f, file);
+        const std::string a(f[header.at[0]]), b(f[header.at[1]]);
+        const std::string_view field = f[header.at[2]];
         for (const std::string* name : {&a, &b}) {
             if (name->empty()) throw InputError(file, line_no, "no station name");
             if (!rows.count(*name)) throw InputError(file, line_no, "unknown station " + quoted(*name));
@@ -136,13 +90,17 @@ Isolations read_isolations(std::string_view text, const std::string& file, const
                 }
             }
     }
-    if (!cols) throw InputError(file, std::max(line_no, 1), "no header line (a,b,isolation)");
     for (auto* lists : {&iso.at_rx, &iso.at_tx})
         for (auto& list : *lists) {
             std::sort(list.begin(), list.end());
             list.erase(std::unique(list.begin(), list.end()), list.end());
         }
     return iso;
+}
+
+Isolations read_isolations(std::string_view text, const std::string& file, const Site& site) {
+    InputText in(text, file);
+    return read_isolations(in, site);
 }
 
 }  // namespace rf

@@ -29,12 +29,14 @@ private:
     static std::optional<double> find(const std::vector<List>& lists, std::uint32_t at, std::uint32_t other);
 };
 
-// Reads an isolation file for `site`; `file` names it in the messages.  A
+// Reads an isolation file for `site`.  A
 // name stands for every row of that name, so a repeater's transmitter and
 // receiver rows share their antenna's isolations, and "R,R,70" gives the
 // isolation between the repeater's own transmitter and receiver.
 // Throws InputError: an unknown station, a missing, non-numeric, negative
 // or infinite isolation, a pair given twice with different values.
+Isolations read_isolations(InputText& in, const Site& site);
+// The same from text in memory, `file` naming it.
 Isolations read_isolations(std::string_view text, const std::string& file, const Site& site);
 
 }  // namespace rf

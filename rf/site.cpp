@@ -3,7 +3,6 @@
 #include "rf/site.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <span>
@@ -11,26 +10,11 @@
 #include <utility>
 
 #include "rf/format.h"
-#include "rf/line_reader.h"
 #include "toolkit/number.h"
 
 namespace rf {
 
 namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (blank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // A number as the file writes it, with a decimal point: a file separated by
 // semicolons writes decimal commas.
@@ -66,14 +50,14 @@ std::vector<std::string_view> split_list(std::string_view field) {
     }
 }
 
-// Where each known column stands in a line (-1: not in the file), how many
-// fields the header has, and what separates them.
+// Where each known column stands in a line (-1: not in the file), the
+// header (how many fields it has), and what separates the fields.
 struct Columns {
     int name = -1, freq = -1, role = -1, bandwidth = -1, if_freq = -1, injection = -1;
     // The figures of the levels.
     int power = -1, gain = -1, x = -1, y = -1, z = -1, lat = -1, lon = -1, height = -1, threshold = -1,
         iip2 = -1, iip3 = -1, tal = -1, isolator = -1;
-    std::size_t count = 0;
+    Header header;
     char separator = ',';
 };
 
@@ -105,26 +89,14 @@ constexpr KnownColumn known_columns[] = {
     {"isolator", &Columns::isolator, false},
 };
 
-// Semicolons when the header has more of them than commas, outside quotes:
-// what a spreadsheet writes where the decimal mark is a comma.
-char separator_of(std::string_view header) {
-    std::size_t commas = 0, semicolons = 0;
-    bool quoted = false;
-    for (char c : header) {
-        if (c == '"') quoted = !quoted;
-        if (!quoted) commas += c == ',', semicolons += c == ';';
-    }
-    return semicolons > commas ? ';' : ',';
-}
-
 // The level figures of one line.  Empty fields are "not given"; a figure
 // given for the other role would be ignored, so it is refused.
-void read_level_fields(Station& s, const std::vector<std::string>& f, const Columns& c, bool is_tx, bool is_rx,
+void read_level_fields(Station& s, const CsvRecord& f, const Columns& c, bool is_tx, bool is_rx,
                        const std::string& file, int line) {
     enum Sign { any, not_negative };
     auto figure = [&](int column, const char* key, Sign sign) -> std::optional<double> {
         if (column < 0 || f[column].empty()) return std::nullopt;
-        const std::string& field = f[column];
+        const std::string_view field = f[column];
         auto v = whole_number(with_point(field, c.separator));
         if (!v) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is not a number");
         if (!std::isfinite(*v)) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is out of range");
@@ -189,34 +161,18 @@ void check_one_frame(const Site& site, const std::string& file) {
     }
 }
 
-Columns read_header(std::string_view line, const std::string& file, int at) {
+Columns read_columns(CsvReader& in) {
+    std::vector<HeaderColumn> keys;
+    for (const KnownColumn& k : known_columns) keys.push_back({k.key, k.needed});
+    const Header header = read_header(in, keys, "name,freq,role,bandwidth");
     Columns c;
-    c.separator = separator_of(line);
-    std::vector<std::string> fields;
-    try {
-        fields = split_csv_line(line, c.separator);
-    } catch (const std::invalid_argument& e) {
-        throw InputError(file, at, e.what());
-    }
-    c.count = fields.size();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string key = lower(fields[i]);
-        const auto known = std::find_if(std::begin(known_columns), std::end(known_columns),
-                                        [&](const KnownColumn& k) { return key == k.key; });
-        if (known == std::end(known_columns)) continue;  // other columns are the user's notes
-        int& slot = c.*(known->index);
-        if (slot >= 0) throw InputError(file, at, "column " + quoted(key) + " appears twice");
-        slot = static_cast<int>(i);
-    }
-    for (const KnownColumn& k : known_columns)
-        if (k.needed && c.*(k.index) < 0) throw InputError(file, at, "the header has no column " + quoted(k.key));
+    for (std::size_t k = 0; k < keys.size(); ++k) c.*(known_columns[k].index) = header.at[k];
+    c.header = header;
+    c.separator = in.separator();
     return c;
 }
 
 }  // namespace
-
-InputError::InputError(const std::string& f, int l, const std::string& r)
-    : std::runtime_error(f + ":" + std::to_string(l) + ": " + r), file(f), line(l), reason(r) {}
 
 std::optional<double> whole_number(std::string_view field) {
     std::string text(trim(field));
@@ -290,7 +246,7 @@ std::vector<Conversion> read_conversions(std::string_view if_field, std::string_
                                         std::to_string(sides.size()) + " sides for " + std::to_string(ifs.size()) +
                                         " IFs");
         for (std::size_t i = 0; i < ifs.size(); ++i) {
-            const std::string side = lower(sides[sides.size() == 1 ? 0 : i]);
+            const std::string side = lowercase(sides[sides.size() == 1 ? 0 : i]);
             if (side != "low" && side != "high")
                 throw std::invalid_argument("unknown injection " + quoted(sides[sides.size() == 1 ? 0 : i]) +
                                             " (low or high)");
@@ -314,96 +270,45 @@ std::vector<Conversion> read_conversions(std::string_view if_field, std::string_
     return stages;
 }
 
-std::vector<std::string> split_csv_line(std::string_view line, char separator) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < line.size() && blank(line[i])) ++i;
-        std::string field;
-        if (i < line.size() && line[i] == '"') {
-            ++i;
-            for (;;) {
-                if (i >= line.size()) throw std::invalid_argument("unterminated quoted field");
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
-            while (i < line.size() && (blank(line[i]) || line[i] == '\r')) ++i;
-            if (i < line.size() && line[i] != separator) throw std::invalid_argument("text after a closing quote");
-        } else {
-            std::size_t end = line.find(separator, i);
-            if (end == std::string_view::npos) end = line.size();
-            std::string_view raw = trim(line.substr(i, end - i));
-            if (raw.find('"') != std::string_view::npos)
-                throw std::invalid_argument("a quote inside an unquoted field");
-            field = raw;
-            i = end;
-        }
-        fields.push_back(std::move(field));
-        if (i >= line.size()) return fields;
-        ++i;  // the separator
-    }
-}
-
-Site read_site(std::string_view text, const std::string& file) {
+Site read_site(InputText& in) {
+    const std::string& file = in.name();
+    CsvReader records(in, CsvReader::Separator::from_header);
+    const Columns cols = read_columns(records);
     Site site;
-    std::optional<Columns> cols;
     // The line of each name so far, by role: a name stands for one station
     // in every result.
     std::unordered_map<std::string, int> tx_lines, rx_lines;
-    int line_no = 0, stations = 0;
-    rf::LineReader lines(text);
-    for (std::string_view line; lines.next(line);) {
-        line_no = lines.number();
-        if (trim(line).empty()) continue;
-        if (!cols) {
-            cols = read_header(line, file, line_no);
-            continue;
-        }
-        std::vector<std::string> f;
-        try {
-            f = split_csv_line(line, cols->separator);
-        } catch (const std::invalid_argument& e) {
-            throw InputError(file, line_no, e.what());
-        }
-        if (f.size() > cols->count)
-            throw InputError(file, line_no, std::to_string(f.size()) + " fields where the header has " +
-                                                std::to_string(cols->count));
-        f.resize(cols->count);
+    int stations = 0;
+    for (CsvRecord f; records.next(f);) {
+        const int line_no = f.line();
+        cols.header.check_width(f, file);
         Station s;
         s.line = line_no;
         s.id = stations++;
-        s.name = f[cols->name];
+        s.name = f[cols.name];
         if (s.name.empty()) throw InputError(file, line_no, "no name");
         bool given = false;
-        s.freq = read_value(f[cols->freq], "frequency", given, cols->separator, file, line_no);
+        s.freq = read_value(f[cols.freq], "frequency", given, cols.separator, file, line_no);
         if (!given) throw InputError(file, line_no, "no frequency");
-        if (cols->bandwidth >= 0)
-            s.bandwidth = read_value(f[cols->bandwidth], "bandwidth", given, cols->separator, file, line_no);
-        std::string role = lower(f[cols->role]);
+        if (cols.bandwidth >= 0)
+            s.bandwidth = read_value(f[cols.bandwidth], "bandwidth", given, cols.separator, file, line_no);
+        const std::string role = lowercase(f[cols.role]);
         if (role.empty()) throw InputError(file, line_no, "no role (tx, rx or txrx)");
         const bool is_tx = role == "tx" || role == "txrx", is_rx = role == "rx" || role == "txrx";
         if (!is_tx && !is_rx)
-            throw InputError(file, line_no, "unknown role " + quoted(f[cols->role]) + " (tx, rx or txrx)");
-        const std::string_view if_field = cols->if_freq >= 0 ? trim(f[cols->if_freq]) : "";
-        const std::string_view injection = cols->injection >= 0 ? trim(f[cols->injection]) : "";
+            throw InputError(file, line_no, "unknown role " + quoted(f[cols.role]) + " (tx, rx or txrx)");
+        const std::string_view if_field = cols.if_freq >= 0 ? trim(f[cols.if_freq]) : "";
+        const std::string_view injection = cols.injection >= 0 ? trim(f[cols.injection]) : "";
         if (!is_rx && !(if_field.empty() && injection.empty()))
             throw InputError(file, line_no, std::string(if_field.empty() ? "an injection" : "an IF") +
                                                 " on a transmitter (only rx and txrx rows have one)");
-        read_level_fields(s, f, *cols, is_tx, is_rx, file, line_no);
+        read_level_fields(s, f, cols, is_tx, is_rx, file, line_no);
         try {
-            s.conversions = read_conversions(with_point(if_field, cols->separator), injection, s.freq, site.if_decimals);
+            s.conversions = read_conversions(with_point(if_field, cols.separator), injection, s.freq, site.if_decimals);
         } catch (const std::invalid_argument& e) {
             throw InputError(file, line_no, e.what());
         }
-        s.decimals = decimals_needed(with_point(f[cols->freq], cols->separator), s.freq);
+        s.decimals = decimals_needed(with_point(f[cols.freq], cols.separator), s.freq);
         for (bool tx_side : {true, false}) {
             if (!(tx_side ? is_tx : is_rx)) continue;
             auto& list = tx_side ? site.tx : site.rx;
@@ -422,9 +327,13 @@ Site read_site(std::string_view text, const std::string& file) {
                 list.push_back(std::move(s));
         }
     }
-    if (!cols) throw InputError(file, std::max(line_no, 1), "no header line (name,freq,role,bandwidth)");
     check_one_frame(site, file);
     return site;
+}
+
+Site read_site(std::string_view text, const std::string& file) {
+    InputText in(text, file);
+    return read_site(in);
 }
 
 }  // namespace rf

@@ -8,10 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rf/csv.h"
 
 namespace rf {
 
@@ -72,15 +73,10 @@ struct Site {
 // Indices of a site are 16 bits wide in the search's packed tables.
 constexpr std::size_t max_stations = 65535;
 
-// A line of the input that cannot be used.  what() is "file:line: reason".
-struct InputError : std::runtime_error {
-    InputError(const std::string& file, int line, const std::string& reason);
-    std::string file;
-    int line;
-    std::string reason;
-};
-
-// Reads a whole input; `file` names it in error messages.
+// Reads a whole input, record by record; throws InputError (and the
+// input's FileError).
+Site read_site(InputText& in);
+// The same from text in memory; `file` names it in error messages.
 Site read_site(std::string_view text, const std::string& file);
 
 // The number that is the whole of `field` apart from blanks around it, read
@@ -108,11 +104,5 @@ int decimals_needed(std::string_view text, double value);
 
 // The fewest decimals that show `value` within 1e-9 of it (at most 12).
 int decimals_of_value(double value);
-
-// The fields of one CSV line: separated by commas (or `separator`), blanks
-// around a field dropped, a field in double quotes taken as it is (with ""
-// for a quote).  Throws std::invalid_argument for an unterminated or
-// misplaced quote.
-std::vector<std::string> split_csv_line(std::string_view line, char separator = ',');
 
 }  // namespace rf

@@ -307,6 +307,7 @@ TEST(Isolations, BadLines) {
         {"a,b,isolation\nA,B,40,x\n", "iso.csv:2: 4 fields where the header has 3"},
         {"a,b,isolation\n\"A,B,40\n", "iso.csv:2: unterminated quoted field"},
         {"a,b,isolation\nA," + std::string(70, 'Q') + ",3\n", "iso.csv:2: unknown station '" + std::string(59, 'Q') + "\xE2\x80\xA6'"},
+        {"a,b,isolation\rA,B,40\rA,R,x\r", "iso.csv:3: isolation 'x' is not a number"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.text);

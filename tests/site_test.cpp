@@ -111,6 +111,31 @@ TEST(ScanSite, DecimalsNeeded) {
     EXPECT_EQ(s.rx_decimals, 1);
 }
 
+// A spreadsheet's file read alike whatever its line ends, CR alone as on
+// old Macs too, with a note over two lines in quotes: one record, the lines
+// after it counted as they stand in the file.
+TEST(ScanSite, EveryLineEndAndQuotedLineBreaks) {
+    const std::string text =
+        "name,freq,role,notes\nA,98.9,tx,\"mast,\nwest side\"\n\nB,96.5,tx,\nR,101.3,rx,\"\"\"studio\"\"\n\"\n";
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == std::string("\r") ? "CR" : end == std::string("\n") ? "LF" : "CR LF");
+        std::string t;
+        for (char c : text) t += c == '\n' ? std::string(end) : std::string(1, c);
+        const auto s = read_site(t, "s.csv");
+        ASSERT_EQ(s.tx.size(), 2u);
+        ASSERT_EQ(s.rx.size(), 1u);
+        EXPECT_EQ(s.tx[1].name, "B");
+        EXPECT_EQ(s.tx[1].line, 5);
+        EXPECT_EQ(s.rx[0].line, 6);
+        try {
+            read_site(t + "C,x,tx" + end, "s.csv");
+            ADD_FAILURE() << "read without complaint";
+        } catch (const rf::InputError& e) {
+            EXPECT_EQ(std::string(e.what()), "s.csv:8: frequency 'x' is not a number");
+        }
+    }
+}
+
 // A header separated by semicolons, as a spreadsheet writes it where the
 // decimal mark is a comma: then the numbers take decimal commas.
 TEST(ScanSite, SemicolonsAndDecimalCommas) {
@@ -175,10 +200,12 @@ TEST(ScanSite, BadLines) {
          "s.csv:3: unknown role '" + std::string(59, 'x') + "\xE2\x80\xA6' (tx, rx or txrx)"},
         {"B,100," + std::string(20, 'x') + repeat("\xC3\xA9", 50),
          "s.csv:3: unknown role '" + std::string(20, 'x') + repeat("\xC3\xA9", 39) + "\xE2\x80\xA6' (tx, rx or txrx)"},
-        // Control characters shown escaped, within the 60.
+        // Control characters shown escaped, within the 60; a NUL byte is
+        // no text.
         {"B,100,\"t\tx\x1b[0m\"", "s.csv:3: unknown role 't\\tx\\x1b[0m' (tx, rx or txrx)"},
         {"B,100,\"" + std::string(56, 'x') + "\x01y\"",
          "s.csv:3: unknown role '" + std::string(56, 'x') + "\xE2\x80\xA6' (tx, rx or txrx)"},
+        {std::string("B,100,t\0x", 9), "s.csv:3: a NUL byte (binary data, or text in UTF-16: save it as UTF-8)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -3,17 +3,9 @@
 // exactly.
 #include "plan/build.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "plan/exclusions.h"
 #include "plan/groups.h"
@@ -69,29 +61,6 @@ struct Ticker {
 
 }  // namespace
 
-std::string read_file(const std::string& path) {
-    std::string text;
-    if (path == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        if (std::cin.bad()) throw FileError("standard input: cannot be read");
-        return s.str();
-    }
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(path + ": " + std::strerror(EISDIR));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(path + ": " + std::strerror(errno));
-    // Bounded: no input the planner reads needs more.
-    constexpr std::size_t most = std::size_t(256) << 20;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > most) throw FileError(path + ": larger than 256 MiB");
-    }
-    if (in.bad()) throw FileError(path + ": cannot be read");
-    return text;
-}
-
 Setup build_problem(const Options& o) {
     Setup s;
     Problem& p = s.problem;
@@ -113,10 +82,13 @@ Setup build_problem(const Options& o) {
     if (!step.value) step.value = Number{0.025, 3};
 
     std::vector<GroupRow> rows;
+    std::string groups_name;  // as its messages name it
     if (o.groups_file) {
         if (!o.ranges.empty()) bad("--range", "not with --groups (the groups file gives the ranges)");
         if (o.count) bad("--count", "not with --groups (the groups file gives the counts)");
-        rows = read_groups(read_file(*o.groups_file), *o.groups_file);
+        rf::InputText in = rf::InputText::open(*o.groups_file);
+        groups_name = in.name();
+        rows = read_groups(in);
     } else {
         if (o.ranges.empty()) bad("--range", "at least one range is needed (or --groups FILE)");
         GroupRow g;
@@ -147,9 +119,10 @@ Setup build_problem(const Options& o) {
         if (sp.lo.value > sp.hi.value) bad("--exclude", "'" + e + "' is empty (LO above HI)");
         excluded.push_back({sp, Source{"--exclude", "", 0}});
     }
-    if (o.exclude_file)
-        for (const auto& sp : read_exclude_file(read_file(*o.exclude_file), *o.exclude_file))
-            excluded.push_back({sp, Source{"", *o.exclude_file, sp.line}});
+    if (o.exclude_file) {
+        rf::InputText in = rf::InputText::open(*o.exclude_file);
+        for (const auto& sp : read_exclude_file(in)) excluded.push_back({sp, Source{"", in.name(), sp.line}});
+    }
     for (const auto& t : o.tv) {
         try {
             for (const auto& sp : tv_channels(t)) excluded.push_back({sp, Source{"--tv", "", 0}});
@@ -159,13 +132,16 @@ Setup build_problem(const Options& o) {
     }
     std::vector<Occupied> occupied;
     double trace_guard = 0;
+    std::string trace_name;  // as its messages name it
     if (o.trace_file) {
         if (!o.threshold) bad("--trace", "needs --threshold DBM");
         const auto threshold = rf::whole_number(*o.threshold);
         if (!threshold || !std::isfinite(*threshold))
             bad("--threshold", rf::shown_value(*o.threshold) + " is not a level in dBm");
         if (o.trace_guard) trace_guard = option_number("--trace-guard", *o.trace_guard).value;
-        occupied = read_trace(read_file(*o.trace_file), *o.trace_file, *threshold, trace_guard);
+        rf::InputText in = rf::InputText::open(*o.trace_file);
+        trace_name = in.name();
+        occupied = read_trace(in, *threshold, trace_guard);
     } else if (o.threshold) {
         bad("--threshold", "without --trace");
     } else if (o.trace_guard) {
@@ -174,7 +150,8 @@ Setup build_problem(const Options& o) {
 
     rf::Site site;
     if (o.fixed_file) {
-        site = rf::read_site(read_file(*o.fixed_file), *o.fixed_file == "-" ? "<stdin>" : *o.fixed_file);
+        rf::InputText in = rf::InputText::open(*o.fixed_file);
+        site = rf::read_site(in);
         decimals.push_back(std::min(site.tx_decimals, max_tick_decimals));
         decimals.push_back(std::min(site.rx_decimals, max_tick_decimals));
     }
@@ -209,7 +186,7 @@ Setup build_problem(const Options& o) {
     tick.check(trace_guard, Source{"--trace-guard", "", 0});
     for (const auto& oc : occupied) {
         // A stretch's end is its last point with the guard: that point's line.
-        tick.check(oc.hi, Source{"", *o.trace_file, oc.line});
+        tick.check(oc.hi, Source{"", trace_name, oc.line});
         p.excluded.push_back(Interval{static_cast<Tick>(std::floor(std::max(0.0, oc.lo) * tick.scale)),
                                       static_cast<Tick>(std::ceil(oc.hi * tick.scale))});
     }
@@ -225,9 +202,9 @@ Setup build_problem(const Options& o) {
 
     std::size_t total = 0;
     for (const auto& row : rows) {
-        const Source row_from = o.groups_file ? Source{"", *o.groups_file, row.line} : Source{"--range", "", 0};
+        const Source row_from = o.groups_file ? Source{"", groups_name, row.line} : Source{"--range", "", 0};
         auto fail = [&](const std::string& what) -> void {
-            if (o.groups_file) throw rf::InputError(*o.groups_file, row.line, what);
+            if (o.groups_file) throw rf::InputError(groups_name, row.line, what);
             bad(o.count && what.find("fit") != std::string::npos ? "--count" : "--range", what);
         };
         Group g;

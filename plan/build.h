@@ -2,22 +2,15 @@
 // ticks, ranges to candidates, exclusions taken out.
 #pragma once
 
-#include <stdexcept>
-#include <string>
-
 #include "plan/options.h"
 #include "plan/problem.h"
 #include "plan/search.h"
+#include "rf/csv.h"
 
 namespace plan {
 
 // A file that cannot be read: what() is "FILE: reason".
-struct FileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The whole of a file, "-" for standard input.
-std::string read_file(const std::string& path);
+using FileError = rf::FileError;
 
 struct Setup {
     Problem problem;

@@ -6,25 +6,17 @@
 
 #include "rf/format.h"
 #include "rf/site.h"
-#include "rf/line_reader.h"
 
 namespace plan {
 
-namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
+using rf::quoted;
+using rf::trim;
 
 Number read_number(std::string_view text) {
     auto v = rf::whole_number(text);
-    if (!v) throw std::invalid_argument(rf::quoted(trim(text)) + " is not a number");
-    if (!std::isfinite(*v)) throw std::invalid_argument(rf::quoted(trim(text)) + " is out of range");
-    if (*v < 0) throw std::invalid_argument(rf::quoted(trim(text)) + " is negative");
+    if (!v) throw std::invalid_argument(quoted(trim(text)) + " is not a number");
+    if (!std::isfinite(*v)) throw std::invalid_argument(quoted(trim(text)) + " is out of range");
+    if (*v < 0) throw std::invalid_argument(quoted(trim(text)) + " is negative");
     return Number{*v + 0.0, rf::decimals_of(text)};
 }
 
@@ -37,7 +29,7 @@ Span read_span(std::string_view text) {
             break;
         }
     if (dash == std::string_view::npos)
-        throw std::invalid_argument(rf::quoted(trim(text)) + " is not a range LO-HI");
+        throw std::invalid_argument(quoted(trim(text)) + " is not a range LO-HI");
     return Span{read_number(text.substr(0, dash)), read_number(text.substr(dash + 1))};
 }
 
@@ -45,7 +37,7 @@ std::vector<TvChannel> tv_channel_list(std::string_view channels) {
     std::size_t colon = channels.find(':');
     std::string plan_name(trim(channels.substr(0, colon)));
     if (colon == std::string_view::npos || (plan_name != "us" && plan_name != "eu"))
-        throw std::invalid_argument(rf::quoted(channels) + " is not us:N,... or eu:N,...");
+        throw std::invalid_argument(quoted(channels) + " is not us:N,... or eu:N,...");
     const bool us = plan_name == "us";
     const int first = us ? 14 : 21, last = us ? 51 : 69, width = us ? 6 : 8;
     std::vector<TvChannel> out;
@@ -56,7 +48,7 @@ std::vector<TvChannel> tv_channel_list(std::string_view channels) {
         char* end = nullptr;
         long ch = item.empty() ? -1 : std::strtol(item.c_str(), &end, 10);
         if (item.empty() || *end != '\0' || ch < first || ch > last)
-            throw std::invalid_argument("unknown TV channel " + rf::quoted(plan_name + ":" + item) + " (" + plan_name +
+            throw std::invalid_argument("unknown TV channel " + quoted(plan_name + ":" + item) + " (" + plan_name +
                                         " channels are " + std::to_string(first) + " to " + std::to_string(last) + ")");
         double lo = 470 + static_cast<double>(width * (ch - first));
         out.push_back({static_cast<int>(ch), Span{Number{lo, 0}, Number{lo + width, 0}}});
@@ -72,12 +64,10 @@ std::vector<Span> tv_channels(std::string_view channels) {
     return out;
 }
 
-std::vector<Span> read_exclude_file(std::string_view text, const std::string& file) {
+std::vector<Span> read_exclude_file(rf::InputText& in) {
     std::vector<Span> out;
-    int line_no = 0;
-    rf::LineReader lines(text);
-    for (std::string_view line; lines.next(line);) {
-        line_no = lines.number();
+    for (std::string text; in.next_line(text);) {
+        std::string_view line = text;
         if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = trim(line);
         if (line.empty()) continue;
@@ -85,11 +75,11 @@ std::vector<Span> read_exclude_file(std::string_view text, const std::string& fi
         if (auto comma = range.find(','); comma != std::string::npos) range[comma] = '-';
         try {
             Span s = read_span(range);
-            if (s.lo.value > s.hi.value) throw std::invalid_argument(rf::quoted(line) + " is empty (LO above HI)");
-            s.line = line_no;
+            if (s.lo.value > s.hi.value) throw std::invalid_argument(quoted(line) + " is empty (LO above HI)");
+            s.line = in.lines();
             out.push_back(s);
         } catch (const std::invalid_argument& e) {
-            throw rf::InputError(file, line_no, e.what());
+            throw rf::InputError(in.name(), in.lines(), e.what());
         }
     }
     return out;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rf/csv.h"
+
 namespace plan {
 
 // A number as written, with the decimals that it needs.
@@ -36,7 +38,8 @@ struct TvChannel {
 std::vector<TvChannel> tv_channel_list(std::string_view channels);
 
 // One range a line (LO-HI, or LO,HI), blank lines and lines from '#' on
-// skipped; throws rf::InputError naming the line.
-std::vector<Span> read_exclude_file(std::string_view text, const std::string& file);
+// skipped; throws rf::InputError naming the line (and the input's
+// rf::FileError).
+std::vector<Span> read_exclude_file(rf::InputText& in);
 
 }  // namespace plan

@@ -4,10 +4,10 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "plan/exclusions.h"
+#include "rf/csv.h"
 
 namespace plan {
 
@@ -24,6 +24,6 @@ struct GroupRow {
 // step, tx_tx, im3, im5, im7, im9, im3x3 and bandwidth may be given.
 // Ranges are LO-HI, separated by blanks or semicolons.  Throws
 // rf::InputError naming the line.
-std::vector<GroupRow> read_groups(std::string_view text, const std::string& file);
+std::vector<GroupRow> read_groups(rf::InputText& in);
 
 }  // namespace plan

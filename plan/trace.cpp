@@ -2,40 +2,42 @@
 // guard on both sides.
 #include "plan/trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <stdexcept>
 
 #include "rf/site.h"
-#include "rf/line_reader.h"
 
 namespace plan {
 
-std::vector<Occupied> read_trace(std::string_view text, const std::string& file, double threshold, double guard) {
+std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double guard) {
+    const std::string& file = in.name();
     std::vector<Occupied> out;
     bool data = false, in_run = false;
     double last = -1;
-    int line_no = 0, points = 0;
-    rf::LineReader lines(text);
-    for (std::string_view line; lines.next(line);) {
-        line_no = lines.number();
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-        std::vector<std::string> f;
+    int points = 0;
+    rf::CsvReader records(in);
+    // The analyser's preamble need not be CSV: a line of it with a quote
+    // out of place is passed over, its quotes ending with the line.
+    records.set_quotes_span_lines(false);
+    rf::CsvRecord f;
+    for (;;) {
         try {
-            f = rf::split_csv_line(line);
-        } catch (const std::invalid_argument& e) {
+            if (!records.next(f)) break;
+        } catch (const rf::CsvSyntaxError&) {
             if (!data) continue;
-            throw rf::InputError(file, line_no, e.what());
+            throw;
         }
+        const int line_no = f.line();
         std::optional<double> freq = f.size() >= 2 ? rf::whole_number(f[0]) : std::nullopt;
         std::optional<double> level = f.size() >= 2 ? rf::whole_number(f[1]) : std::nullopt;
         if (!freq || !level) {
             if (!data) continue;  // the preamble
             throw rf::InputError(file, line_no, "not a frequency and a level");
         }
-        if (!std::isfinite(*freq) || *freq < 0 || !std::isfinite(*level))
-            throw rf::InputError(file, line_no, "frequency or level out of range");
+        if (*freq < 0 || !std::isfinite(*level)) throw rf::InputError(file, line_no, "frequency or level out of range");
         if (data && *freq <= last) throw rf::InputError(file, line_no, "the frequencies do not increase");
+        if (!data) records.set_quotes_span_lines(true);  // the data is CSV
         data = true;
         last = *freq;
         ++points;
@@ -51,7 +53,7 @@ std::vector<Occupied> read_trace(std::string_view text, const std::string& file,
             in_run = false;
         }
     }
-    if (points == 0) throw rf::InputError(file, std::max(line_no, 1), "no points (frequency,level)");
+    if (points == 0) throw rf::InputError(file, std::max(records.lines(), 1), "no points (frequency,level)");
     return out;
 }
 

@@ -2,9 +2,9 @@
 // at or above a threshold.
 #pragma once
 
-#include <string>
-#include <string_view>
 #include <vector>
+
+#include "rf/csv.h"
 
 namespace plan {
 
@@ -15,7 +15,7 @@ struct Occupied {
 
 // CSV of frequency and level in dBm; lines before the first two numbers
 // (the analyser's preamble) are skipped.  Throws rf::InputError naming the
-// line.
-std::vector<Occupied> read_trace(std::string_view text, const std::string& file, double threshold, double guard);
+// line (and the input's rf::FileError).
+std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double guard);
 
 }  // namespace plan

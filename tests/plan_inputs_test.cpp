@@ -176,8 +176,9 @@ TEST(PlanInputs, NumbersBeyondTheTicksAreErrorsNamingThem) {
     EXPECT_EQ(build({"--range", "470-476", "--fixed", high}).problem.fixed_rx.size(), 1u);
 }
 
-// Each file's fields as every message shows them: cut past 60 characters.
-TEST(PlanInputs, FileFieldsShownCut) {
+// Each file's bad lines: a NUL byte, and its fields as every message shows
+// them, cut past 60 characters.
+TEST(PlanInputs, BadFileLines) {
     auto dir = temp_dir();
     const std::string long_name(70, 'm'), cut = std::string(59, 'm') + "\xE2\x80\xA6";
     const struct {
@@ -189,6 +190,8 @@ TEST(PlanInputs, FileFieldsShownCut) {
          ":4: a second group named '" + cut + "'", {}},
         {"--groups", "name,count,ranges\nmics," + long_name + ",470-476\n",
          ":2: count '" + cut + "' is not a whole number from 1 to 1000000", {}},
+        {"--groups", std::string("name,ranges\nmics,470-476\0\n", 26),
+         ":2: a NUL byte (binary data, or text in UTF-16: save it as UTF-8)", {}},
         {"--exclude-file", long_name + "\n", ":1: '" + cut + "' is not a range LO-HI", {"--range", "470-476"}},
     };
     int n = 0;

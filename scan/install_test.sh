@@ -287,17 +287,19 @@ set -e
 [ $status -eq 2 ] || fail "a name twice: status $status"
 [ "$(cat "$tmp/err")" = "$tmp/twice.csv:4: transmitter 'A' is named on line 2 already" ] ||
   fail "a name twice: $(cat "$tmp/err")"
-# An endless input under a memory limit: a message and status 1, not a
-# crash.  (Not for a build with AddressSanitizer or ThreadSanitizer, which
-# need more address space than any such limit leaves.)
+# An endless input under a memory limit: read as it comes, it ends at its
+# first NUL byte, the line named, status 2.  (Not for a build with
+# AddressSanitizer or ThreadSanitizer, which need more address space than
+# any such limit leaves.)
 libs=$(ldd "$bin" 2>/dev/null || true)
 if [[ $libs != *libasan* && $libs != *libtsan* ]]; then
   set +e
   (ulimit -v 524288 && exec "$bin" /dev/zero) >"$tmp/out" 2>"$tmp/err"
   status=$?
   set -e
-  [ $status -eq 1 ] || fail "endless input: status $status"
-  [ "$(cat "$tmp/err")" = "straymix-scan: out of memory" ] || fail "endless input: $(cat "$tmp/err")"
+  [ $status -eq 2 ] || fail "endless input: status $status"
+  [ "$(cat "$tmp/err")" = "/dev/zero:1: a NUL byte (binary data, or text in UTF-16: save it as UTF-8)" ] ||
+    fail "endless input: $(cat "$tmp/err")"
 
   # Memory bounded whatever the hits: 400 transmitters and 400 receivers on
   # the 12.5 kHz channels of 400 to 500 MHz give some five million hits of

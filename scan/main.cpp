@@ -14,13 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iostream>
-#include <iterator>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,19 +39,6 @@
 #include "rf/levels.h"
 
 namespace {
-
-bool read_all(const std::string& path, std::string& text) {
-    if (path.empty()) {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        text = s.str();
-        return !std::cin.bad();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // Straight to the descriptor: the pieces are large already.
 void write_out(std::string_view text) {
@@ -270,19 +253,15 @@ int main(int argc, char** argv) {
     const bool known = !opt.file.empty() && ::stat(opt.file.c_str(), &input) == 0;
     if (known && input.st_size >= 16384) pool.start();
     try {
-        // Inside: an endless input (a device, say) ends in "out of memory".
-        std::string text;
-        // A stream would open a directory, and fail with an exception on reading.
-        const bool directory = known && S_ISDIR(input.st_mode);
-        if (directory) errno = EISDIR;
-        if (directory || !read_all(opt.file, text)) {
-            std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.file.empty() ? "standard input" : opt.file.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
+        // Read as it comes, within the reader's bounds: an endless input (a
+        // device, say) ends at the first of them.
         scan::Site site;
         try {
-            site = scan::read_site(text, opt.file.empty() ? "<stdin>" : opt.file);
+            rf::InputText in = rf::InputText::open(opt.file);
+            site = rf::read_site(in);
+        } catch (const rf::FileError& e) {
+            std::fprintf(stderr, "straymix-scan: %s\n", e.what());
+            return 2;
         } catch (const scan::InputError& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 2;
@@ -341,18 +320,20 @@ int main(int argc, char** argv) {
             }
         }
         if (levelled) {
-            std::string iso_text;
-            if (!opt.isolation.empty() && !read_all(opt.isolation, iso_text)) {
-                std::fprintf(stderr, "straymix-scan: %s: %s\n", opt.isolation.c_str(), std::strerror(errno));
-                return 2;
-            }
             const double hz = *rf::unit_factor(opt.unit);
             std::optional<rf::Levels> levels;
             rf::Isolations iso;
             try {
-                iso = opt.isolation.empty() ? rf::Isolations::none(site)
-                                            : rf::read_isolations(iso_text, opt.isolation, site);
+                if (opt.isolation.empty()) {
+                    iso = rf::Isolations::none(site);
+                } else {
+                    rf::InputText in = rf::InputText::open(opt.isolation);
+                    iso = rf::read_isolations(in, site);
+                }
                 levels.emplace(site, iso, hz);
+            } catch (const rf::FileError& e) {
+                std::fprintf(stderr, "straymix-scan: %s\n", e.what());
+                return 2;
             } catch (const scan::InputError& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 return 2;

@@ -150,6 +150,8 @@ Options parse_args(const std::vector<std::string>& args) {
         if (file.empty()) throw UsageError("FILE: an empty name");
         o.file = file == "-" ? "" : file;
     }
+    if (o.isolation == "-" && o.file.empty())
+        throw UsageError("--isolation: - is standard input, from which the site is read");
     return o;
 }
 

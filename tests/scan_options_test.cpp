@@ -92,6 +92,7 @@ TEST(ScanOptions, BadArguments) {
         {{"--victim", "101,3"}, "--victim: 101,3 is not a number"},
         {{"--victim", "abc"}, "--victim: abc is not a number"},
         {{"--victim", "1e999"}, "--victim: 1e999 is out of range"},
+        {{"--isolation", "-"}, "--isolation: - is standard input, from which the site is read"},
         {{"--victim", "--csv"}, "--victim: --csv is not a number"},
         {{"--victim", "1", "--victim", "2"}, "--victim: given more than once"},
         {{"--width", "0.2"}, "--width: only with --victim"},

@@ -20,9 +20,10 @@ namespace {
 
 [[noreturn]] void bad(const std::string& option, const std::string& what) { throw UsageError(option + ": " + what); }
 
-// An option's number with the decimals it is written with.
+// An option's number in the unit (below rf::frequency_limit) with the
+// decimals it is written with.
 Number option_number(const std::string& option, const std::string& text) {
-    return Number{rf::number_value(option, text), rf::decimals_of(text)};
+    return Number{rf::frequency_value(option, text), rf::decimals_of(text)};
 }
 
 // Where a number comes from, for the message when it cannot be used: an

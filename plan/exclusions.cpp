@@ -1,7 +1,6 @@
 // Ranges, TV channel numbers and exclusion files.
 #include "plan/exclusions.h"
 
-#include <cmath>
 #include <stdexcept>
 
 #include "rf/format.h"
@@ -15,7 +14,7 @@ using rf::trim;
 Number read_number(std::string_view text) {
     auto v = rf::whole_number(text);
     if (!v) throw std::invalid_argument(quoted(trim(text)) + " is not a number");
-    if (!std::isfinite(*v)) throw std::invalid_argument(quoted(trim(text)) + " is out of range");
+    if (!(*v < rf::frequency_limit)) throw std::invalid_argument(quoted(trim(text)) + " " + std::string(rf::out_of_range_text));
     if (*v < 0) throw std::invalid_argument(quoted(trim(text)) + " is negative");
     return Number{*v + 0.0, rf::decimals_of(text)};
 }

@@ -25,7 +25,8 @@ struct Span {
 // with the reason.  lo > hi is left to the caller.
 Span read_span(std::string_view text);
 
-// A finite number of at least 0; throws std::invalid_argument.
+// A number of at least 0, below rf::frequency_limit; throws
+// std::invalid_argument.
 Number read_number(std::string_view text);
 
 // "us:21,22" or "eu:23,24" (in MHz); throws std::invalid_argument.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "rf/format.h"
 #include "rf/site.h"
 
 namespace plan {
@@ -35,6 +36,8 @@ std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double gua
             if (!data) continue;  // the preamble
             throw rf::InputError(file, line_no, "not a frequency and a level");
         }
+        if (!(*freq < rf::frequency_limit))
+            throw rf::InputError(file, line_no, "frequency " + rf::quoted(f[0]) + " " + std::string(rf::out_of_range_text));
         if (*freq < 0 || !std::isfinite(*level)) throw rf::InputError(file, line_no, "frequency or level out of range");
         if (data && *freq <= last) throw rf::InputError(file, line_no, "the frequencies do not increase");
         if (!data) records.set_quotes_span_lines(true);  // the data is CSV

@@ -27,6 +27,17 @@ std::string positional_name(const CLI::App& app) {
     return {};
 }
 
+// A number of at least 0, and for a frequency below frequency_limit.
+double bounded_value(std::string_view option, std::string_view text, bool frequency) {
+    const std::string o(option), shown = shown_value(text);
+    const auto v = whole_number(text);
+    if (!v) throw UsageError(o + ": " + (text.empty() ? std::string("an empty value") : shown) + " is not a number");
+    if (frequency && !(*v < frequency_limit)) throw UsageError(o + ": " + shown + " " + std::string(out_of_range_text));
+    if (!std::isfinite(*v)) throw UsageError(o + ": " + shown + " is out of range");
+    if (*v < 0) throw UsageError(o + ": " + shown + " is negative");
+    return *v + 0.0;  // no negative zero
+}
+
 }  // namespace
 
 bool asks_for(const std::vector<std::string>& args, std::initializer_list<std::string_view> names) {
@@ -95,14 +106,9 @@ std::string one_of(const std::vector<std::string>& args, std::initializer_list<s
     return given;
 }
 
-double number_value(std::string_view option, std::string_view text) {
-    const std::string o(option), shown = shown_value(text);
-    const auto v = whole_number(text);
-    if (!v) throw UsageError(o + ": " + (text.empty() ? std::string("an empty value") : shown) + " is not a number");
-    if (!std::isfinite(*v)) throw UsageError(o + ": " + shown + " is out of range");
-    if (*v < 0) throw UsageError(o + ": " + shown + " is negative");
-    return *v + 0.0;  // no negative zero
-}
+double number_value(std::string_view option, std::string_view text) { return bounded_value(option, text, false); }
+
+double frequency_value(std::string_view option, std::string_view text) { return bounded_value(option, text, true); }
 
 long long whole_value(std::string_view option, std::string_view text, long long low, long long high) {
     const std::string o(option), shown = shown_value(text);

@@ -50,6 +50,10 @@ std::string one_of(const std::vector<std::string>& args, std::initializer_list<s
 // point whatever the locale: "--width: abc is not a number".
 double number_value(std::string_view option, std::string_view text);
 
+// The same for a frequency or a bandwidth, which is also below
+// rf::frequency_limit: "--victim: 1e20 is out of range (below 1e15)".
+double frequency_value(std::string_view option, std::string_view text);
+
 // An option's value as a whole number from `low` to `high`.
 long long whole_value(std::string_view option, std::string_view text, long long low, long long high);
 

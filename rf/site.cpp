@@ -24,17 +24,17 @@ std::string with_point(std::string_view field, char separator) {
     return text;
 }
 
-// A bandwidth or frequency field: a number from 0 to 1e300.  The bound
-// keeps every sum of products that the searches make finite, whatever the
-// unit: past it a sum of a few could be infinite, and sorting meets NaN.
-constexpr double largest_value = 1e300;
+// A bandwidth or frequency field: a number of at least 0, below the limit,
+// which also keeps every sum of products that the searches make finite
+// (a sum of a few near 1e308 would be infinite, and sorting would meet NaN).
 double read_value(std::string_view field, const char* what, bool& given, char separator,
                   const std::string& file, int line) {
     given = !field.empty();
     if (!given) return 0;
     auto v = whole_number(with_point(field, separator));
     if (!v) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is not a number");
-    if (!(std::abs(*v) <= largest_value)) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is out of range");
+    if (!(*v < frequency_limit))
+        throw InputError(file, line, std::string(what) + " " + quoted(field) + " " + std::string(out_of_range_text));
     if (*v < 0) throw InputError(file, line, "negative " + std::string(what) + " " + quoted(field));
     return *v + 0.0;  // no negative zero
 }
@@ -258,7 +258,8 @@ std::vector<Conversion> read_conversions(std::string_view if_field, std::string_
         if (ifs[i].empty()) throw std::invalid_argument("an empty IF in " + quoted(if_field));
         const auto v = whole_number(ifs[i]);
         if (!v) throw std::invalid_argument("IF " + quoted(ifs[i]) + " is not a number");
-        if (!std::isfinite(*v)) throw std::invalid_argument("IF " + quoted(ifs[i]) + " is out of range");
+        if (!(*v < frequency_limit))
+            throw std::invalid_argument("IF " + quoted(ifs[i]) + " " + std::string(out_of_range_text));
         if (!(*v > 0)) throw std::invalid_argument("IF " + quoted(ifs[i]) + " is not above 0");
         if (!high[i] && !(*v < input))
             throw std::invalid_argument("IF " + quoted(ifs[i]) + " is not below the frequency it converts, " +

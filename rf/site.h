@@ -73,6 +73,13 @@ struct Site {
 // Indices of a site are 16 bits wide in the search's packed tables.
 constexpr std::size_t max_stations = 65535;
 
+// Frequencies, bandwidths and IFs are below this in any unit (1e15 Hz is
+// far above any radio use): the products of their orders and sums then
+// stay far from a double's overflow.
+constexpr double frequency_limit = 1e15;
+// What a message says of a value at or past it.
+constexpr std::string_view out_of_range_text = "is out of range (below 1e15)";
+
 // Reads a whole input, record by record; throws InputError (and the
 // input's FileError).
 Site read_site(InputText& in);

@@ -118,12 +118,12 @@ Options parse_args(const std::vector<std::string>& args) {
         if (!(*o.min_spacing > 0)) throw UsageError("--min-spacing: " + rf::shown_value(min_spacing) + " is not above 0");
     }
     if (given("--victim")) {
-        o.victim = rf::number_value("--victim", victim);
+        o.victim = rf::frequency_value("--victim", victim);
         o.victim_decimals = rf::decimals_needed(victim, *o.victim);
     }
     if (given("--width")) {
         if (!o.victim) throw UsageError("--width: only with --victim");
-        o.width = rf::number_value("--width", width);
+        o.width = rf::frequency_value("--width", width);
     }
     // The second format named on the line is the one in the way.
     const std::string format = rf::one_of(args, {"--csv", "--json", "--jsonl"});

@@ -148,7 +148,7 @@ Tables make_tables(const Site& site) {
     range(t.bw, unused, t.bw_max);
     range(t.rbw, unused, t.rbw_max);
     // The lists' values are sums of a few frequencies: finite, as the
-    // site's reader takes none past 1e300, so that no sort meets NaN.
+    // site's reader takes none from 1e15 on, so that no sort meets NaN.
     assert(std::isfinite(32 * std::max(t.f_max, t.rf_max)));
     return t;
 }

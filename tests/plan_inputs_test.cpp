@@ -62,6 +62,9 @@ TEST(PlanInputs, EachOptionErrorNamesTheOptionAndWhatIsWrong) {
         {with({"--exclude", "470-476"}), "--range: no candidates left once the exclusions are taken out"},
         {with({"--im3", "x"}), "--im3: x is not a number"},
         {with({"--step", "1", "--step", "2"}), "--step: given more than once"},
+        {{"--range", "470-1e15"}, "--range: '1e15' is out of range (below 1e15)"},
+        {with({"--exclude", "1e999-1e999"}), "--exclude: '1e999' is out of range (below 1e15)"},
+        {with({"--bandwidth", "1e15"}), "--bandwidth: 1e15 is out of range (below 1e15)"},
         {with({"--prove", "--prove"}), "--prove: given more than once"},
         {with({"--csv", "--json"}), "--json: one output format only, and --csv is given"},
         {with({"--bogus"}), "--bogus: no such option"},
@@ -132,27 +135,27 @@ TEST(PlanInputs, FileErrorsNameTheFileAndLine) {
 TEST(PlanInputs, NumbersBeyondTheTicksAreErrorsNamingThem) {
     auto dir = temp_dir();
     const std::string beyond = " is too large: with 3 decimals the planner works up to 2.882303762e+14";
-    const std::string site = write(dir, "site.csv", "name,freq,role,bandwidth\nA,471,tx,1e18\nR,3e14,rx,0\n");
+    const std::string site = write(dir, "site.csv", "name,freq,role,bandwidth\nA,471,tx,5e14\nR,3e14,rx,0\n");
     const std::string far_rx = write(dir, "rx.csv", "name,freq,role\nA,471,tx\nR,3e14,rx\n");
-    const std::string trace = write(dir, "t.csv", "Freq,Level\n470,-90\n1e16,-10\n");
+    const std::string trace = write(dir, "t.csv", "Freq,Level\n470,-90\n5e14,-10\n");
     const std::string ex = write(dir, "ex.txt", "# far\n500-501\n600-3e14\n");
-    const std::string groups = write(dir, "g.csv", "name,ranges,tx_tx,bandwidth\na,470-476,,\nb,470-476,1e15,\nc,470-476,,1e16\n");
+    const std::string groups = write(dir, "g.csv", "name,ranges,tx_tx,bandwidth\na,470-476,,\nb,470-476,5e14,\nc,470-476,,5e14\n");
     const std::string far_range = write(dir, "r.csv", "name,ranges\na,470-476 480-3e14\n");
     const std::vector<std::string> mic = {"--range", "470-476"};
     const struct {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"--fixed", site}, site + ":2: bandwidth 1e+18" + beyond},
+        {{"--fixed", site}, site + ":2: bandwidth 5e+14" + beyond},
         {{"--fixed", far_rx}, far_rx + ":3: 3e+14" + beyond},
-        {{"--trace", trace, "--threshold", "-80"}, trace + ":3: 1e+16" + beyond},
+        {{"--trace", trace, "--threshold", "-80"}, trace + ":3: 5e+14" + beyond},
         {{"--trace", trace, "--threshold", "-95", "--trace-guard", "3e14"}, "--trace-guard: 3e+14" + beyond},
         {{"--exclude-file", ex}, ex + ":3: 3e+14" + beyond},
         {{"--exclude", "470-3e14"}, "--exclude: 3e+14" + beyond},
         {{"--im3", "3e14"}, "--im3: 3e+14" + beyond},
-        {{"--bandwidth", "1e300"}, "--bandwidth: 1e+300" + beyond},
+        {{"--bandwidth", "5e14"}, "--bandwidth: 5e+14" + beyond},
         {{"--range", "480-3e14"}, "--range: 3e+14" + beyond},
-        {{"--groups", groups}, groups + ":3: tx-tx 1e+15" + beyond},
+        {{"--groups", groups}, groups + ":3: tx-tx 5e+14" + beyond},
         {{"--groups", far_range}, far_range + ":2: 3e+14" + beyond},
     };
     for (const auto& c : cases) {
@@ -169,15 +172,16 @@ TEST(PlanInputs, NumbersBeyondTheTicksAreErrorsNamingThem) {
         EXPECT_EQ(got, c.message) << c.args.front();
     }
     // The groups file's own bandwidth, once its tx-tx is in bounds.
-    const std::string wide = write(dir, "w.csv", "name,ranges,bandwidth\nc,470-476,1e16\n");
+    const std::string wide = write(dir, "w.csv", "name,ranges,bandwidth\nc,470-476,5e14\n");
     EXPECT_THROW(build({"--groups", wide}), rf::InputError);
     // Just within: a fixed receiver far up the band is taken as it is.
     const std::string high = write(dir, "h.csv", "name,freq,role\nR,2.8e14,rx\n");
     EXPECT_EQ(build({"--range", "470-476", "--fixed", high}).problem.fixed_rx.size(), 1u);
 }
 
-// Each file's bad lines: a NUL byte, and its fields as every message shows
-// them, cut past 60 characters.
+// Each file's bad lines: values past the frequencies of any radio (those
+// below, but beyond the ticks, are the test above), a NUL byte, and its
+// fields as every message shows them, cut past 60 characters.
 TEST(PlanInputs, BadFileLines) {
     auto dir = temp_dir();
     const std::string long_name(70, 'm'), cut = std::string(59, 'm') + "\xE2\x80\xA6";
@@ -186,13 +190,20 @@ TEST(PlanInputs, BadFileLines) {
         std::string text, message;
         std::vector<std::string> more;
     } cases[] = {
+        {"--groups", "name,count,ranges\nmics,4,470-1e15\n", ":2: '1e15' is out of range (below 1e15)", {}},
+        {"--groups", "name,ranges,step\nmics,470-476,2e15\n", ":2: step '2e15' is out of range (below 1e15)", {}},
         {"--groups", "name,ranges\n" + long_name + ",470-476\n\n" + long_name + ",480-486\n",
          ":4: a second group named '" + cut + "'", {}},
         {"--groups", "name,count,ranges\nmics," + long_name + ",470-476\n",
          ":2: count '" + cut + "' is not a whole number from 1 to 1000000", {}},
         {"--groups", std::string("name,ranges\nmics,470-476\0\n", 26),
          ":2: a NUL byte (binary data, or text in UTF-16: save it as UTF-8)", {}},
+        {"--exclude-file", "# TV\n470-1e15\n", ":2: '1e15' is out of range (below 1e15)", {"--range", "470-476"}},
         {"--exclude-file", long_name + "\n", ":1: '" + cut + "' is not a range LO-HI", {"--range", "470-476"}},
+        {"--trace", "Freq,Level\n470,-90\n1e15,-90\n", ":3: frequency '1e15' is out of range (below 1e15)",
+         {"--range", "470-476", "--threshold", "-80"}},
+        {"--fixed", "name,freq,role,bandwidth\nA,471,tx,0\nB,472,tx,1e15\n",
+         ":3: bandwidth '1e15' is out of range (below 1e15)", {"--range", "470-476"}},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one briefly:
+# Builds the libFuzzer targets with clang and runs them briefly, all at once:
 #   fuzz/run.sh [SECONDS]        (default 20 a target; FUZZ_BUILD sets the directory)
+# Two targets for the calculator (the key decoding, the line editor) and one
+# for each input reader of straymix-scan and straymix-plan, each starting
+# from its seeds in fuzz/corpus/<target>.  The targets run side by side, so
+# the whole run takes about SECONDS plus the build.
 # A crash leaves its input in the build directory and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-20}}
 out=${FUZZ_BUILD:-build-fuzz}
 CLANGXX=${CLANGXX:-clang++}
+jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # clang and its fuzzer runtime come from Debian's clang and libclang-rt-14-dev.
 have_fuzzer() {
@@ -35,14 +40,48 @@ if ! have_fuzzer; then
   fi
 fi
 
-mkdir -p "$out"
-flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer,address,undefined,float-cast-overflow
+mkdir -p "$out/obj"
+flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
        -fno-sanitize-recover=undefined,float-cast-overflow -I.)
-console=(toolkit/console/console.cpp)
-"$CLANGXX" "${flags[@]}" fuzz/decode_key.cpp toolkit/console/keys.cpp toolkit/console/cp437.cpp -o "$out/decode_key"
-"$CLANGXX" "${flags[@]}" fuzz/get_kybrd.cpp toolkit/getkybrd.cpp "${console[@]}" -o "$out/get_kybrd"
 
-# Seeds: the sequences of today's terminals, and a few fields of typing.
+# The sources the targets link, each compiled once, several at a time.
+sources=(toolkit/console/keys.cpp toolkit/console/cp437.cpp toolkit/console/console.cpp toolkit/number.cpp
+         toolkit/getkybrd.cpp rf/csv.cpp rf/format.cpp rf/site.cpp rf/isolation.cpp rf/cli.cpp plan/exclusions.cpp
+         plan/groups.cpp plan/trace.cpp plan/build.cpp plan/rules.cpp plan/check.cpp)
+targets=(decode_key get_kybrd site isolation groups trace exclusions fixed)
+for t in "${targets[@]}"; do sources+=("fuzz/$t.cpp"); done
+obj() { local o=${1//\//_}; echo "$out/obj/${o%.cpp}.o"; }
+compiling=()
+for src in "${sources[@]}"; do
+  "$CLANGXX" "${flags[@]}" -c "$src" -o "$(obj "$src")" &
+  compiling+=($!)
+  if [ "${#compiling[@]}" -ge "$jobs" ]; then
+    wait "${compiling[0]}"
+    compiling=("${compiling[@]:1}")
+  fi
+done
+for p in "${compiling[@]}"; do wait "$p"; done
+
+# Each target with what it reads through.
+readers=("$(obj rf/csv.cpp)" "$(obj rf/format.cpp)" "$(obj rf/site.cpp)" "$(obj toolkit/number.cpp)")
+planner=("$(obj plan/exclusions.cpp)" "${readers[@]}")
+linked() {
+  local t=$1
+  shift
+  "$CLANGXX" -fsanitize=fuzzer,address,undefined,float-cast-overflow "$(obj "fuzz/$t.cpp")" "$@" -o "$out/$t"
+}
+linked decode_key "$(obj toolkit/console/keys.cpp)" "$(obj toolkit/console/cp437.cpp)"
+linked get_kybrd "$(obj toolkit/getkybrd.cpp)" "$(obj toolkit/console/console.cpp)"
+linked site "${readers[@]}"
+linked isolation "$(obj rf/isolation.cpp)" "${readers[@]}"
+linked groups "$(obj plan/groups.cpp)" "${planner[@]}"
+linked trace "$(obj plan/trace.cpp)" "${readers[@]}"
+linked exclusions "${planner[@]}"
+linked fixed "$(obj plan/build.cpp)" "$(obj plan/groups.cpp)" "$(obj plan/trace.cpp)" "$(obj plan/rules.cpp)" \
+  "$(obj plan/check.cpp)" "$(obj rf/cli.cpp)" "${planner[@]}"
+
+# Seeds for the calculator: the sequences of today's terminals, and a few
+# fields of typing.  The readers' seeds are kept in fuzz/corpus.
 seed() { local dir=$out/corpus-$1; mkdir -p "$dir"; printf "$3" >"$dir/$2"; }
 seed decode_key arrows '\001\033[A\033[B\033[C\033[D\033OA\033OH\033[F'
 seed decode_key keypad '\003\033[1~\033[2~\033[3~\033[5~\033[6~\033[7~\033[8~'
@@ -53,11 +92,21 @@ seed get_kybrd number '\011\024\00098.9\015'
 seed get_kybrd edit '\011\024\001123\010\0104\000K\011x\033'
 seed get_kybrd full '\115\000\000abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG\010Z\015'
 
-status=0
-for t in decode_key get_kybrd; do
+# Side by side; new inputs go to the build directory's corpus, never to
+# the seeds kept in the tree.
+declare -A running
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus-$t"
+  kept=()
+  [ -d "fuzz/corpus/$t" ] && kept=("$PWD/fuzz/corpus/$t")
   echo "fuzz: $t for ${seconds}s"
-  if ! (cd "$out" && ./"$t" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
-          -print_final_stats=1 -artifact_prefix="./$t-" "corpus-$t" 2>"$t.log"); then
+  (cd "$out" && exec ./"$t" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 -max_len=4096 \
+     -print_final_stats=1 -artifact_prefix="./$t-" "corpus-$t" "${kept[@]}" 2>"$t.log") &
+  running[$t]=$!
+done
+status=0
+for t in "${targets[@]}"; do
+  if ! wait "${running[$t]}"; then
     echo "fuzz: $t FAILED; see $out/$t.log and the $t-crash-* input there" >&2
     tail -n 30 "$out/$t.log" >&2
     status=1

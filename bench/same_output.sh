@@ -73,8 +73,9 @@ compare() {
     set -e
     local picture=-
     if [ -f "$work/pic.svg" ]; then picture=$(sha256sum <"$work/pic.svg" | cut -c1-16); fi
-    # A plan gives the seconds it took ("proved, 0.6 s"; JSON's "seconds").
-    local seconds='s/"seconds":[0-9.e+-]+/"seconds":_/; s/[0-9]+(\.[0-9]+)? s\)/_ s)/g'
+    # A plan gives the seconds it took ("proved, 0.6 s", "found in 0.5 s,",
+    # JSON's "seconds").
+    local seconds='s/"seconds":[0-9.e+-]+/"seconds":_/; s/[0-9]+(\.[0-9]+)? s([),])/_ s\2/g'
     [ "$dir" = plan ] || seconds=
     digests+=("$status $(cat "$work/out" "$work/err" | sed -E "$seconds" | sha256sum | cut -c1-16) $picture")
   done

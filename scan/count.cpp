@@ -39,6 +39,7 @@
 
 #include "rf/big_alloc.h"
 #include "rf/format.h"
+#include "rf/interrupt.h"
 #include "scan/search.h"
 
 namespace scan {
@@ -258,6 +259,7 @@ void over_set(Pool& pool, const std::vector<std::uint32_t>& set, const F& f) {
     const std::size_t n = set.size();
     const std::size_t tasks = std::min<std::size_t>(n, n < 64 ? 1 : 8 * std::size_t{pool.size()});
     pool.run(tasks, [&](std::size_t k) {
+        rf::stop_if_interrupted();  // a count takes seconds on a large site
         for (std::size_t q = n * k / tasks; q < n * (k + 1) / tasks; ++q) f(set[q]);
     });
 }

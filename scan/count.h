@@ -98,7 +98,8 @@ bool counted_from_list(const rf::Site& site);
 // fix_lines lines (fewer when no transmitter left takes part in a hit).
 // With `left_out`, the fix list neither removes nor leaves those hits: its
 // lines are as if they were not there.  The other figures still count
-// them (leave_out takes them off).
+// them (leave_out takes them off).  An interrupt ends the count with
+// rf::Interrupted (rf/interrupt.h).
 Summary count_summary(const rf::Site& site, rf::Orders orders, rf::Pool& pool, std::size_t fix_lines = 10,
                       CountMethod method = CountMethod::best, const LeftOut* left_out = nullptr);
 

@@ -552,6 +552,10 @@ std::string json_close(const std::string& summary) { return "\n],\n\"summary\": 
 
 std::string json_summary_only(const std::string& summary) { return "{\"summary\": " + summary + "}\n"; }
 
+std::string json_cut_short(bool after_lines) {
+    return after_lines ? "\n],\n\"complete\": false}\n" : "{\"complete\": false}\n";
+}
+
 std::string json_counts(std::size_t total, const std::size_t* per_order, Orders orders) {
     std::string out = "{\"hits\": " + std::to_string(total) + ", \"by_order\": {";
     const char* sep = "";

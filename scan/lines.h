@@ -163,9 +163,12 @@ private:
 
 // The JSON document around the hits: `{"hits": [` (LineWriter::head),
 // the lines, then json_close with the summary's object; with the summary
-// alone, json_summary_only.
+// alone, json_summary_only.  A run cut short by an interrupt ends with
+// json_cut_short instead, after the lines (or without them, when only the
+// summary was asked for): a valid document saying "complete": false.
 std::string json_close(const std::string& summary);
 std::string json_summary_only(const std::string& summary);
+std::string json_cut_short(bool after_lines);
 
 // The least of a summary in JSON: `{"hits": N, "by_order": {"2": n, ...}}`
 // with each wanted order.  per_order[p] counts the hits of order p.

@@ -34,9 +34,10 @@
 #include "scan/report.h"
 #include "scan/search.h"
 #include "rf/site.h"
-#include "rf/svg_file.h"
+#include "rf/interrupt.h"
 #include "rf/isolation.h"
 #include "rf/levels.h"
+#include "rf/output_file.h"
 
 namespace {
 
@@ -51,6 +52,37 @@ void write_out(std::string_view text) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+}
+
+// Whether `work` ran to its end, rather than stopping for an interrupt
+// where it polls (between batches, in the counts, before each step).
+bool until_interrupted(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const rf::Interrupted&) {
+        return false;
+    }
+}
+using rf::stop_if_interrupted;
+
+// The end of an interrupted run: the report closed as cut short (JSON a
+// valid document saying so), a line on standard error for every format,
+// the picture's temporary file removed, and 128 + the signal.
+int end_interrupted(scan::Report* report, std::optional<rf::OutputFile>& picture) {
+    if (report) report->cut_short();
+    picture.reset();
+    std::fputs("straymix-scan: interrupted: the output is incomplete\n", stderr);
+#if !defined(__SANITIZE_ADDRESS__)
+    std::_Exit(rf::interrupted_status());  // as at the end of a whole run
+#endif
+    return rf::interrupted_status();
+}
+
+// The picture into its file, whole, and put in place of what was there.
+void save_picture(rf::OutputFile& file, const rf::svg::Picture& picture) {
+    picture.write([&](std::string_view piece) { file.write(piece); });
+    file.commit();
 }
 
 // The limit of the address space (ulimit -v) in bytes, 0 for none.
@@ -221,6 +253,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "straymix-scan: %s\n%s\n", e.what(), scan::usage_line);
         return 2;
     }
+    // Before anything is opened: the first file would take standard
+    // output's descriptor, and the table with it.
+    if (!rf::stdout_open()) {
+        std::fputs("straymix-scan: standard output is closed\n", stderr);
+        return 2;
+    }
     if (opt.help) {
         std::fputs(scan::help_text, stdout);
         return 0;
@@ -229,19 +267,23 @@ int main(int argc, char** argv) {
         std::printf("straymix-scan %s\n", STRAYMIX_VERSION);
         return 0;
     }
+    rf::catch_interrupts();
     // The picture's file is opened first: a name that cannot be written
-    // stops the run before the work, and the site file is never replaced.
-    std::optional<rf::svg::PictureFile> svg_file;
+    // stops the run before the work, and no input is ever replaced.
+    std::optional<rf::OutputFile> svg_file;
     if (!opt.svg.empty()) {
         try {
             svg_file.emplace(opt.svg);
-        } catch (const rf::svg::WriteError& e) {
+        } catch (const rf::OutputError& e) {
             std::fprintf(stderr, "straymix-scan: %s\n", e.what());
             return 2;
         }
-        if (!opt.file.empty() && svg_file->same_file_as(opt.file)) {
-            std::fprintf(stderr, "straymix-scan: --svg: %s is the site file itself\n%s\n", opt.svg.c_str(),
-                         scan::usage_line);
+        std::vector<rf::NamedInput> inputs{
+            {opt.file, opt.file.empty() ? "standard input, the site file" : "the site file itself"}};
+        if (!opt.isolation.empty()) inputs.push_back({opt.isolation, "the file of --isolation"});
+        const std::string clash = rf::output_clash({{&*svg_file, "--svg"}}, inputs);
+        if (!clash.empty()) {
+            std::fprintf(stderr, "straymix-scan: %s\n%s\n", clash.c_str(), scan::usage_line);
             return 2;
         }
     }
@@ -379,21 +421,26 @@ int main(int argc, char** argv) {
                 picture->use_levels(*levels, how.min_margin);
             }
             auto take = [&](scan::Grouped& batch) {
+                stop_if_interrupted();
                 report.add(batch);
                 if (picture) picture->add(batch, pool);
             };
             // As for the unlevelled table: the next batch searched, its
             // levels worked out and its rows put in margin order while the
             // last is written.
-            if (search_orders.mask != 0 && !searched->rx.empty()) {
-                stream_batches(*searched, scope, pool, take, {}, [&](scan::Grouped& batch, scan::Pool& threads) {
-                    report.prepare_levelled(batch, threads);
-                });
-            }
+            const bool whole = until_interrupted([&] {
+                if (search_orders.mask != 0 && !searched->rx.empty()) {
+                    stream_batches(*searched, scope, pool, take, {}, [&](scan::Grouped& batch, scan::Pool& threads) {
+                        report.prepare_levelled(batch, threads);
+                    });
+                }
+                stop_if_interrupted();
+            });
+            if (!whole) return end_interrupted(&report, svg_file);
             // The other mechanisms' findings follow the table, unlevelled.
             if (!opt.summary) report.add_findings(site, findings, scan::finding_decimals(site, opt.decimals), {}, {});
             report.finish(nullptr);
-            if (svg_file) svg_file->write(picture->picture());
+            if (svg_file) save_picture(*svg_file, picture->picture());
 #if !defined(__SANITIZE_ADDRESS__)
             std::_Exit(0);
 #endif
@@ -402,19 +449,30 @@ int main(int argc, char** argv) {
         if (opt.summary) {
             // The counts alone, found without listing the hits.
             const int decimals = opt.decimals.value_or(std::max(site.tx_decimals, site.rx_decimals));
-            const auto [summary, self] = exact_counts();
-            if (responses) scan::count_response_products(site, opt.orders, pool, kinds);
-            if (opt.format == scan::Format::json || opt.format == scan::Format::jsonl) {
+            const bool json = opt.format == scan::Format::json || opt.format == scan::Format::jsonl;
+            std::pair<scan::Summary, std::uint64_t> counts;
+            const bool whole = until_interrupted([&] {
+                counts = exact_counts();
+                if (responses) scan::count_response_products(site, opt.orders, pool, kinds);
+                stop_if_interrupted();
+            });
+            if (!whole) {
+                if (json) write_out(scan::json_cut_short(false));
+                return end_interrupted(nullptr, svg_file);
+            }
+            const auto& [summary, self] = counts;
+            if (json) {
                 std::string object = scan::summary_json(site, summary, opt.orders, decimals);
                 object.insert(object.size() - 1, scan::kind_counts_json(kinds, summary.hits, self, opt.orders));
                 write_out(scan::json_summary_only(object));
             } else {
                 write_out(scan::summary_text(site, summary, opt.orders, decimals) + kind_lines(summary, self));
             }
+            // The counts are out whole: the picture follows them, whatever comes.
             if (svg_file) {
                 scan::SitePicture picture(site, site_name, opt.orders, {});
                 scan::draw_counted(picture, site, summary, opt.orders, pool, hit_budget());
-                svg_file->write(picture.picture());
+                save_picture(*svg_file, picture.picture());
             }
             return 0;
         }
@@ -438,6 +496,7 @@ int main(int argc, char** argv) {
         if (report.has_summary() && opt.top == 0 && !opt.max_offset && scan::counted_from_list(site))
             counted.emplace(site);
         auto take = [&](scan::Grouped& batch) {
+            stop_if_interrupted();
             if (counted && !counted->add(batch, pool)) counted.reset();
             report.add(batch);
             if (picture) picture->add(batch, pool);
@@ -447,11 +506,13 @@ int main(int argc, char** argv) {
         // lines are written.
         std::optional<std::pair<scan::Summary, std::uint64_t>> counted_early;
         const bool by_sums = report.has_summary() && !counted;
-        stream_batches(site, scope, pool, take, [&](scan::Pool& threads) {
-            if (by_sums) counted_early = exact_counts(nullptr, &threads);
-        });
         const int finding_decimals = scan::finding_decimals(site, opt.decimals);
-        if (responses) {
+        bool whole = until_interrupted([&] {
+            stream_batches(site, scope, pool, take, [&](scan::Pool& threads) {
+                if (by_sums && !rf::interrupted()) counted_early = exact_counts(nullptr, &threads);
+            });
+            stop_if_interrupted();
+            if (!responses) return;
             // Listed whole, they are counted as written; cut, counted apart.
             const bool cut = opt.top > 0 || opt.max_offset;
             scan::FindingCounts listed;
@@ -464,11 +525,18 @@ int main(int argc, char** argv) {
             }
             for (scan::Kind k : {scan::Kind::image, scan::Kind::half_if})
                 kinds.by_kind[static_cast<int>(k)] += listed.by_kind[static_cast<int>(k)];
-        }
+        });
         // The summary's counts, the fix list's among them, are the whole
         // site's, found from the sorted sums rather than from the lines.
-        if (report.has_summary()) {
-            const auto [exact, self] = counted_early ? *counted_early : exact_counts(&counted);
+        std::optional<std::pair<scan::Summary, std::uint64_t>> counts;
+        if (whole && report.has_summary())
+            whole = until_interrupted([&] {
+                counts = counted_early ? *counted_early : exact_counts(&counted);
+                stop_if_interrupted();
+            });
+        if (!whole) return end_interrupted(&report, svg_file);
+        if (counts) {
+            const auto& [exact, self] = *counts;
             report.add_findings(site, findings, finding_decimals, kind_lines(exact, self),
                                 scan::kind_counts_json(kinds, exact.hits, self, opt.orders));
             report.finish(&exact);
@@ -476,7 +544,7 @@ int main(int argc, char** argv) {
             report.add_findings(site, findings, finding_decimals, {}, {});
             report.finish(nullptr);
         }
-        if (svg_file) svg_file->write(picture->picture());
+        if (svg_file) save_picture(*svg_file, picture->picture());
 #if !defined(__SANITIZE_ADDRESS__)
         // All is written (straight to the descriptor): leave without
         // handing back, piece by piece, memory that the exit frees at once.

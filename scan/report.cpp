@@ -1204,6 +1204,15 @@ void Report::finish(const Summary* exact) {
     }
 }
 
+void Report::cut_short() {
+    State& s = *s_;
+    if (s.levelled.levels && !s.levelled.summary_only) {
+        flush_levelled(false);
+        flush_levelled(true);
+    }
+    if (s.format == Format::json) s.put(json_cut_short(!s.levelled.summary_only));
+}
+
 void write_report(const Site& site, std::span<const Hit> hits, Format format, std::optional<int> decimals,
                   Orders orders, Pool& pool, const std::function<void(std::string_view)>& put) {
     Report report(site, format, decimals, orders, pool, put);

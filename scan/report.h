@@ -110,6 +110,11 @@ public:
     // The end: the summary of `exact`, the whole site's counts, or without
     // it one of the hits that were added.
     void finish(const Summary* exact);
+    // The end of a report cut short by an interrupt, instead of finish():
+    // the rows of levels held for their order are written as they are, and
+    // JSON is closed as a valid document marked "complete": false.  The
+    // other formats end where they are (the caller says so elsewhere).
+    void cut_short();
 
     // For a levelled report, on another thread while an earlier batch is
     // added: the batch's levels and each receiver's margin order, made

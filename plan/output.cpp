@@ -58,6 +58,9 @@ std::string status(const Report& r) {
     char secs[32];
     std::snprintf(secs, sizeof secs, "%.1f s", res.seconds);
     if (res.optimal) return std::string("the most there are (proved, ") + secs + ")";
+    if (res.stopped)
+        return std::string("the best found before the run was interrupted at ") + secs +
+               ", not proved the most there are";
     if (r.prove_asked) return std::string("not proved the most there are (") + secs + ")";
     return std::string("the best found in ") + secs + ", not proved the most there are";
 }
@@ -161,7 +164,9 @@ std::string write_json(const Report& r) {
     }
     char secs[32];
     std::snprintf(secs, sizeof secs, "%.3f", res.seconds);
-    out += std::string("],\"optimal\":") + (res.optimal ? "true" : "false") + ",\"method\":" +
+    // "interrupted" only in a run cut short: a whole run's document stays as it was.
+    out += std::string("],\"optimal\":") + (res.optimal ? "true" : "false") +
+           (res.stopped ? ",\"interrupted\":true" : "") + ",\"method\":" +
            rf::json_string(res.method) + ",\"seconds\":" + secs + "}\n";
     return out;
 }

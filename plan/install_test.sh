@@ -72,13 +72,15 @@ grep -q '>TV 14</text>' "$tmp/mics.svg" || fail "--svg: no TV 14"
 xmllint --noout "$tmp/mics.svg" || fail "--svg: not XML"
 tail -1 "$tmp/mics.svg" | grep -q '^</svg>$' || fail "--svg: not whole"
 # One that cannot be written: the file and the reason, nothing on standard
-# output and nothing left behind.
-for target in "$tmp/none/p.svg" /dev/full; do
+# output and nothing left behind; a name that cannot be created is refused
+# before the search (status 2), a write that fails after it (status 1).
+for case in "$tmp/none/p.svg:2" /dev/full:1; do
+  target=${case%:*}
   set +e
   "$bin" --range 470-476 --tx-tx 0.4 --im3 0.2 --iterations 5 --svg "$target" >"$tmp/out" 2>"$tmp/err"
   status=$?
   set -e
-  [ $status -eq 1 ] || fail "--svg $target: status $status"
+  [ $status -eq "${case##*:}" ] || fail "--svg $target: status $status"
   [ ! -s "$tmp/out" ] || fail "--svg $target: the plan written though its picture failed"
   grep -q "^straymix-plan: $target: " "$tmp/err" || fail "--svg $target: $(cat "$tmp/err")"
 done

@@ -1,11 +1,10 @@
-// straymix-plan: reads the options, builds the problem, searches, checks the
-// set and writes it.
+// straymix-plan: reads the options, opens the output files, builds the
+// problem, searches, checks the set and writes it.
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,8 @@
 #include "plan/output.h"
 #include "plan/picture.h"
 #include "plan/search.h"
+#include "rf/interrupt.h"
+#include "rf/output_file.h"
 #include "rf/site.h"
 
 namespace {
@@ -22,6 +23,17 @@ namespace {
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "straymix-plan: %s\n%s\n", what.c_str(), plan::usage_line);
     return 2;
+}
+
+// The files read, for the check that no output replaces one.
+std::vector<rf::NamedInput> inputs_of(const plan::Options& opt) {
+    std::vector<rf::NamedInput> in;
+    const std::pair<const std::optional<std::string>*, const char*> files[] = {
+        {&opt.groups_file, "--groups"}, {&opt.exclude_file, "--exclude-file"},
+        {&opt.trace_file, "--trace"},   {&opt.fixed_file, "--fixed"}};
+    for (const auto& [file, option] : files)
+        if (*file) in.push_back({**file, std::string("the file of ") + option});
+    return in;
 }
 
 }  // namespace
@@ -33,6 +45,12 @@ int main(int argc, char** argv) {
     } catch (const plan::UsageError& e) {
         return usage_error(e.what());
     }
+    // Before anything is opened: the first file would take standard
+    // output's descriptor, and the report with it.
+    if (!rf::stdout_open()) {
+        std::fputs("straymix-plan: standard output is closed\n", stderr);
+        return 2;
+    }
     if (opt.help) {
         std::fputs(plan::help_text, stdout);
         return 0;
@@ -41,6 +59,22 @@ int main(int argc, char** argv) {
         std::printf("straymix-plan %s\n", STRAYMIX_VERSION);
         return 0;
     }
+    rf::catch_interrupts();
+    // The outputs are opened before the work, so that a name that cannot
+    // be written stops the run at once, and each is put in place only once
+    // everything is written.
+    std::optional<rf::OutputFile> site_out, svg_out;
+    try {
+        if (opt.site_file) site_out.emplace(*opt.site_file);
+        if (opt.svg_file) svg_out.emplace(*opt.svg_file);
+    } catch (const rf::OutputError& e) {
+        std::fprintf(stderr, "straymix-plan: %s\n", e.what());
+        return 2;
+    }
+    std::vector<rf::NamedOutput> outputs;
+    if (site_out) outputs.push_back({&*site_out, "--site"});
+    if (svg_out) outputs.push_back({&*svg_out, "--svg"});
+    if (const std::string clash = rf::output_clash(outputs, inputs_of(opt)); !clash.empty()) return usage_error(clash);
     try {
         plan::Setup setup;
         try {
@@ -64,6 +98,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, tty ? "\rstraymix-plan: %s\033[K" : "straymix-plan: %s\n", line.c_str());
             progress_shown = true;
         };
+        setup.search.stop = rf::interrupted;
         plan::PlanResult result = plan::search(setup.problem, setup.search);
         if (progress_shown && tty) std::fputs("\r\033[K", stderr);
         std::vector<plan::Chosen> set;
@@ -75,22 +110,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         plan::Report report{setup.problem, result, check, opt.prove};
-        if (opt.site_file) {
-            std::ofstream site(*opt.site_file, std::ios::binary);
-            site << plan::write_site(report);
-            site.close();
-            if (!site) {
-                std::fprintf(stderr, "straymix-plan: %s: cannot be written\n", opt.site_file->c_str());
-                return 1;
-            }
-        }
-        if (opt.svg_file) {
-            try {
-                plan::plan_picture(report, plan::tv_bands(opt.tv), setup.search.threads).save(*opt.svg_file);
-            } catch (const rf::svg::WriteError& e) {
-                std::fprintf(stderr, "straymix-plan: %s\n", e.what());
-                return 1;
-            }
+        // Everything is written before anything is put in place: a file
+        // or the report that fails leaves the old files as they were.
+        try {
+            if (site_out) site_out->write(plan::write_site(report));
+            if (svg_out)
+                plan::plan_picture(report, plan::tv_bands(opt.tv), setup.search.threads)
+                    .write([&](std::string_view piece) { svg_out->write(piece); });
+        } catch (const rf::OutputError& e) {
+            std::fprintf(stderr, "straymix-plan: %s\n", e.what());
+            return 1;
         }
         std::string text = opt.format == plan::Format::csv    ? plan::write_csv(report)
                            : opt.format == plan::Format::json ? plan::write_json(report)
@@ -99,6 +128,15 @@ int main(int argc, char** argv) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fprintf(stderr, "straymix-plan: cannot write the output\n");
             return 1;
+        }
+        if (site_out) site_out->commit();
+        if (svg_out) svg_out->commit();
+        if (rf::interrupted()) {
+            std::fputs(result.optimal ? "straymix-plan: interrupted: the set written is proved the most there are\n"
+                                      : "straymix-plan: interrupted: the set written is the best found so far, not "
+                                        "proved the most there are\n",
+                       stderr);
+            return rf::interrupted_status();
         }
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "straymix-plan: out of memory\n");

@@ -13,13 +13,11 @@
 // where its products fall.
 #include "rf/svg.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -944,41 +942,6 @@ void Picture::write(std::ostream& out) const {
     });
     out.flush();
     if (!out) throw WriteError("writing the picture failed");
-}
-
-void Picture::write(std::FILE* out) const {
-    write([&](std::string_view piece) {
-        if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size()) throw WriteError(std::strerror(errno));
-    });
-    if (std::fflush(out) != 0 || std::ferror(out)) throw WriteError(std::strerror(errno));
-}
-
-namespace {
-
-// What a failed write leaves is removed, lest it pass for a whole picture;
-// but only a plain file: never a device such as /dev/full.
-void remove_partial(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
-}
-
-}  // namespace
-
-void Picture::save(const std::string& path) const {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw WriteError(path + ": " + std::strerror(errno));
-    try {
-        write(f);
-    } catch (const WriteError& e) {
-        std::fclose(f);
-        remove_partial(path);
-        throw WriteError(path + ": " + e.what());
-    }
-    if (std::fclose(f) != 0) {
-        const int err = errno;
-        remove_partial(path);
-        throw WriteError(path + ": " + std::strerror(err));
-    }
 }
 
 }  // namespace rf::svg

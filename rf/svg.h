@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -138,7 +137,7 @@ struct BadSpectrum : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-// Writing the file failed; what() says which file and why.
+// Writing the picture into a stream failed.
 struct WriteError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -177,11 +176,8 @@ public:
     // The SVG document, handed to `put` in pieces of some tens of kB.
     void write(const std::function<void(std::string_view)>& put) const;
     // The same into a stream; throws WriteError when the stream fails.
+    // (Files are written through rf::OutputFile.)
     void write(std::ostream& out) const;
-    void write(std::FILE* out) const;
-    // Into the file `path`, replaced; a failed write removes what was
-    // written and throws WriteError("path: reason").
-    void save(const std::string& path) const;
 
 private:
     Spectrum s_;

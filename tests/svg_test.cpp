@@ -1,9 +1,7 @@
 // The spectrum pictures: the panels' rule, the ticks, the text's escaping,
-// the file's bound and its errors, and the drawing itself, rendered by a
+// the file's bound, and the drawing itself, rendered by a
 // real SVG renderer (rsvg-convert) and read back pixel by pixel.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -441,45 +439,6 @@ TEST(SvgPicture, DescriptionsThatCannotBeDrawnAreRefused) {
     EXPECT_THROW(pic.add_mark(121.5, 0, -1), BadSpectrum);
     pic.add_mark(nan, 0, 0);  // counted, not drawn
     EXPECT_EQ(pic.marks_outside(), 1u);
-}
-
-TEST(SvgFile, FailedWritesAreReportedAndLeaveNoPartialFile) {
-    const auto dir = temp_dir();
-    Picture pic(fm_mast());
-    for (int i = 0; i < 100'000; ++i) pic.add_mark(88 + i * 2e-4, 0, i % 3);
-    auto message = [&](const std::string& path) {
-        try {
-            pic.save(path);
-        } catch (const WriteError& e) {
-            return std::string(e.what());
-        }
-        return std::string("no error");
-    };
-    EXPECT_EQ(message((dir / "no such dir" / "p.svg").string()).rfind((dir / "no such dir" / "p.svg").string() + ": ", 0), 0u);
-    if (fs::exists("/dev/full")) {
-        EXPECT_EQ(message("/dev/full").rfind("/dev/full: ", 0), 0u);
-    }
-
-    // A file size limit cuts the write short: reported, and nothing left.
-    const auto cut = (dir / "cut.svg").string();
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    auto* previous = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const std::string got = message(cut);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
-    EXPECT_EQ(got.rfind(cut + ": ", 0), 0u) << got;
-    EXPECT_FALSE(fs::exists(cut));
-
-    std::ostringstream bad;
-    bad.setstate(std::ios::badbit);
-    EXPECT_THROW(pic.write(bad), WriteError);
-    const auto whole = (dir / "whole.svg").string();
-    EXPECT_EQ(message(whole), "no error");
-    EXPECT_EQ(fs::file_size(whole), svg_of(pic).size());
 }
 
 }  // namespace

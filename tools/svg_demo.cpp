@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rf/output_file.h"
 #include "rf/products.h"
 #include "rf/svg.h"
 
@@ -21,6 +22,13 @@ using rf::svg::Band;
 using rf::svg::Carrier;
 using rf::svg::Picture;
 using rf::svg::Spectrum;
+
+// Into `path`, whole or not at all.
+void save(const Picture& pic, const std::string& path) {
+    rf::OutputFile file(path);
+    pic.write([&](std::string_view piece) { file.write(piece); });
+    file.commit();
+}
 
 struct Station {
     const char* name;
@@ -74,7 +82,7 @@ void site_picture(const std::string& path) {
             for (int c = 0; c < n; ++c)
                 if (c != a && c != b && a < b) hit(tx[a].freq + tx[b].freq - tx[c].freq, 3);
         }
-    pic.save(path);
+    save(pic, path);
 }
 
 // A greedy plan: candidates on a 25 kHz raster, each kept when it is at
@@ -170,7 +178,7 @@ void plan_picture(const std::string& path) {
             for (double c : all)
                 if (c != a && c != b && a < b) pic.add_mark(a + b - c, 0, 1, lands_near(all, a + b - c, guard3, a, b, c));
         }
-    pic.save(path);
+    save(pic, path);
 }
 
 }  // namespace

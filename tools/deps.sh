@@ -17,6 +17,8 @@ command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
 # The picture tests parse the SVG files as XML and read the rendered PNG back.
 command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
 pkg-config --exists libpng 2>/dev/null || need+=(libpng-dev)
+# The end-to-end tests read the JSON documents back with python3's json.
+command -v python3 >/dev/null 2>&1 || need+=(python3)
 [ ${#need[@]} -eq 0 ] && exit 0
 
 # The package that brings each missing tool.

@@ -45,7 +45,7 @@ hidden() {
 # keep the terminal's Ctrl-C from it: `signalled COMMAND... &` runs it as if
 # from a terminal, with the job's own pid.
 signalled() { exec env --default-signal=INT,TERM "$@"; }
-whole_svg() { tail -1 "$1" | grep -qx '</svg>' && python3 -c 'import sys, xml.dom.minidom as m; m.parse(sys.argv[1])' "$1"; }
+whole_svg() { tail -1 "$1" | grep -qx '</svg>' && xmllint --noout "$1"; }
 
 # The planner: the local search on a band too large to prove, the branch
 # and bound, the ruler search; each format; SIGINT and SIGTERM.

@@ -45,6 +45,16 @@ hidden() {
 # keep the terminal's Ctrl-C from it: `signalled COMMAND... &` runs it as if
 # from a terminal, with the job's own pid.
 signalled() { exec env --default-signal=INT,TERM "$@"; }
+# second_sigint WHO: the job $pid, sent SIGINT once and held by a pipe on
+# descriptor 3 that no one reads, runs on; a second SIGINT ends it, 130.
+second_sigint() {
+  sleep 0.2
+  kill -0 "$pid" 2>/dev/null || fail "the first SIGINT ended the $1 while it wrote"
+  kill -INT "$pid"
+  reap "$pid"
+  exec 3<&-
+  [ "$status" = 130 ] || fail "a second SIGINT to the $1: status $status"
+}
 whole_svg() { tail -1 "$1" | grep -qx '</svg>' && xmllint --noout "$1"; }
 
 # The planner: the local search on a band too large to prove, the branch
@@ -102,12 +112,7 @@ for ((i = 0; i < 1200; i++)); do
   for f in .old.svg.*; do [ -f "$f" ] && tail -1 "$f" | grep -qx '</svg>' && break 2; done
   sleep 0.05
 done
-sleep 0.2
-kill -0 "$pid" 2>/dev/null || fail "the first SIGINT ended the planner while it wrote"
-kill -INT "$pid"
-reap "$pid"
-exec 3<&-
-[ "$status" = 130 ] || fail "a second SIGINT: status $status"
+second_sigint planner
 [ "$(cat old.csv)" = "old site" ] && [ "$(cat old.svg)" = "old picture" ] || fail "a second SIGINT: the old files changed"
 [ -z "$(hidden)" ] || fail "a second SIGINT: left $(hidden)"
 
@@ -199,11 +204,6 @@ started+=("$pid")
 exec 3<scan.pipe
 dd bs=65536 count=1 iflag=fullblock <&3 >/dev/null 2>&1
 kill -INT "$pid"
-sleep 0.2
-kill -0 "$pid" 2>/dev/null || fail "the first SIGINT ended the scanner while it wrote"
-kill -INT "$pid"
-reap "$pid"
-exec 3<&-
-[ "$status" = 130 ] || fail "a second SIGINT to the scanner: status $status"
+second_sigint scanner
 [ "$(cat old.svg)" = "old picture" ] && [ -z "$(hidden)" ] || fail "a second SIGINT to the scanner: the picture touched or left"
 echo "interrupts: the planner writes its best set, the scanner ends its output as incomplete, a second signal ends either at once"

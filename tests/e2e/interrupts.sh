@@ -195,6 +195,22 @@ INT 130 levels.csv --json old.svg
 TERM 143 levels.csv --jsonl new.svg
 CASES
 
+# The summary alone is counted without a listing: an interrupt as soon as
+# the handlers are in place (SIGINT among the signals caught) stops the
+# count, and the JSON document says it is not complete.
+signalled "$scan" --orders 3 --summary --json plain.csv >scan.out 2>scan.err &
+pid=$!
+started+=("$pid")
+for ((i = 0; i < 1200; i++)); do
+  caught=$(sed -n 's/^SigCgt:\t//p' "/proc/$pid/status" 2>/dev/null || true)
+  [ -n "$caught" ] && (((0x$caught & 2) != 0)) && break
+  sleep 0.01
+done
+kill -INT "$pid"
+reap "$pid"
+[ "$status" = 130 ] && [ "$(cat scan.out)" = '{"complete": false}' ] ||
+  fail "the summary interrupted: status $status, $(cat scan.out) $(cat scan.err)"
+
 # A second SIGINT ends the scanner at once, here while a pipe that no one
 # reads holds it: no picture, old or new, is touched, and nothing is left.
 printf 'old picture\n' >old.svg

@@ -196,14 +196,18 @@ TERM 143 levels.csv --jsonl new.svg
 CASES
 
 # The summary alone is counted without a listing: an interrupt as soon as
-# the handlers are in place (SIGINT among the signals caught) stops the
-# count, and the JSON document says it is not complete.
+# the scanner's handlers are in place (the job is the scanner, not yet the
+# shell or env that start it, and catches SIGINT) stops the count, and the
+# JSON document says it is not complete.
 signalled "$scan" --orders 3 --summary --json plain.csv >scan.out 2>scan.err &
 pid=$!
 started+=("$pid")
-for ((i = 0; i < 1200; i++)); do
-  caught=$(sed -n 's/^SigCgt:\t//p' "/proc/$pid/status" 2>/dev/null || true)
-  [ -n "$caught" ] && (((0x$caught & 2) != 0)) && break
+for ((i = 0; i < 6000; i++)); do
+  # The name first: once it is the scanner's, what it catches is too.
+  if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = straymix-scan ]; then
+    caught=$(sed -n 's/^SigCgt:\t//p' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$caught" ] && (((0x$caught & 2) != 0)) && break
+  fi
   sleep 0.01
 done
 kill -INT "$pid"

@@ -63,7 +63,7 @@ SEED ?= 20261231
 KEYS ?= 1000000
 storm: build
 	STRAYMIX_STORM_SEED=$(SEED) STRAYMIX_STORM_KEYS=$(KEYS) \
-	  $(BUILD)/tests/straymix_tests --gtest_filter='Storm.*'
+	  $(BUILD)/tests/calc_tests --gtest_filter='Storm.*'
 
 # The fuzz targets (clang's libFuzzer), FUZZ_SECONDS a target.
 FUZZ_SECONDS ?= 20

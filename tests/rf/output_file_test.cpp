@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "harness.h"
+#include "support/files.h"
 #include "rf/output_file.h"
 #include "rf/svg.h"
 

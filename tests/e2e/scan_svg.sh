@@ -4,7 +4,7 @@
 # output byte for byte the same with and without the picture, the picture
 # well-formed XML, rendered by rsvg-convert and read back pixel by pixel
 # (png_column), and the files that cannot be written.
-#   svg_test.sh STRAYMIX-SCAN PNG-COLUMN SITE.csv
+#   scan_svg.sh STRAYMIX-SCAN PNG-COLUMN SITE.csv
 set -euo pipefail
 scan=$1
 column=$2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The example pictures end to end: svg_demo writes them, xmllint parses
 # them, rsvg-convert renders them, and each stays well under a few MB.
-#   svg_demo_test.sh PATH-TO-svg_demo
+#   svg_demo.sh PATH-TO-svg_demo
 set -euo pipefail
 demo=$1
 dir=$(mktemp -d)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of straymix-scan as installed: `cmake --install` of the
 # build into a scratch prefix, then the installed command on CSV files.
-#   install_test.sh BUILD-DIR [CMAKE]
+#   scan_install.sh BUILD-DIR [CMAKE]
 set -euo pipefail
 build=$1
 cmake=${2:-cmake}

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "input_forms.h"
+#include "support/input_forms.h"
 #include "rf/csv.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "harness.h"
+#include "support/files.h"
 
 #ifdef STRAYMIX_PLAN_BIN
 

@@ -13,8 +13,8 @@
 #include <set>
 #include <sstream>
 
-#include "harness.h"
-#include "svg_image.h"
+#include "support/files.h"
+#include "support/svg_image.h"
 #include "rf/products.h"
 #include "rf/svg.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "support/files.h"
 #include "plan/build.h"
 #include "plan/check.h"
 #include "plan/options.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "input_forms.h"
+#include "support/input_forms.h"
 #include "plan/exclusions.h"
 #include "plan/groups.h"
 #include "plan/trace.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calc/straymix.h"
+#include "support/files.h"
 #include "toolkit/console/console.h"
 #include "toolkit/toolkit.h"
 
@@ -57,17 +58,6 @@ struct Calc {
     con::Model last;
 };
 
-// A directory of its own for each test that writes files.
-inline std::filesystem::path temp_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* base = std::getenv("STRAYMIX_TEST_TMP");
-    auto dir = (base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-               ("straymix-test-" + std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 // Rows 1 to 24 of the screen right after start-up, 80 characters each: the
 // title, the blank label row and the form with its fields and cells blank.
 inline const std::vector<std::string>& startup_rows() {
@@ -103,29 +93,5 @@ inline const std::vector<std::string>& startup_rows() {
     }();
     return rows;
 }
-
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Captures open their names relative to the working directory: a test that
-// writes them works inside a fresh directory of its own, holding the given
-// subdirectories (to stand for names that are directories).
-struct InTempDir {
-    std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::path dir = temp_dir();
-    explicit InTempDir(std::initializer_list<const char*> subdirs = {}) {
-        for (const char* sub : subdirs) std::filesystem::create_directories(dir / sub);
-        std::filesystem::current_path(dir);
-    }
-    ~InTempDir() {
-        std::filesystem::current_path(home);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    InTempDir(const InTempDir&) = delete;
-    InTempDir& operator=(const InTempDir&) = delete;
-};
 
 }  // namespace sx_test

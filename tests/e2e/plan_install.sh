@@ -2,7 +2,7 @@
 # End-to-end test of straymix-plan as installed: `cmake --install` of the
 # build into a scratch prefix, then the installed command, its site file read
 # back by the installed straymix-scan.
-#   install_test.sh BUILD-DIR [CMAKE]
+#   plan_install.sh BUILD-DIR [CMAKE]
 set -euo pipefail
 build=$1
 cmake=${2:-cmake}

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "input_forms.h"
+#include "support/files.h"
+#include "support/input_forms.h"
 
 #if defined(STRAYMIX_SCAN_BIN) && defined(STRAYMIX_PLAN_BIN)
 

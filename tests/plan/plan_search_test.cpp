@@ -15,7 +15,7 @@
 #include "plan/golomb.h"
 #include "plan/rules.h"
 #include "plan/search.h"
-#include "harness.h"
+#include "support/files.h"
 #include "plan_reference.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "support/files.h"
 #include "plan/build.h"
 #include "plan/check.h"
 #include "plan/options.h"
 #include "plan/picture.h"
-#include "svg_image.h"
+#include "support/svg_image.h"
 
 #ifdef STRAYMIX_PLAN_BIN
 

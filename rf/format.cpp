@@ -163,8 +163,24 @@ char* write_fixed_right(char* out, double v, int decimals, std::size_t width) {
     return put_fixed(out, f);
 }
 
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    const std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k)
+        if (!utf8_tail(static_cast<unsigned char>(s[i + k]))) return 0;
+    const unsigned char d = static_cast<unsigned char>(s[i + 1]);
+    if (c == 0xE0 && d < 0xA0) return 0;   // overlong
+    if (c == 0xED && d >= 0xA0) return 0;  // surrogate
+    if (c == 0xF0 && d < 0x90) return 0;   // overlong
+    if (c == 0xF4 && d >= 0x90) return 0;  // past U+10FFFF
+    return len;
+}
+
+std::string json_inner(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = s[i];
         if (c == '"' || c == '\\') {
@@ -177,32 +193,18 @@ std::string json_string(std::string_view s) {
             out += hex[c >> 4];
             out += hex[c & 15];
             ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
+        } else if (const std::size_t len = utf8_length(s, i)) {
+            out.append(s.substr(i, len));
+            i += len;
         } else {
-            // A whole, shortest, in-range UTF-8 sequence is kept; anything else is U+FFFD.
-            int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-            bool ok = len > 0 && i + len <= s.size();
-            for (int k = 1; ok && k < len; ++k) ok = utf8_tail(static_cast<unsigned char>(s[i + k]));
-            if (ok && len >= 3) {
-                const unsigned char d = s[i + 1];
-                if (c == 0xE0 && d < 0xA0) ok = false;  // overlong
-                if (c == 0xED && d >= 0xA0) ok = false;  // surrogate
-                if (c == 0xF0 && d < 0x90) ok = false;  // overlong
-                if (c == 0xF4 && d >= 0x90) ok = false;  // past U+10FFFF
-            }
-            if (ok) {
-                out.append(s.substr(i, len));
-                i += len;
-            } else {
-                out += "\\ufffd";
-                ++i;
-            }
+            out += "\\ufffd";
+            ++i;
         }
     }
-    return out + "\"";
+    return out;
 }
+
+std::string json_string(std::string_view s) { return '"' + json_inner(s) + '"'; }
 
 std::string csv_field(std::string_view s) {
     const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||

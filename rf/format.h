@@ -27,6 +27,8 @@ char* write_fixed_right(char* out, double v, int decimals, std::size_t width);
 // A JSON string literal, quotes included; bytes that are not UTF-8 become
 // U+FFFD.
 std::string json_string(std::string_view s);
+// Its text between the quotes, for a writer that puts the quotes itself.
+std::string json_inner(std::string_view s);
 
 // A CSV field, quoted when it holds a comma, a quote, a line break or blanks
 // at either end.
@@ -37,6 +39,12 @@ std::string grouped(std::uint64_t n);
 
 // Whether c continues a UTF-8 sequence.
 bool utf8_tail(unsigned char c);
+
+// The bytes of the character at s[i] (i inside s): 1 to 4 for a whole,
+// shortest sequence of a code point up to U+10FFFF that is not a
+// surrogate, 0 for a byte that starts none.  What the outputs keep of a
+// name; each other byte becomes U+FFFD.
+std::size_t utf8_length(std::string_view s, std::size_t i);
 
 // Characters (UTF-8 code points) that a text takes up.
 std::size_t display_width(std::string_view s);

@@ -529,22 +529,15 @@ std::string xml_text(std::string_view s) {
             ++i;
             continue;
         }
-        // A whole, shortest, in-range sequence is kept, but for the
-        // non-characters U+FFFE and U+FFFF that XML forbids.
-        const int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
-        for (int k = 1; ok && k < len; ++k) ok = utf8_tail(static_cast<unsigned char>(s[i + k]));
-        if (ok && len >= 3) {
-            const unsigned char d = s[i + 1];
-            if (c == 0xE0 && d < 0xA0) ok = false;
-            if (c == 0xED && d >= 0xA0) ok = false;
-            if (c == 0xF0 && d < 0x90) ok = false;
-            if (c == 0xF4 && d >= 0x90) ok = false;
-            if (c == 0xEF && d == 0xBF && static_cast<unsigned char>(s[i + 2]) >= 0xBE) ok = false;
-        }
-        if (ok) {
-            out.append(s.substr(i, static_cast<std::size_t>(len)));
-            i += static_cast<std::size_t>(len);
+        // A character is kept, but for the non-characters U+FFFE and
+        // U+FFFF that XML forbids.
+        std::size_t len = utf8_length(s, i);
+        if (len == 3 && c == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+            static_cast<unsigned char>(s[i + 2]) >= 0xBE)
+            len = 0;
+        if (len > 0) {
+            out.append(s.substr(i, len));
+            i += len;
         } else {
             out += "\xEF\xBF\xBD";
             ++i;

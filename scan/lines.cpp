@@ -41,12 +41,6 @@ char* put_int(char* at, int v) { return std::to_chars(at, at + 12, v).ptr; }
 
 using rf::fixed_width;
 
-// The JSON string's text between its quotes.
-std::string json_inner(std::string_view s) {
-    std::string j = rf::json_string(s);
-    return j.substr(1, j.size() - 2);
-}
-
 // The text of a CSV field in quotes, before the quotes are put around it.
 std::string csv_inner(std::string_view s) {
     std::string out;
@@ -88,7 +82,7 @@ LineWriter::Names LineWriter::names_of(const std::vector<Station>& list, bool ut
         const std::string csv = rf::csv_field(s.name);
         n.needs_quotes.push_back(csv != s.name);
         n.csv.push_back(csv_inner(s.name));
-        n.json.push_back(json_inner(s.name));
+        n.json.push_back(rf::json_inner(s.name));
         n.width.push_back(rf::display_width(n.table.back()));
         n.longest = std::max({n.longest, n.table.back().size(), n.csv.back().size(), n.json.back().size()});
     }

@@ -20,11 +20,6 @@ namespace {
 using rf::svg::Band;
 using rf::svg::Spectrum;
 
-std::string num(double v, int decimals) {
-    char buf[rf::number_room + 1];
-    return std::string(buf, rf::write_fixed(buf, v, decimals));
-}
-
 Tick widest_guard(const Rules& r) { return std::max({r.im3, r.im5, r.im7, r.im9, r.im3x3}); }
 
 Tick narrowest_guard(const Rules& r) {
@@ -38,7 +33,7 @@ std::string rules_note(const Problem& p, const Group& g) {
     std::string out;
     auto add = [&](const char* name, Tick v) {
         if (v == 0) return;
-        out += (out.empty() ? "" : ", ") + std::string(name) + " " + num(p.unit(v), p.decimals);
+        out += (out.empty() ? "" : ", ") + std::string(name) + " " + rf::fixed_text(p.unit(v), p.decimals);
     };
     add("tx-tx", g.rules.tx_tx);
     add("im3", g.rules.im3);
@@ -106,7 +101,7 @@ std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::v
         const double px = pixels(centre - half, centre + half);
         worst = worst == 0 ? px : std::min(worst, px);
     }
-    const std::string g = num(guard, p.decimals), first_zoom = std::to_string(overview.panels.size() + 1);
+    const std::string g = rf::fixed_text(guard, p.decimals), first_zoom = std::to_string(overview.panels.size() + 1);
     if (views.empty()) {
         notes.push_back("the guard of " + g + " is under " + std::to_string(guard_pixels) +
                         " pixels wide here, and no panel is left to zoom in: the text output gives each clearance");
@@ -114,7 +109,7 @@ std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::v
         const std::string which = views.size() == 1 ? "panel " + first_zoom
                                                     : "panels " + first_zoom + " to " + std::to_string(overview.panels.size() + views.size());
         notes.push_back(which + ": the channels zoomed in, so that the guard of " + g + " shows " +
-                        num(worst, 0) + " pixels wide" +
+                        rf::fixed_text(worst, 0) + " pixels wide" +
                         (worst < guard_pixels - 0.5 ? " at the least (too many clusters for more)" : ""));
     }
     return views;

@@ -141,6 +141,11 @@ char* write_fixed(char* out, double v, int decimals) {
     return std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals).ptr;
 }
 
+std::string fixed_text(double v, int decimals) {
+    char buf[number_room];
+    return std::string(buf, write_fixed(buf, v, decimals));
+}
+
 std::size_t fixed_width(double v, int decimals) {
     decimals = std::clamp(decimals, 0, max_decimals);
     Fixed f;
@@ -206,16 +211,21 @@ std::string json_inner(std::string_view s) {
 
 std::string json_string(std::string_view s) { return '"' + json_inner(s) + '"'; }
 
-std::string csv_field(std::string_view s) {
-    const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t'));
-    if (!quote) return std::string(s);
-    std::string out = "\"";
+std::string csv_inner(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
     for (char c : s) {
         if (c == '"') out += '"';
         out += c;
     }
-    return out + "\"";
+    return out;
+}
+
+std::string csv_field(std::string_view s) {
+    const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t'));
+    if (!quote) return std::string(s);
+    return '"' + csv_inner(s) + '"';
 }
 
 std::string grouped(std::uint64_t n) {

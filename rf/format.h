@@ -18,6 +18,8 @@ constexpr std::size_t number_room = 340;
 // v rounded to `decimals` decimals, without a point when there are none;
 // never "-0".  Writes at most number_room characters and returns their end.
 char* write_fixed(char* out, double v, int decimals);
+// The same as a string.
+std::string fixed_text(double v, int decimals);
 // The characters that write_fixed(v, decimals) writes, without writing them.
 std::size_t fixed_width(double v, int decimals);
 // The same number right-aligned in `width` characters (more if it needs
@@ -33,6 +35,8 @@ std::string json_inner(std::string_view s);
 // A CSV field, quoted when it holds a comma, a quote, a line break or blanks
 // at either end.
 std::string csv_field(std::string_view s);
+// The text of a quoted field between its quotes: each quote doubled.
+std::string csv_inner(std::string_view s);
 
 // A count with its thousands grouped, 1234567 as "1,234,567".
 std::string grouped(std::uint64_t n);

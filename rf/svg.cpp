@@ -77,11 +77,6 @@ std::string tint(const std::string& c, double t) {
     return out;
 }
 
-std::string number(double v, int decimals) {
-    char buf[number_room];
-    return std::string(buf, write_fixed(buf, v, decimals));
-}
-
 // A label as drawn: cut to label_chars characters.
 std::string cut_label(const std::string& s, std::size_t chars = label_chars) {
     if (display_width(s) <= chars) return s;
@@ -283,7 +278,7 @@ Ticks ticks_for(double low, double high, double pixels, double font) {
         for (double m : {1.0, 2.0, 5.0}) {
             const double step = m * base;
             const int d = decimals_for(step);
-            const double label = std::max(text_width(number(low, d), font), text_width(number(high, d), font));
+            const double label = std::max(text_width(fixed_text(low, d), font), text_width(fixed_text(high, d), font));
             const double apart = step / span * pixels;
             if (apart >= 70 && apart >= label + 14) return {step, d};
         }
@@ -376,7 +371,10 @@ public:
         return *this;
     }
     Out& operator<<(int v) { return *this << std::string_view(std::to_string(v)); }
-    Out& operator<<(double v) { return *this << std::string_view(number(v, 1)); }
+    Out& operator<<(double v) {
+        char buf[number_room];
+        return *this << std::string_view(buf, static_cast<std::size_t>(write_fixed(buf, v, 1) - buf));
+    }
     void flush() {
         if (!buf_.empty()) put_(buf_);
         buf_.clear();
@@ -463,7 +461,7 @@ std::string count_text(double v) {
     static const char* names[] = {"", "k", "M", "G", "T"};
     int k = 0;
     while (v >= 1e4 && k < 4) v /= 1000, ++k;
-    return number(v, 0) + names[k];
+    return fixed_text(v, 0) + names[k];
 }
 
 }  // namespace
@@ -588,9 +586,10 @@ Picture::Picture(Spectrum s) : s_(std::move(s)) {
 
 void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
     if (cls < 0 || static_cast<std::size_t>(cls) >= s_.classes.size())
-        throw BadSpectrum("mark at " + number(freq, 6) + ": no class " + std::to_string(cls));
+        throw BadSpectrum("mark at " + fixed_text(freq, 6) + ": no class " + std::to_string(cls));
     const bool levels = s_.heights == Heights::level;
-    if (levels && !std::isfinite(height)) throw BadSpectrum("mark at " + number(freq, 6) + ": a level that is not a number");
+    if (levels && !std::isfinite(height))
+        throw BadSpectrum("mark at " + fixed_text(freq, 6) + ": a level that is not a number");
     ++marks_;
     ++class_marks_[static_cast<std::size_t>(cls)];
     bool inside = false;
@@ -677,7 +676,8 @@ std::vector<std::pair<int, std::string>> height_ticks(const Scale& scale, bool l
     const auto t = ticks_for(scale.low, scale.high, plot_height * 2.2, tick_font);
     const double step = levels ? t.step : std::max(1.0, t.step);
     for (double v = std::ceil(scale.low / step) * step; v <= scale.high + step * 1e-9; v += step)
-        if (v > scale.low || !levels) ticks.push_back({v == scale.low ? 0 : scale.pixels(v), number(v, levels ? t.decimals : 0)});
+        if (v > scale.low || !levels)
+            ticks.push_back({v == scale.low ? 0 : scale.pixels(v), fixed_text(v, levels ? t.decimals : 0)});
     return ticks;
 }
 
@@ -854,7 +854,7 @@ void draw_axes(Out& o, const Spectrum& s, const Panel& p, const Scale& scale,
     for (double k = std::ceil(p.low / t.step - 1e-9); k * t.step <= p.high + t.step * 1e-9; ++k) {
         const double f = k * t.step, x = std::round(p.x_of(f)) + 0.5;
         o << "<path d=\"M" << x << " " << p.axis_y << "v4\" stroke=\"" << frame_colour << "\"/>";
-        text(o, x, p.axis_y + 14, number(f, t.decimals), "middle");
+        text(o, x, p.axis_y + 14, fixed_text(f, t.decimals), "middle");
     }
     text(o, p.x0 - 6, p.axis_y + 14, s.unit.empty() ? "freq." : s.unit, "end");
     o << "</g>\n";

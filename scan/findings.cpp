@@ -13,10 +13,7 @@ namespace scan {
 
 namespace {
 
-std::string fixed(double v, int decimals) {
-    char buf[rf::number_room];
-    return std::string(buf, rf::write_fixed(buf, v, std::clamp(decimals, 0, rf::max_decimals)));
-}
+using rf::fixed_text;
 
 // The station in the receiver column: the receiver, or for a pair of
 // transmitters closer than the spacing, the lower one.
@@ -71,8 +68,8 @@ std::string findings_table(const Site& site, const std::vector<Finding>& finding
     rows.push_back({"receiver", "kind", "source", "order", "freq", "offset", "stage"});
     for (const Finding& f : findings)
         rows.push_back({victim_of(site, f).name, kind_name(f.kind), finding_source(site, f, !utf8),
-                        f.order ? std::to_string(f.order) : "", fixed(f.freq, decimals), fixed(f.offset, decimals),
-                        f.stage ? std::to_string(f.stage) : ""});
+                        f.order ? std::to_string(f.order) : "", fixed_text(f.freq, decimals),
+                        fixed_text(f.offset, decimals), f.stage ? std::to_string(f.stage) : ""});
     std::array<std::size_t, 7> w{};
     for (const auto& row : rows)
         for (int k = 0; k < 7; ++k) w[k] = std::max(w[k], rf::display_width(row[k]));
@@ -95,9 +92,9 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
     const std::string source = finding_source(site, f, true);
     std::string out;
     if (format == Format::csv) {
-        out = rf::csv_field(victim.name) + "," + fixed(victim.freq, decimals) + "," + rf::csv_field(source) + "," +
-              (f.order ? std::to_string(f.order) : "") + "," + fixed(f.freq, decimals) + "," +
-              fixed(f.offset, decimals);
+        out = rf::csv_field(victim.name) + "," + fixed_text(victim.freq, decimals) + "," + rf::csv_field(source) + "," +
+              (f.order ? std::to_string(f.order) : "") + "," + fixed_text(f.freq, decimals) + "," +
+              fixed_text(f.offset, decimals);
         for (std::size_t i = 0; i < 3; ++i)
             out += i < terms.size() ? "," + rf::csv_field(site.tx[terms[i].first].name) + "," +
                                           std::to_string(terms[i].second)
@@ -106,14 +103,15 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
                (f.stage ? std::to_string(f.stage) : "") + "\n";
     }
     if (format == Format::json) out = first ? "\n" : ",\n";
-    out += "{\"rx\":" + rf::json_string(victim.name) + ",\"rx_freq\":" + fixed(victim.freq, decimals) +
+    out += "{\"rx\":" + rf::json_string(victim.name) + ",\"rx_freq\":" + fixed_text(victim.freq, decimals) +
            ",\"product\":" + rf::json_string(source);
     if (f.order) out += ",\"order\":" + std::to_string(f.order);
-    out += ",\"freq\":" + fixed(f.freq, decimals) + ",\"offset\":" + fixed(f.offset, decimals) + ",\"terms\":[";
+    out += ",\"freq\":" + fixed_text(f.freq, decimals) + ",\"offset\":" + fixed_text(f.offset, decimals) +
+           ",\"terms\":[";
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const Station& t = site.tx[terms[i].first];
         out += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(t.name) + ",\"freq\":" +
-               fixed(t.freq, decimals) + ",\"k\":" + std::to_string(terms[i].second) + "}";
+               fixed_text(t.freq, decimals) + ",\"k\":" + std::to_string(terms[i].second) + "}";
     }
     out += "],\"kind\":\"" + std::string(kind_name(f.kind)) + "\",\"self\":" + (f.self ? "true" : "false");
     if (f.stage) out += ",\"stage\":" + std::to_string(f.stage);
@@ -215,8 +213,8 @@ void stream_response_products(const Site& site, const Scope& scope, Pool& pool, 
             const Station& r = site.rx[chunk[w].rx];
             rx_w = std::max(rx_w, rf::display_width(r.name));
             const double reach = std::min(scope.max_offset, window_slack(rs.rx[w].freq, rs.rx[w].bandwidth, bw_max, top));
-            freq_w = std::max(freq_w, fixed(rs.rx[w].freq + reach, out.decimals).size());
-            offset_w = std::max(offset_w, fixed(-reach, out.decimals).size());
+            freq_w = std::max(freq_w, fixed_text(rs.rx[w].freq + reach, out.decimals).size());
+            offset_w = std::max(offset_w, fixed_text(-reach, out.decimals).size());
         }
         bool head_out = false;
         stream_hits(rs, scope, pool, [&](Grouped& g) {
@@ -250,17 +248,17 @@ void stream_response_products(const Site& site, const Scope& scope, Pool& pool, 
                     if (out.format == Format::text) {
                         std::string line = pad_right(real.name, rx_w) + "  " + pad_right(kind, 7) + "  " +
                                            pad_right(formula, fit.formula) + "  " + pad_left(std::to_string(h.order), 5) +
-                                           "  " + pad_left(fixed(product, out.decimals), freq_w) + "  " +
-                                           pad_left(fixed(h.offset, out.decimals), offset_w) + "  " +
+                                           "  " + pad_left(fixed_text(product, out.decimals), freq_w) + "  " +
+                                           pad_left(fixed_text(h.offset, out.decimals), offset_w) + "  " +
                                            pad_left(std::to_string(w.stage), 5) + (self ? "  self" : "");
                         text += line + "\n";
                         continue;
                     }
                     const Terms t = lines.terms(h);
                     if (out.format == Format::csv) {
-                        text += rf::csv_field(real.name) + "," + fixed(real.freq, out.decimals) + "," +
+                        text += rf::csv_field(real.name) + "," + fixed_text(real.freq, out.decimals) + "," +
                                 rf::csv_field(formula) + "," + std::to_string(h.order) + "," +
-                                fixed(product, out.decimals) + "," + fixed(h.offset, out.decimals);
+                                fixed_text(product, out.decimals) + "," + fixed_text(h.offset, out.decimals);
                         for (int i = 0; i < 3; ++i)
                             text += i < t.n ? "," + rf::csv_field(rs.tx[t.tx[i]].name) + "," + std::to_string(t.k[i])
                                             : std::string(",,");
@@ -268,13 +266,14 @@ void stream_response_products(const Site& site, const Scope& scope, Pool& pool, 
                         continue;
                     }
                     if (out.format == Format::json) text += first ? "\n" : ",\n";
-                    text += "{\"rx\":" + rf::json_string(real.name) + ",\"rx_freq\":" + fixed(real.freq, out.decimals) +
+                    text += "{\"rx\":" + rf::json_string(real.name) +
+                            ",\"rx_freq\":" + fixed_text(real.freq, out.decimals) +
                             ",\"product\":" + rf::json_string(formula) + ",\"order\":" + std::to_string(h.order) +
-                            ",\"freq\":" + fixed(product, out.decimals) + ",\"offset\":" + fixed(h.offset, out.decimals) +
-                            ",\"terms\":[";
+                            ",\"freq\":" + fixed_text(product, out.decimals) +
+                            ",\"offset\":" + fixed_text(h.offset, out.decimals) + ",\"terms\":[";
                     for (int i = 0; i < t.n; ++i)
                         text += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(rs.tx[t.tx[i]].name) +
-                                ",\"freq\":" + fixed(rs.tx[t.tx[i]].freq, out.decimals) + ",\"k\":" +
+                                ",\"freq\":" + fixed_text(rs.tx[t.tx[i]].freq, out.decimals) + ",\"k\":" +
                                 std::to_string(t.k[i]) + "}";
                     text += std::string("],\"kind\":\"") + kind + "\",\"self\":" + (self ? "true" : "false") +
                             ",\"stage\":" + std::to_string(w.stage) + "}";

@@ -41,16 +41,6 @@ char* put_int(char* at, int v) { return std::to_chars(at, at + 12, v).ptr; }
 
 using rf::fixed_width;
 
-// The text of a CSV field in quotes, before the quotes are put around it.
-std::string csv_inner(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 void TableWidths::merge(const TableWidths& o) {
@@ -81,7 +71,7 @@ LineWriter::Names LineWriter::names_of(const std::vector<Station>& list, bool ut
         n.table.push_back(rf::cut_text(s.name, table_name_most, utf8 ? "\xE2\x80\xA6" : "..."));
         const std::string csv = rf::csv_field(s.name);
         n.needs_quotes.push_back(csv != s.name);
-        n.csv.push_back(csv_inner(s.name));
+        n.csv.push_back(rf::csv_inner(s.name));
         n.json.push_back(rf::json_inner(s.name));
         n.width.push_back(rf::display_width(n.table.back()));
         n.longest = std::max({n.longest, n.table.back().size(), n.csv.back().size(), n.json.back().size()});

@@ -29,9 +29,8 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 std::vector<std::string> listing_notes(const Site& site, const Listing& listing) {
     std::vector<std::string> notes;
     if (listing.max_offset < std::numeric_limits<double>::infinity()) {
-        char buf[rf::number_room];
         const int shown = std::max({site.tx_decimals, site.rx_decimals, rf::decimals_of_value(listing.max_offset)});
-        notes.push_back("only the hits within " + std::string(buf, rf::write_fixed(buf, listing.max_offset, shown)) +
+        notes.push_back("only the hits within " + rf::fixed_text(listing.max_offset, shown) +
                         " of their receiver's frequency are drawn (--max-offset)");
     }
     if (listing.top > 0)
@@ -69,9 +68,8 @@ void SitePicture::use_levels(const rf::Levels& levels, double min_margin) {
     min_margin_ = min_margin;
     rf::svg::Spectrum& s = spectrum_;
     if (min_margin > -std::numeric_limits<double>::infinity()) {
-        char buf[rf::number_room];
         s.notes.push_back("only the hits of a margin of at least " +
-                          std::string(buf, rf::write_fixed(buf, min_margin, std::max(1, rf::decimals_of_value(min_margin)))) +
+                          rf::fixed_text(min_margin, std::max(1, rf::decimals_of_value(min_margin))) +
                           " dB are drawn (--min-margin)");
     }
     s.notes[0] = plural(site_.tx.size(), "transmitter", "transmitters") + ", " +

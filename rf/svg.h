@@ -127,8 +127,8 @@ struct Layout {
 // Panels at most: further clusters are joined to their nearest neighbour.
 constexpr int max_panels = 6;
 
-// Groups the frequencies of a spectrum into panels (see svg.cpp for the
-// rule) and places them one under the other.
+// Groups the frequencies of a spectrum into panels (see svg/layout.cpp for
+// the rule) and places them one under the other.
 Layout lay_out(const Spectrum& s);
 
 // A description that cannot be drawn: a frequency that is not finite, a

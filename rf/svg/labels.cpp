@@ -1,0 +1,129 @@
+// The labels' rows: each label centred on its anchor where it fits, in the
+// first row where it meets no label and no leader line from a label of a
+// row above, and whose own leader crosses no label below it; and the
+// legend's items in lines across the picture.
+#include "rf/svg/labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "rf/format.h"
+#include "rf/svg/style.h"
+
+namespace rf::svg {
+
+namespace {
+
+// A label as drawn: cut to label_chars characters.
+std::string cut_label(const std::string& s, std::size_t chars = label_chars) {
+    if (display_width(s) <= chars) return s;
+    std::size_t n = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if (!utf8_tail(static_cast<unsigned char>(s[i])) && n++ == chars - 1) break;
+    }
+    return s.substr(0, i) + "…";
+}
+
+std::vector<Placed> place_labels(std::vector<std::pair<double, std::string>> wanted, double lo_x, double hi_x,
+                                 int rows, int& dropped) {
+    std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Placed> placed;
+    dropped = 0;
+    for (auto& [x, text] : wanted) {
+        if (text.empty()) continue;
+        const double w = text_width(text, label_font);
+        double left = std::clamp(x - w / 2, lo_x, std::max(lo_x, hi_x - w));
+        const double right = left + w;
+        int chosen = -1;
+        for (int r = 0; r < rows && chosen < 0; ++r) {
+            bool ok = true;
+            for (const auto& p : placed) {
+                if (p.row == r && left < p.right + 6 && p.left < right + 6) ok = false;
+                if (p.row < r && x > p.left - 3 && x < p.right + 3) ok = false;  // my leader through it
+                if (p.row > r && p.anchor > left - 3 && p.anchor < right + 3) ok = false;  // its leader through me
+                if (!ok) break;
+            }
+            if (ok) chosen = r;
+        }
+        if (chosen < 0) {
+            ++dropped;
+            continue;
+        }
+        placed.push_back({std::move(text), x, left, right, chosen});
+    }
+    // Where fewer than one in five fit, the few would be chance picks from
+    // a crowd too dense to tell apart: none is drawn, and the count says so.
+    if (placed.size() * 4 < static_cast<std::size_t>(dropped)) {
+        dropped += static_cast<int>(placed.size());
+        placed.clear();
+    }
+    return placed;
+}
+
+Labels labels_of(std::vector<std::pair<double, std::string>> wanted, const Panel& p, int rows) {
+    Labels l;
+    l.placed = place_labels(std::move(wanted), p.x0, p.x0 + p.columns, rows, l.dropped);
+    for (const auto& x : l.placed) l.rows = std::max(l.rows, x.row + 1);
+    return l;
+}
+
+// Room that a class's count may take in the legend, whatever it becomes.
+constexpr const char* count_room = " (88,888,888,888)";
+
+}  // namespace
+
+double text_width(std::string_view s, double font) {
+    double w = 0;
+    for (unsigned char c : s) {
+        if (c < 0x80) w += 0.62;
+        else if (!utf8_tail(c)) w += 1.0;
+    }
+    return w * font;
+}
+
+Labels carrier_labels(const Spectrum& s, const Panel& p) {
+    std::vector<std::pair<double, std::string>> wanted;
+    for (const auto& c : s.carriers)
+        if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high) wanted.push_back({p.x_of(c.freq), cut_label(c.label)});
+    return labels_of(std::move(wanted), p, max_label_rows);
+}
+
+Labels band_labels(const Spectrum& s, const Panel& p) {
+    std::vector<std::pair<double, std::string>> wanted;
+    for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
+        for (const auto& b : *list)
+            if (!b.label.empty() && b.high >= p.low && b.low <= p.high)
+                wanted.push_back({p.x_of((std::max(b.low, p.low) + std::min(b.high, p.high)) / 2), cut_label(b.label)});
+    return labels_of(std::move(wanted), p, band_label_rows);
+}
+
+Legend legend_of(const Spectrum& s) {
+    Legend lg;
+    int x = margin_left, row = 0;
+    auto add = [&](std::string colour, std::string text, bool reserve_count) {
+        const double room = 14 + 6 + text_width(reserve_count ? text + count_room : text, label_font) + 18;
+        if (x + room > picture_width - margin_right && x > margin_left) x = margin_left, ++row;
+        lg.items.push_back({std::move(colour), std::move(text), x, row});
+        x += static_cast<int>(std::ceil(room));
+    };
+    for (std::size_t i = 0; i < s.classes.size(); ++i) {
+        add(s.classes[i].colour, cut_label(s.classes[i].label, legend_chars), true);
+    }
+    if (!s.stand_out_label.empty()) add(stand_out_colour, cut_label(s.stand_out_label, legend_chars), false);
+    if (s.groups.empty()) {
+        if (!s.carriers.empty()) add(group_palette[0], cut_label(s.carriers_label, legend_chars), false);
+    } else {
+        for (const auto& g : s.groups) add(g.colour, cut_label(g.label, legend_chars), false);
+    }
+    if (std::any_of(s.carriers.begin(), s.carriers.end(), [](const Carrier& c) { return c.fixed; }))
+        add(fixed_colour, "fixed", false);
+    if (!s.windows.empty()) add(window_fill, "receiver windows", false);
+    if (!s.ranges.empty()) add(range_fill, "ranges", false);
+    if (!s.exclusions.empty()) add("", "excluded", false);
+    if (!s.guards.empty()) add(tint(s.groups.empty() ? group_palette[0] : s.groups[0].colour, 0.75), "guards", false);
+    lg.rows = lg.items.empty() ? 0 : row + 1;
+    return lg;
+}
+
+}  // namespace rf::svg

@@ -15,16 +15,6 @@ namespace rf::svg {
 
 namespace {
 
-// A label as drawn: cut to label_chars characters.
-std::string cut_label(const std::string& s, std::size_t chars = label_chars) {
-    if (display_width(s) <= chars) return s;
-    std::size_t n = 0, i = 0;
-    for (; i < s.size(); ++i) {
-        if (!utf8_tail(static_cast<unsigned char>(s[i])) && n++ == chars - 1) break;
-    }
-    return s.substr(0, i) + "…";
-}
-
 std::vector<Placed> place_labels(std::vector<std::pair<double, std::string>> wanted, double lo_x, double hi_x,
                                  int rows, int& dropped) {
     std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -85,7 +75,8 @@ double text_width(std::string_view s, double font) {
 Labels carrier_labels(const Spectrum& s, const Panel& p) {
     std::vector<std::pair<double, std::string>> wanted;
     for (const auto& c : s.carriers)
-        if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high) wanted.push_back({p.x_of(c.freq), cut_label(c.label)});
+        if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high)
+            wanted.push_back({p.x_of(c.freq), cut_text(c.label, label_chars)});
     return labels_of(std::move(wanted), p, max_label_rows);
 }
 
@@ -94,7 +85,8 @@ Labels band_labels(const Spectrum& s, const Panel& p) {
     for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
         for (const auto& b : *list)
             if (!b.label.empty() && b.high >= p.low && b.low <= p.high)
-                wanted.push_back({p.x_of((std::max(b.low, p.low) + std::min(b.high, p.high)) / 2), cut_label(b.label)});
+                wanted.push_back({p.x_of((std::max(b.low, p.low) + std::min(b.high, p.high)) / 2),
+                                  cut_text(b.label, label_chars)});
     return labels_of(std::move(wanted), p, band_label_rows);
 }
 
@@ -107,21 +99,19 @@ Legend legend_of(const Spectrum& s) {
         lg.items.push_back({std::move(colour), std::move(text), x, row});
         x += static_cast<int>(std::ceil(room));
     };
-    for (std::size_t i = 0; i < s.classes.size(); ++i) {
-        add(s.classes[i].colour, cut_label(s.classes[i].label, legend_chars), true);
-    }
-    if (!s.stand_out_label.empty()) add(stand_out_colour, cut_label(s.stand_out_label, legend_chars), false);
+    for (const auto& c : s.classes) add(c.colour, cut_text(c.label, legend_chars), true);
+    if (!s.stand_out_label.empty()) add(stand_out_colour, cut_text(s.stand_out_label, legend_chars), false);
     if (s.groups.empty()) {
-        if (!s.carriers.empty()) add(group_palette[0], cut_label(s.carriers_label, legend_chars), false);
+        if (!s.carriers.empty()) add(group_palette[0], cut_text(s.carriers_label, legend_chars), false);
     } else {
-        for (const auto& g : s.groups) add(g.colour, cut_label(g.label, legend_chars), false);
+        for (const auto& g : s.groups) add(g.colour, cut_text(g.label, legend_chars), false);
     }
     if (std::any_of(s.carriers.begin(), s.carriers.end(), [](const Carrier& c) { return c.fixed; }))
         add(fixed_colour, "fixed", false);
     if (!s.windows.empty()) add(window_fill, "receiver windows", false);
     if (!s.ranges.empty()) add(range_fill, "ranges", false);
     if (!s.exclusions.empty()) add("", "excluded", false);
-    if (!s.guards.empty()) add(tint(s.groups.empty() ? group_palette[0] : s.groups[0].colour, 0.75), "guards", false);
+    if (!s.guards.empty()) add(tint(group_colour(s, 0), 0.75), "guards", false);
     lg.rows = lg.items.empty() ? 0 : row + 1;
     return lg;
 }

@@ -198,12 +198,10 @@ std::string json_inner(std::string_view s) {
             out += hex[c >> 4];
             out += hex[c & 15];
             ++i;
-        } else if (const std::size_t len = utf8_length(s, i)) {
-            out.append(s.substr(i, len));
-            i += len;
         } else {
-            out += "\\ufffd";
-            ++i;
+            const std::size_t len = utf8_length(s, i);
+            out.append(len > 0 ? s.substr(i, len) : std::string_view("\\ufffd"));
+            i += std::max<std::size_t>(len, 1);
         }
     }
     return out;

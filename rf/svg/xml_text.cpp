@@ -2,6 +2,7 @@
 // characters that XML gives a meaning escaped, line ends and tabs as
 // blanks, and what XML forbids (control characters, the non-characters
 // U+FFFE and U+FFFF, bytes that are no whole UTF-8 character) as U+FFFD.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -36,13 +37,8 @@ std::string xml_text(std::string_view s) {
         if (len == 3 && c == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
             static_cast<unsigned char>(s[i + 2]) >= 0xBE)
             len = 0;
-        if (len > 0) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
+        out.append(len > 0 ? s.substr(i, len) : std::string_view("\xEF\xBF\xBD"));
+        i += std::max<std::size_t>(len, 1);
     }
     return out;
 }

@@ -5,16 +5,22 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <system_error>
 
 #include <langinfo.h>
 
 namespace rf {
 
 namespace {
+
+// The largest double's digits, a sign, the point and the decimals.
+static_assert(number_room >= std::numeric_limits<double>::max_exponent10 + 1 + 2 + max_decimals);
 
 constexpr std::array<double, max_decimals + 1> pow10_d = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,
                                                          1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
@@ -138,7 +144,9 @@ char* write_fixed(char* out, double v, int decimals) {
     decimals = std::clamp(decimals, 0, max_decimals);
     Fixed f;
     if (fixed_of(v, decimals, f)) return put_fixed(out, f);
-    return std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals).ptr;
+    const auto [end, error] = std::to_chars(out, out + number_room, v, std::chars_format::fixed, decimals);
+    assert(error == std::errc());
+    return end;
 }
 
 std::string fixed_text(double v, int decimals) {

@@ -5,6 +5,7 @@
 #include "scan/hit_levels.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,13 @@ std::vector<std::string> listing_notes(const Site& site, const Listing& listing)
         notes.push_back("at most the " + std::to_string(listing.top) +
                         " most serious hits of each receiver are drawn (--top)");
     return notes;
+}
+
+// The class of a hit's order: the search finds only the orders wanted,
+// each of which has one.
+int class_of(const std::array<int, 10>& classes, const Hit& h) {
+    assert(h.order < classes.size() && classes[h.order] >= 0);
+    return classes[h.order];
 }
 
 // Batches smaller than this are binned on the calling thread alone.
@@ -109,7 +117,7 @@ void SitePicture::add_levelled(const Grouped& batch, Pool& pool) {
                     continue;
                 }
                 if (lv->level - threshold < min_margin_) continue;
-                pic.add_mark(std::abs(product_of(site_, h)), lv->level, class_of_[h.order], lv->level >= threshold);
+                pic.add_mark(std::abs(product_of(site_, h)), lv->level, class_of(class_of_, h), lv->level >= threshold);
             }
         }
         unknown_ += unknown;
@@ -122,7 +130,7 @@ void SitePicture::add(const Grouped& batch, Pool& pool) {
     // class.  Its height is the count of products in its column; with
     // levels it would be the hit's level, standing out above threshold.
     auto mark = [&](rf::svg::Picture& pic, const Hit& h) {
-        pic.add_mark(std::abs(product_of(site_, h)), 0, class_of_[h.order]);
+        pic.add_mark(std::abs(product_of(site_, h)), 0, class_of(class_of_, h));
     };
     const std::size_t n = batch.size();
     if (n < parallel_from || pool.size() < 2) {

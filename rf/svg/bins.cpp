@@ -3,6 +3,7 @@
 // that panel, so that the memory is bounded by the picture, not the marks;
 // and the bins of the threads' copies merged into one.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -41,7 +42,9 @@ void Picture::add_mark(double freq, double height, int cls, bool stands_out) {
         const Reach& r = reach_[i];
         if (!(freq >= r.low && freq <= r.high)) continue;
         const int col = std::min(static_cast<int>((freq - r.low) * r.bins_per_unit), r.last);
+        assert(col >= 0);  // freq is at least the panel's low end
         const std::size_t at = i * s_.classes.size() + static_cast<std::size_t>(cls);
+        assert(at < bins_.size());
         auto& bins = bins_[at];
         if (bins.empty()) bins.resize(static_cast<std::size_t>(r.last) + 1);
         MarkBin& b = bins[static_cast<std::size_t>(col)];
@@ -60,12 +63,16 @@ void Picture::merge(const Picture& other) {
     for (std::size_t i = 0; alike && i < layout_.panels.size(); ++i)
         alike = other.layout_.panels[i].low == layout_.panels[i].low && other.layout_.panels[i].high == layout_.panels[i].high;
     if (!alike) throw std::invalid_argument("pictures of different spectra cannot be merged");
+    // Alike, the two hold a list of bins for each panel and class, and a
+    // list once made has the bins of its panel.
+    assert(other.bins_.size() == bins_.size() && other.class_marks_.size() == class_marks_.size());
     const bool levels = s_.heights == Heights::level;
     for (std::size_t k = 0; k < bins_.size(); ++k) {
         const auto& from = other.bins_[k];
         if (from.empty()) continue;
         auto& to = bins_[k];
         if (to.empty()) to.resize(from.size());
+        assert(to.size() == from.size());
         for (std::size_t c = 0; c < from.size(); ++c) {
             if (from[c].count == 0) continue;
             MarkBin& b = to[c];

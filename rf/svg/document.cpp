@@ -2,6 +2,7 @@
 // with each class's count, the panels one under the other, and the line
 // at the foot that says what the picture holds and leaves out; handed on
 // in pieces, or into a stream.
+#include <cassert>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -40,6 +41,7 @@ void write_head(Out& o, const Spectrum& s, const Layout& layout, const std::vect
         text(o, margin_left, y - 4, n, nullptr, "font-size=\"11\" fill=\"#333333\"");
     }
     Legend lg = legend_of(s);
+    assert(lg.items.size() >= class_marks.size());  // a class's item for each, first
     for (std::size_t i = 0; i < class_marks.size(); ++i) lg.items[i].text += " (" + grouped(class_marks[i]) + ")";
     o << "<g font-size=\"11\">\n";
     for (const auto& it : lg.items) {
@@ -60,10 +62,12 @@ void Picture::write(const std::function<void(std::string_view)>& put) const {
     write_head(o, s_, layout_, class_marks_);
     const std::size_t nclasses = s_.classes.size();
     std::vector<const MarkBin*> panel_bins(nclasses);
+    assert(bins_.size() == layout_.panels.size() * nclasses);
     for (std::size_t pi = 0; pi < layout_.panels.size(); ++pi) {
         const Panel& p = layout_.panels[pi];
         for (std::size_t k = 0; k < nclasses; ++k) {
             const auto& v = bins_[pi * nclasses + k];
+            assert(v.empty() || v.size() == static_cast<std::size_t>(p.bins()));
             panel_bins[k] = v.empty() ? nullptr : v.data();
         }
         draw_panel(o, s_, p, panel_bins, scale, yticks);

@@ -7,6 +7,7 @@
 #include "rf/svg/draw.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -45,7 +46,7 @@ bool columns_of(const Panel& p, double low, double high, int min_width, int& fir
     }
     first = std::clamp(first, 0, p.columns);
     last = std::clamp(last, 0, p.columns);
-    return last > first;
+    return last > first;  // then [first, last) indexes the panel's columns
 }
 
 // Runs of covered columns, drawn as rectangles from y to y + h.
@@ -125,7 +126,10 @@ void draw_marks(Out& o, const Spectrum& s, const Panel& p, std::span<const MarkB
             if (!bins[k] || bins[k][c].count == 0) continue;
             const MarkBin& b = bins[k][c];
             here.push_back({scale.pixels(levels ? b.top : static_cast<double>(b.count)), k});
-            if (b.stands_out) std::fill_n(rug.begin() + c * Panel::bin_width, Panel::bin_width, 1);
+            if (b.stands_out) {
+                assert((c + 1) * Panel::bin_width <= p.columns);  // the bins lie within the panel's columns
+                std::fill_n(rug.begin() + c * Panel::bin_width, Panel::bin_width, 1);
+            }
         }
         if (here.empty()) continue;
         // Ties: the lower class (the lower order, as a rule the stronger) in front.
@@ -252,6 +256,7 @@ void draw_labels(Out& o, const Spectrum& s, const Panel& p) {
 
 void draw_panel(Out& o, const Spectrum& s, const Panel& p, std::span<const MarkBin* const> bins, const Scale& scale,
                 const HeightTicks& yticks) {
+    assert(bins.size() == s.classes.size());
     o << "<g>\n<g shape-rendering=\"crispEdges\">\n";
     draw_bands(o, s, p);
     draw_grid(o, p, yticks);

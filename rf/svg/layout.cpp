@@ -12,6 +12,7 @@
 // clusters.  The panels stand one under the other, each as tall as its
 // labels make it.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -123,6 +124,9 @@ Layout lay_out(const Spectrum& described) {
         layout.panels.push_back(p);
     }
     layout.height = y + footer_height;
+    // The pictures' bins, and the zoomed panels that a plan adds to an
+    // overview, count on no more panels than this.
+    assert(layout.panels.size() <= static_cast<std::size_t>(max_panels));
     return layout;
 }
 

@@ -3,9 +3,12 @@
 // the user's, and the two elements drawn most often.
 #pragma once
 
+#include <cassert>
+#include <charconv>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "rf/format.h"
 #include "rf/svg.h"
@@ -22,7 +25,12 @@ public:
         if (buf_.size() >= piece) flush();
         return *this;
     }
-    Out& operator<<(int v) { return *this << std::string_view(std::to_string(v)); }
+    Out& operator<<(int v) {
+        char buf[12];  // "-2147483648"
+        const auto [end, error] = std::to_chars(buf, buf + sizeof buf, v);
+        assert(error == std::errc());
+        return *this << std::string_view(buf, static_cast<std::size_t>(end - buf));
+    }
     // One decimal: the half pixels of lines drawn on a pixel's middle.
     Out& operator<<(double v) {
         char buf[number_room];

@@ -3,6 +3,7 @@
 #include "rf/svg/style.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,9 @@ bool is_colour(const std::string& c) {
 }
 
 std::string tint(const std::string& c, double t) {
+    // Each channel stays within 0 to 255: two hex digits each, "#rrggbb" in
+    // the room of seven characters and the NUL.
+    assert(is_colour(c) && t >= 0 && t <= 1);
     auto hex = [&](int i) { return std::stoi(c.substr(i, 2), nullptr, 16); };
     char out[8];
     const int r = hex(1), g = hex(3), b = hex(5);
@@ -24,6 +28,7 @@ std::string tint(const std::string& c, double t) {
 }
 
 std::string group_colour(const Spectrum& s, std::size_t g) {
+    assert(s.groups.empty() || g < s.groups.size());
     return s.groups.empty() ? std::string(group_palette[0]) : s.groups[g].colour;
 }
 

@@ -27,6 +27,9 @@ constexpr double label_font = 11, tick_font = 10;
 constexpr std::size_t label_chars = 18;   // longer labels are cut with "…",
 constexpr std::size_t legend_chars = 40;  // in the legend a little later
 
+// A panel's columns are binned whole: a bin never reaches past its panel.
+static_assert(plot_columns % Panel::bin_width == 0);
+
 // Colours: dark text on white, light bands under strong marks.
 constexpr const char* ink = "#111111";
 constexpr const char* soft_ink = "#444444";

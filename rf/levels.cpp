@@ -233,6 +233,14 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, Row how) const {
         }
         return;
     }
+    fill_whole(at, rx);
+    if (!at.bounds) return;
+    if (!prepared_) throw std::logic_error("Levels::fill: bounds before prepare_bounds");
+    fill_bounds(at, rx);
+}
+
+void Levels::fill_whole(AtReceiver& at, std::uint32_t rx) const {
+    const std::size_t n = site_.tx.size();
     at.any_unknown = false;
     at.known = 0;
     at.top.fill(-inf);
@@ -274,8 +282,11 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, Row how) const {
         }
     }
     at.nearest = std::sqrt(nearest2);
-    if (!at.bounds) return;
-    if (!prepared_) throw std::logic_error("Levels::fill: bounds before prepare_bounds");
+}
+
+void Levels::fill_bounds(AtReceiver& at, std::uint32_t rx) const {
+    const std::size_t n = site_.tx.size();
+    const double rx_gain = site_.rx[rx].gain;
     // The coupling over the window's frequencies is at least the one at the
     // transmitter's own frequency scaled down to the window's lowest, since
     // max(d·f/c, 1) shrinks at most as f does; a given isolation holds at
@@ -283,7 +294,7 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, Row how) const {
     at.low_coupling.resize(n);
     at.made_in.resize(n);
     at.made_of.resize(n);
-    const double low_hz = rx_low_hz_[rx], low_db = rx_low_db_hz_[rx];
+    const double low_db = rx_low_db_hz_[rx];
     for (std::uint32_t i = 0; i < n; ++i) {
         const double c = at.coupling[i];
         double low = nan;
@@ -295,54 +306,57 @@ void Levels::fill(AtReceiver& at, std::uint32_t rx, Row how) const {
         at.low_coupling[i] = low;
         at.made_in[i] = taken_in_[i] - tal_[i] - low;  // NaN when either is unknown
     }
-    // As B, a product made in A's stage reaches the receiver through
-    // L(B, A) + L(A, rx).  Where both come from positions, the two paths
-    // together are at least those of an A as close to B, or to the
-    // receiver, as the nearest transmitters there and a wavelength let it
-    // be, with x + y at least the distance from B to the receiver (the
-    // triangle inequality).  The A with a given isolation to B are taken
-    // one by one, and those with one given to the receiver through the least
-    // of their paths.
-    double given_path = inf;  // least isolator + tal + low coupling of the A isolated from rx by a given figure
+    // The least isolator + tal + low coupling of the A isolated from rx by a
+    // given figure, and the same over every A (see made_of_bound).
+    auto out_of = [&](std::uint32_t a) { return isolator_[a] + tal_[a] + at.low_coupling[a]; };
+    Paths paths;
     for (const auto& [a, db] : iso_.at_rx[rx])
-        if (!std::isnan(at.low_coupling[a])) given_path = std::min(given_path, isolator_[a] + tal_[a] + at.low_coupling[a]);
-    double any_path = inf;  // the same over every A
+        if (!std::isnan(at.low_coupling[a])) paths.given = std::min(paths.given, out_of(a));
     for (std::uint32_t a = 0; a < n; ++a)
-        if (!std::isnan(at.low_coupling[a])) any_path = std::min(any_path, isolator_[a] + tal_[a] + at.low_coupling[a]);
+        if (!std::isnan(at.low_coupling[a])) paths.any = std::min(paths.any, out_of(a));
     at.made_in_best = -inf;
     at.made_of_best = -inf;
     for (std::uint32_t b = 0; b < n; ++b) {
         if (!std::isnan(at.made_in[b])) at.made_in_best = std::max(at.made_in_best, at.made_in[b]);
-        double best = -inf;
-        if (!std::isnan(power_[b]) && !std::isnan(least_out_[b])) {
-            const Point& t = tx_at_[b];
-            if (r.given && t.given) {
-                const double d = std::sqrt(sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z));
-                // 20·log10 of the least max(x·f_B, c)·max(y·f, c) with x + y >= d,
-                // x >= the nearest to B, y >= the nearest to rx: f_B·f·u·v.
-                const double u0 = std::max(speed_of_light / tx_hz_[b], nearest_[b]);
-                double paths_db;
-                if (low_hz > 0) {
-                    const double v0 = std::max(speed_of_light / low_hz, at.nearest);
-                    const double uv = std::min(u0 * std::max(v0, d - u0), v0 * std::max(u0, d - v0));
-                    paths_db = 20 * std::log10(tx_hz_[b] * low_hz * uv);
-                } else {
-                    paths_db = 20 * std::log10(tx_hz_[b] * u0 * speed_of_light);
-                }
-                const double paths = 2 * db_4pi_over_c + paths_db - site_.tx[b].gain - rx_gain - 2 * most_gain_;
-                best = power_[b] - paths - least_stage_;
-                if (std::isnan(best)) best = power_[b] - least_out_[b] - any_path;  // a transmitter at 0 Hz
-                best = std::max(best, power_[b] - least_out_[b] - given_path);
-                for (const auto& [a, db] : iso_.at_tx[b])
-                    if (!std::isnan(at.low_coupling[a]))
-                        best = std::max(best, power_[b] - db - isolator_[a] - tal_[a] - at.low_coupling[a]);
-            } else {
-                best = power_[b] - least_out_[b] - any_path;
-            }
-        }
+        const double best = made_of_bound(at, b, paths);
         at.made_of[b] = best;
         at.made_of_best = std::max(at.made_of_best, best);
     }
+}
+
+// As B, a product made in A's stage reaches the receiver through
+// L(B, A) + L(A, rx).  Where both come from positions, the two paths
+// together are at least those of an A as close to B, or to the receiver,
+// as the nearest transmitters there and a wavelength let it be, with x + y
+// at least the distance from B to the receiver (the triangle inequality).
+// The A with a given isolation to B are taken one by one, and those with
+// one given to the receiver through the least of their paths.
+double Levels::made_of_bound(const AtReceiver& at, std::uint32_t b, const Paths& paths) const {
+    if (std::isnan(power_[b]) || std::isnan(least_out_[b])) return -inf;
+    const Point& t = tx_at_[b];
+    const Point& r = rx_at_[at.rx];
+    if (!r.given || !t.given) return power_[b] - least_out_[b] - paths.any;
+    const double low_hz = rx_low_hz_[at.rx], rx_gain = site_.rx[at.rx].gain;
+    const double d = std::sqrt(sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z));
+    // 20·log10 of the least max(x·f_B, c)·max(y·f, c) with x + y >= d,
+    // x >= the nearest to B, y >= the nearest to rx: f_B·f·u·v.
+    const double u0 = std::max(speed_of_light / tx_hz_[b], nearest_[b]);
+    double paths_db;
+    if (low_hz > 0) {
+        const double v0 = std::max(speed_of_light / low_hz, at.nearest);
+        const double uv = std::min(u0 * std::max(v0, d - u0), v0 * std::max(u0, d - v0));
+        paths_db = 20 * std::log10(tx_hz_[b] * low_hz * uv);
+    } else {
+        paths_db = 20 * std::log10(tx_hz_[b] * u0 * speed_of_light);
+    }
+    const double both = 2 * db_4pi_over_c + paths_db - site_.tx[b].gain - rx_gain - 2 * most_gain_;
+    double best = power_[b] - both - least_stage_;
+    if (std::isnan(best)) best = power_[b] - least_out_[b] - paths.any;  // a transmitter at 0 Hz
+    best = std::max(best, power_[b] - least_out_[b] - paths.given);
+    for (const auto& [a, db] : iso_.at_tx[b])
+        if (!std::isnan(at.low_coupling[a]))
+            best = std::max(best, power_[b] - db - isolator_[a] - tal_[a] - at.low_coupling[a]);
+    return best;
 }
 
 double Levels::product_hz(std::span<const Term> terms) const {

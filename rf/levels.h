@@ -190,6 +190,17 @@ public:
 
 private:
     double work_out(AtReceiver& at, std::uint32_t tx) const;  // a lazy row's entry, first asked for
+    // fill()'s steps: a whole row's couplings, levels and strongest three,
+    // then a row's bounds, with the bound of the products of one B made in
+    // another's stage, given the least paths out of the stages to the
+    // receiver (through a given isolation, and through any).
+    struct Paths {
+        double given = std::numeric_limits<double>::infinity();
+        double any = std::numeric_limits<double>::infinity();
+    };
+    void fill_whole(AtReceiver& at, std::uint32_t rx) const;
+    void fill_bounds(AtReceiver& at, std::uint32_t rx) const;
+    double made_of_bound(const AtReceiver& at, std::uint32_t b, const Paths& paths) const;
     double product_hz(std::span<const Term> terms) const;
     template <class LevelAt>
     std::optional<Level> level_with(std::uint32_t rx, std::span<const Term> terms, const LevelAt& level_at) const;

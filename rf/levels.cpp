@@ -203,20 +203,20 @@ double Levels::turn_around(std::uint32_t tx, int order) const {
     return turn_around_loss(tal_[tx], figures_.tal_step, order);
 }
 
-double Levels::coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const {
-    if (auto given = iso_.tx_rx(tx, rx)) return *given;
-    const Point &a = tx_at_[tx], &b = rx_at_[rx];
+// An isolation given, or else the free-space coupling between two points
+// given, or else NaN.
+double Levels::coupling(std::optional<double> given, const Point& a, const Point& b, double hz, double gains) {
+    if (given) return *given;
     if (!a.given || !b.given) return nan;
-    return coupling_from_squares(sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z), hz,
-                                 site_.tx[tx].gain + site_.rx[rx].gain);
+    return coupling_from_squares(sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z), hz, gains);
+}
+
+double Levels::coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const {
+    return coupling(iso_.tx_rx(tx, rx), tx_at_[tx], rx_at_[rx], hz, site_.tx[tx].gain + site_.rx[rx].gain);
 }
 
 double Levels::coupling_tx_tx(std::uint32_t from, std::uint32_t to, double hz) const {
-    if (auto given = iso_.tx_tx(from, to)) return *given;
-    const Point &a = tx_at_[from], &b = tx_at_[to];
-    if (!a.given || !b.given) return nan;
-    return coupling_from_squares(sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z), hz,
-                                 site_.tx[from].gain + site_.tx[to].gain);
+    return coupling(iso_.tx_tx(from, to), tx_at_[from], tx_at_[to], hz, site_.tx[from].gain + site_.tx[to].gain);
 }
 
 void Levels::fill(AtReceiver& at, std::uint32_t rx, Row how) const {

@@ -210,6 +210,7 @@ private:
         double x, y, z;
         bool given;
     };
+    static double coupling(std::optional<double> given, const Point& a, const Point& b, double hz, double gains);
     const Site& site_;
     Isolations iso_;
     double hz_per_unit_;

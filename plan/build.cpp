@@ -211,6 +211,10 @@ Setup build_problem(const Options& o) {
         Group g;
         g.name = row.name;
         g.want = row.count ? *row.count : -1;
+        g.min = row.min;
+        g.priority = row.priority;
+        g.weight = row.weight;
+        g.spares = row.spares;
         auto pick = [&](const std::optional<Number>& own, const Given& cli) -> Tick {
             if (own) return tick(own->value, row_from, std::string(cli.option + 2) + " ");
             return cli.value ? tick(cli.value->value, Source{cli.option, "", 0}) : 0;

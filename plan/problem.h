@@ -26,6 +26,10 @@ struct Interval {
 struct Group {
     std::string name;
     long want = -1;  // -1: as many as possible
+    long min = 0;        // at least this many before any group grows past its own minimum
+    int priority = 0;    // the order the groups are served in
+    double weight = 1;   // a channel's worth against other groups'
+    long spares = 0;     // frequencies kept apart, each compatible with the whole plan
     std::vector<Interval> ranges;
     Tick step = 0;
     Rules rules;

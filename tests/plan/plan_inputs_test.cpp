@@ -298,3 +298,51 @@ TEST(PlanInputs, SiteFileReadsBackAsTheSetAndTheFixedStations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns the search serves the groups by: read, checked and carried
+// into each group; empty fields take the defaults.
+TEST(PlanInputs, GroupsCarryMinimumsPrioritiesWeightsAndSpares) {
+    auto dir = temp_dir();
+    const std::string groups = write(dir, "g.csv",
+                                     "name,count,ranges,min,priority,weight,spares\n"
+                                     "mics,8,470-476,4,2,1.5,1\n"
+                                     "iem,,480-486,,,,\n");
+    const auto s = build({"--groups", groups});
+    const auto& mics = s.problem.groups[0];
+    const auto& iem = s.problem.groups[1];
+    EXPECT_EQ(mics.min, 4);
+    EXPECT_EQ(mics.priority, 2);
+    EXPECT_EQ(mics.weight, 1.5);
+    EXPECT_EQ(mics.spares, 1);
+    EXPECT_EQ(iem.min, 0);
+    EXPECT_EQ(iem.priority, 0);
+    EXPECT_EQ(iem.weight, 1.0);
+    EXPECT_EQ(iem.spares, 0);
+    const struct {
+        std::string header, row, message;
+    } cases[] = {
+        {"min", "x", ":2: min 'x' is not a whole number from 0 to 1000000"},
+        {"min", "-1", ":2: min '-1' is not a whole number from 0 to 1000000"},
+        {"count,min", "4,5", ":2: min 5 is more than the count 4"},
+        {"priority", "1.5", ":2: priority '1.5' is not a whole number from -1000000 to 1000000"},
+        {"weight", "0", ":2: weight '0' is not a number above 0 and at most 1000000"},
+        {"weight", "inf", ":2: weight 'inf' is not a number above 0 and at most 1000000"},
+        {"spares", "99999999999999999999", ":2: spares '99999999999999999999' is not a whole number from 0 to 1000000"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string file = write(dir, "c" + std::to_string(n++) + ".csv",
+                                       "name,ranges," + c.header + "\nmics,470-476," + c.row + "\n");
+        std::string got = "(no error)";
+        try {
+            build({"--groups", file});
+        } catch (const rf::InputError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, file + c.message);
+    }
+}
+
+}  // namespace

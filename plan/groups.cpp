@@ -100,7 +100,7 @@ void read_fields(GroupRow& g, Field&& field) {
 std::vector<GroupRow> read_groups(rf::InputText& in) {
     const std::string& file = in.name();
     rf::CsvReader records(in);
-    const rf::Header header = rf::read_header(records, columns, "name,count,ranges,...", key_of);
+    const rf::Header header = rf::read_header(records, columns, "name,count,ranges,...", key_of, rf::OtherColumns::refused);
     std::vector<GroupRow> out;
     std::unordered_map<std::string, int> names;  // the line of each
     for (rf::CsvRecord f; records.next(f);) {

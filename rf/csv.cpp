@@ -188,7 +188,7 @@ void split_record(int c, Next&& next, char separator, bool span_lines, std::size
 }  // namespace
 
 CsvReader::CsvReader(InputText& in, Separator separator)
-    : in_(in), from_header_(separator == Separator::from_header) {}
+    : in_(in), from_header_(separator == Separator::from_header), each_record_(separator == Separator::each_record) {}
 
 bool CsvReader::next(CsvRecord& r) {
     const std::size_t most = in_.limits().line;
@@ -204,7 +204,7 @@ bool CsvReader::next(CsvRecord& r) {
                 while (at >= 0 && at != '\n') at = in_.get();
             throw CsvSyntaxError(in_.name(), r.line_, reason);
         };
-        if (!from_header_) {
+        if (!from_header_ && !each_record_) {
             split_record(c, [&] { return in_.get(); }, separator_, span_lines_, most, in_.name(), r.line_, r.text_, r.ends_,
                          r.blank_, fail);
         } else {
@@ -222,7 +222,7 @@ bool CsvReader::next(CsvRecord& r) {
                 if (c == '"') in_quotes = !in_quotes;
                 if (!in_quotes) commas += c == ',', semicolons += c == ';';
             }
-            const char separator = semicolons > commas ? ';' : ',';
+            const char separator = (each_record_ ? semicolons > 0 : semicolons > commas) ? ';' : ',';
             std::size_t at = 1;
             auto next_raw = [&]() -> int { return at < raw.size() ? static_cast<unsigned char>(raw[at++]) : -1; };
             auto fail_raw = [&](const char* reason, int) { throw CsvSyntaxError(in_.name(), r.line_, reason); };
@@ -231,7 +231,7 @@ bool CsvReader::next(CsvRecord& r) {
                          fail_raw);
             if (r.blank_) continue;
             separator_ = separator;
-            from_header_ = false;
+            from_header_ = false;  // each_record_ stays until kept
             return true;
         }
         if (!r.blank_) return true;
@@ -274,21 +274,108 @@ std::string lowercase(std::string_view s) {
     return out;
 }
 
+namespace {
+
+// A key's letters and digits alone, in lower case: "Tx-Tx" and "tx_tx" alike.
+std::string bare(std::string_view key) {
+    std::string out;
+    for (char c : lowercase(key))
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+    return out;
+}
+
+// Edits (a letter added, dropped, changed, or two swapped) from a to b.
+std::size_t edits(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string_view resembled_key(std::string_view key, std::span<const HeaderColumn> columns) {
+    const std::string given = bare(key);
+    if (given.empty() || given.size() > 64) return {};
+    std::string_view best;
+    std::size_t least = 0;
+    for (const HeaderColumn& c : columns) {
+        const std::string known = bare(c.key);
+        // Short keys allow one slip, longer ones two.
+        const std::size_t allowed = known.size() <= 4 ? 1 : 2;
+        const std::size_t e = edits(given, known);
+        if (e <= allowed && (best.empty() || e < least)) {
+            best = c.key;
+            least = e;
+        }
+    }
+    return best;
+}
+
+std::optional<double> frequency_unit(std::string_view unit) {
+    const std::string u = lowercase(trim(unit));
+    if (u == "hz") return 1.0;
+    if (u == "khz") return 1e3;
+    if (u == "mhz") return 1e6;
+    if (u == "ghz") return 1e9;
+    return std::nullopt;
+}
+
+std::string unit_of_key(std::string& key) {
+    const std::string_view k = trim(key);
+    if (k.size() < 3) return {};
+    const char close = k.back();
+    const char open = close == ')' ? '(' : close == ']' ? '[' : '\0';
+    const std::size_t at = open ? k.rfind(open) : std::string_view::npos;
+    if (at == std::string_view::npos || at == 0) return {};
+    std::string unit(trim(k.substr(at + 1, k.size() - at - 2)));
+    const std::string rest(trim(k.substr(0, at)));
+    if (unit.empty() || rest.empty()) return {};
+    key = rest;
+    if (const auto f = frequency_unit(unit)) unit = *f == 1 ? "Hz" : *f == 1e3 ? "kHz" : *f == 1e6 ? "MHz" : "GHz";
+    return unit;
+}
+
 Header read_header(CsvReader& in, std::span<const HeaderColumn> columns, std::string_view shape,
-                   std::string (*key_of)(std::string_view)) {
+                   std::string (*key_of)(std::string_view), OtherColumns others) {
     CsvRecord r;
     if (!in.next(r))
         throw InputError(in.file(), std::max(in.lines(), 1), "no header line (" + std::string(shape) + ")");
     Header h;
     h.fields = r.size();
     h.at.assign(columns.size(), -1);
+    h.unit.assign(columns.size(), "");
     for (std::size_t i = 0; i < r.size(); ++i) {
-        const std::string key = key_of(r[i]);
+        std::string written(r[i]);
+        const std::string unit = unit_of_key(written);
+        const std::string key = key_of(written);
         const auto known = std::find_if(columns.begin(), columns.end(), [&](const HeaderColumn& c) { return key == c.key; });
-        if (known == columns.end()) continue;  // the user's notes
-        int& slot = h.at[static_cast<std::size_t>(known - columns.begin())];
-        if (slot >= 0) throw InputError(in.file(), r.line(), "column " + quoted(key) + " appears twice");
-        slot = static_cast<int>(i);
+        if (known != columns.end() && !unit.empty() && !known->unit) {
+            if (others == OtherColumns::notes) continue;  // a note, as any column not known
+            throw InputError(in.file(), r.line(), "column " + quoted(r[i]) + ": " + quoted(key) + " takes no unit");
+        }
+        if (known == columns.end()) {
+            if (others == OtherColumns::notes || key == "notes") continue;
+            if (const std::string_view like = resembled_key(key, columns); !like.empty())
+                throw InputError(in.file(), r.line(), "unknown column " + quoted(r[i]) + " (" + std::string(like) + "?)");
+            if (others == OtherColumns::refused_if_close) continue;
+            std::string list;
+            for (const HeaderColumn& c : columns) list += (list.empty() ? "" : ", ") + std::string(c.key);
+            throw InputError(in.file(), r.line(),
+                             "unknown column " + quoted(r[i]) + " (the columns are " + list + "; notes for your own)");
+        }
+        if (!unit.empty() && !frequency_unit(unit))
+            throw InputError(in.file(), r.line(),
+                             "column " + quoted(r[i]) + ": unknown unit " + quoted(unit) + " (Hz, kHz, MHz or GHz)");
+        const std::size_t k = static_cast<std::size_t>(known - columns.begin());
+        if (h.at[k] >= 0) throw InputError(in.file(), r.line(), "column " + quoted(key) + " appears twice");
+        h.at[k] = static_cast<int>(i);
+        h.unit[k] = unit;
     }
     for (std::size_t k = 0; k < columns.size(); ++k)
         if (columns[k].needed && h.at[k] < 0)

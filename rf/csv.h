@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -144,8 +145,12 @@ class CsvReader {
 public:
     // Commas between the fields, or what the header (the first record)
     // says: semicolons when it has more of them than commas outside quotes,
-    // as a spreadsheet writes it where the decimal mark is a comma.
-    enum class Separator : std::uint8_t { comma, from_header };
+    // as a spreadsheet writes it where the decimal mark is a comma; or, for
+    // an input whose first lines are not its header (a measured trace's
+    // preamble), each record's own until keep_separator(): semicolons when
+    // it has one outside quotes, since a data line's decimal commas may
+    // outnumber them.
+    enum class Separator : std::uint8_t { comma, from_header, each_record };
     explicit CsvReader(InputText& in, Separator separator = Separator::comma);
 
     // The next record that is not blank (blanks alone on its line); false
@@ -156,6 +161,8 @@ public:
     // default) or leaves the quote unterminated at the end of its line, for
     // lines that may not be CSV at all.
     void set_quotes_span_lines(bool span) { span_lines_ = span; }
+    // The separator of the last record read stays for the records after it.
+    void keep_separator() { each_record_ = false; }
     char separator() const { return separator_; }
     const std::string& file() const { return in_.name(); }
     int lines() const { return in_.lines(); }
@@ -164,6 +171,7 @@ private:
     InputText& in_;
     char separator_ = ',';
     bool from_header_ = false;
+    bool each_record_ = false;
     bool span_lines_ = true;
 };
 
@@ -175,11 +183,15 @@ std::vector<std::string> split_csv_line(std::string_view text, char separator = 
 struct HeaderColumn {
     std::string_view key;  // as the reader writes it
     bool needed = false;
+    // The header may give the column's unit after its key, "freq (kHz)" or
+    // "freq [kHz]".
+    bool unit = false;
 };
 
 // Where a header puts the columns that a reader knows.
 struct Header {
     std::vector<int> at;      // for each column known, its field (-1: not in the file)
+    std::vector<std::string> unit;  // for each, the unit the header gives it ("" for none)
     std::size_t fields = 0;   // in the header
     // Throws InputError for a record of more fields than the header.
     void check_width(const CsvRecord& record, const std::string& file) const;
@@ -188,12 +200,32 @@ struct Header {
 // A header key as the reader compares it: ASCII letters in lower case.
 std::string lowercase(std::string_view s);
 
+// What a header's columns that the reader does not know are: the user's
+// notes; an error, naming the known column it resembles, if any (a column
+// named `notes` is the user's); or an error only when it resembles one, the
+// others notes (for a file that other programs read too).
+enum class OtherColumns : std::uint8_t { notes, refused, refused_if_close };
+
+// The known key that `key` most resembles, a slip of a letter or two, a
+// separator or a case away ("bandwith", "txtx", "im_3"); empty for none.
+std::string_view resembled_key(std::string_view key, std::span<const HeaderColumn> columns);
+
+// "kHz" for "freq (kHz)" or "freq [KHZ]", with `key` left as "freq"; "" and
+// `key` as it was when it names no unit in brackets at its end.  A bracket
+// that names no known unit (Hz, kHz, MHz, GHz) is returned as written.
+std::string unit_of_key(std::string& key);
+
 // Reads the header, the first record: where each of `columns` stands
-// (keys compared after `key_of`), other columns being the user's notes.
-// Throws InputError for no header ("no header line (`shape`)"), a column
-// given twice or a needed one missing.
+// (keys compared after `key_of`) and the units given to them; the other
+// columns as `others` says.  Throws InputError for no header ("no header
+// line (`shape`)"), a column given twice or a needed one missing, a unit
+// on a column that takes none or one that is not a frequency's.
 Header read_header(CsvReader& in, std::span<const HeaderColumn> columns, std::string_view shape,
-                   std::string (*key_of)(std::string_view) = lowercase);
+                   std::string (*key_of)(std::string_view) = lowercase, OtherColumns others = OtherColumns::notes);
+
+// The factor from a frequency unit to Hz ("Hz", "kHz", "MHz" or "GHz" in
+// any case); none for another.
+std::optional<double> frequency_unit(std::string_view unit);
 
 // `s` without the blanks (spaces, tabs) and carriage returns at its ends.
 std::string_view trim(std::string_view s);

@@ -123,15 +123,7 @@ std::string levels_warning(const Figures& f) {
     return text;
 }
 
-std::optional<double> unit_factor(std::string_view unit) {
-    std::string u(unit);
-    for (char& c : u) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (u == "hz") return 1.0;
-    if (u == "khz") return 1e3;
-    if (u == "mhz") return 1e6;
-    if (u == "ghz") return 1e9;
-    return std::nullopt;
-}
+std::optional<double> unit_factor(std::string_view unit) { return frequency_unit(unit); }
 
 double distance(const Position& a, const Position& b) {
     if (a.frame != b.frame) return nan;

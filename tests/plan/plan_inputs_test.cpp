@@ -346,3 +346,34 @@ TEST(PlanInputs, GroupsCarryMinimumsPrioritiesWeightsAndSpares) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column that the planner does not know would drop its rule without a
+// word (470-476 planned with no spacing at all): each is an error of the
+// header naming the column it resembles.
+TEST(PlanInputs, EveryHeaderRefusesAColumnItDoesNotKnow) {
+    auto dir = temp_dir();
+    const struct {
+        const char* option;
+        std::string text, message;
+    } cases[] = {
+        {"--groups", "name,count,ranges,txtx\nch,8,470-476,0.4\n", ":1: unknown column 'txtx' (tx_tx?)"},
+        {"--groups", "name,ranges,im_3\nch,470-476,0.1\n", ":1: unknown column 'im_3' (im3?)"},
+        {"--groups", "name,ranges,bandwith\nch,470-476,0.2\n", ":1: unknown column 'bandwith' (bandwidth?)"},
+        {"--groups", "name,ranges,Tx-Tx,notes\nch,470-476,0.4,spare rack\n", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string file = write(dir, "h" + std::to_string(n++) + ".csv", c.text);
+        std::string got;
+        try {
+            build({c.option, file});
+        } catch (const rf::InputError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, c.message.empty() ? "" : file + c.message) << c.text;
+    }
+}
+
+}  // namespace

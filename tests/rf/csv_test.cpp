@@ -177,4 +177,68 @@ TEST(CsvReader, SplitsALineAndHeaderKeys) {
     EXPECT_EQ(rf::trim(" \t98.9\r "), "98.9");
 }
 
+// A header's columns that the reader does not know: notes, or refused with
+// the known column they resemble, and the units the known ones are given.
+TEST(CsvReader, HeaderColumnsUnknownAndTheirUnits) {
+    const rf::HeaderColumn columns[] = {{"name", true}, {"freq", true, true}, {"tx_tx"}, {"bandwidth", false, true}};
+    auto header = [&](const std::string& text, rf::OtherColumns others) -> std::string {
+        rf::InputText in(text, "h.csv");
+        rf::CsvReader reader(in);
+        try {
+            const rf::Header h = rf::read_header(reader, columns, "name,freq", rf::lowercase, others);
+            std::string out;
+            for (std::size_t k = 0; k < h.at.size(); ++k)
+                out += std::to_string(h.at[k]) + (h.unit[k].empty() ? "" : " " + h.unit[k]) + ";";
+            return out;
+        } catch (const rf::InputError& e) {
+            return e.what();
+        }
+    };
+    using O = rf::OtherColumns;
+    const struct {
+        std::string text;
+        O others;
+        std::string result;
+    } cases[] = {
+        {"name,freq,bandwith\n", O::notes, "0;1;-1;-1;"},
+        {"name,freq,bandwith\n", O::refused, "h.csv:1: unknown column 'bandwith' (bandwidth?)"},
+        {"name,freq,txtx\n", O::refused, "h.csv:1: unknown column 'txtx' (tx_tx?)"},
+        {"name,freq,TX-TX\n", O::refused_if_close, "h.csv:1: unknown column 'TX-TX' (tx_tx?)"},
+        {"name,frq,site\n", O::refused_if_close, "h.csv:1: unknown column 'frq' (freq?)"},
+        {"name,freq,site\n", O::refused_if_close, "0;1;-1;-1;"},
+        {"name,freq,site\n", O::refused,
+         "h.csv:1: unknown column 'site' (the columns are name, freq, tx_tx, bandwidth; notes for your own)"},
+        {"name,freq,notes,notes\n", O::refused, "0;1;-1;-1;"},
+        {"name,Freq (kHz),Bandwidth [hz]\n", O::refused, "0;1 kHz;-1;2 Hz;"},
+        {"name,freq (MHz),tx_tx (MHz)\n", O::refused, "h.csv:1: column 'tx_tx (MHz)': 'tx_tx' takes no unit"},
+        {"name,freq (dBm)\n", O::refused, "h.csv:1: column 'freq (dBm)': unknown unit 'dBm' (Hz, kHz, MHz or GHz)"},
+        {"name,freq (MHz),freq\n", O::refused, "h.csv:1: column 'freq' appears twice"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(header(c.text, c.others), c.result) << c.text;
+    // Slips farther than two letters resemble nothing; short keys allow one.
+    EXPECT_EQ(rf::resembled_key("bandwidht", columns), "bandwidth");
+    EXPECT_EQ(rf::resembled_key("width", columns), "");
+    EXPECT_EQ(rf::resembled_key("fq", columns), "");
+    EXPECT_EQ(rf::frequency_unit("GHZ"), 1e9);
+    EXPECT_FALSE(rf::frequency_unit("dB"));
+}
+
+// Each record's own separator until it is kept, a semicolon outside
+// quotes deciding it even where decimal commas outnumber it.
+TEST(CsvReader, SeparatorOfEachRecordUntilKept) {
+    rf::InputText in("Title, with a comma\nFreq (MHz);Level (dBm)\n470,025;-80,5\n470,05,-81\n", "t.csv");
+    rf::CsvReader reader(in, rf::CsvReader::Separator::each_record);
+    rf::CsvRecord r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.size(), 2u);
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r[1], "Level (dBm)");
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r[0], "470,025");
+    EXPECT_EQ(reader.separator(), ';');
+    reader.keep_separator();
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.size(), 1u);  // kept: the commas are decimal commas
+}
+
 }  // namespace

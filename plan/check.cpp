@@ -134,7 +134,6 @@ struct Checker {
             widest_slack = std::max(widest_slack, rf::window_slack(r.exact, r.bandwidth, 0, 9));
         }
         std::sort(rx.begin(), rx.end(), [](auto* a, auto* b) { return a->exact < b->exact; });
-        const CheckedTypes types = checked_types(p);
 
         // Spacing, among neighbours in frequency as far as the widest
         // spacing reaches; carriers in fixed receivers' windows.
@@ -163,13 +162,14 @@ struct Checker {
         for (int w = 0; w < n; ++w) member(w);
         if (rx.empty()) return;
         // Products that reach a fixed receiver, each once.
+        const CheckedTypes at_rx = receiver_types(p);
         for (int k = 1; k <= 4; ++k) {
-            if (!types.two_tone[k]) continue;
+            if (!at_rx.two_tone[k]) continue;
             for (int a = 0; a < all; ++a)
                 for (int b = 0; b < all; ++b)
                     if (a != b) receivers(Product{k, a, b, -1}, two_tone_value(k, exact[a], exact[b]));
         }
-        if (!types.three_tone) return;
+        if (!at_rx.three_tone) return;
         for (int a = 0; a < all; ++a)
             for (int b = a + 1; b < all; ++b)
                 for (int c = 0; c < all; ++c)

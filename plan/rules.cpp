@@ -18,11 +18,18 @@ CheckedTypes checked_types(const Problem& p) {
     return t;
 }
 
+CheckedTypes receiver_types(const Problem& p) {
+    CheckedTypes t = checked_types(p);
+    t.two_tone[1] = t.three_tone = true;
+    return t;
+}
+
 bool hits_receiver(const FixedStation& rx, double value, int order, double widest_tx_bw) {
     return rf::in_window(value, rx.exact, rf::window_slack(rx.exact, rx.bandwidth, widest_tx_bw, order));
 }
 
-Blocker::Blocker(const Problem& p) : p_(p), types_(checked_types(p)), any3x3_(types_.three_tone) {
+Blocker::Blocker(const Problem& p)
+    : p_(p), types_(checked_types(p)), rx_types_(receiver_types(p)), any3x3_(types_.three_tone) {
     offset_.push_back(0);
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
         for (Tick f : p.groups[g].candidates) {
@@ -178,12 +185,12 @@ void Blocker::block_receivers(const Member& x) {
         };
         const double xv = x.exact;
         for (int k = 1; k <= 4; ++k) {
-            if (!types_.two_tone[k]) continue;
+            if (!rx_types_.two_tone[k]) continue;
             const double bw = std::max(bw_h, x.bandwidth);
             judge(-k, (k + 1) * xv, 2 * k + 1, bw, [&](double c) { return two_tone_value(k, xv, c); });
             judge(k + 1, -k * xv, 2 * k + 1, bw, [&](double c) { return two_tone_value(k, c, xv); });
         }
-        if (!types_.three_tone) continue;
+        if (!rx_types_.three_tone) continue;
         for (const auto& m : members_) {
             const double mv = m.exact;
             const double bw = std::max({bw_h, x.bandwidth, m.bandwidth});

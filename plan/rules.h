@@ -24,6 +24,10 @@ struct CheckedTypes {
     bool three_tone = false;
 };
 CheckedTypes checked_types(const Problem& p);
+// The orders judged at fixed receivers: the third (2a - b and a + b - c)
+// whatever the guards, since a receiver's window is the scan's rule and no
+// guard of the plan's own, and the higher ones that some group checks.
+CheckedTypes receiver_types(const Problem& p);
 
 // Whether a carrier of the given bandwidth at f falls into a fixed receiver's
 // window, or a product of that order does (the scan's window).
@@ -72,7 +76,7 @@ private:
     Tick tx_tx(int g) const;
 
     const Problem& p_;
-    CheckedTypes types_;
+    CheckedTypes types_, rx_types_;
     bool any3x3_;
     std::vector<int> group_of_;
     std::vector<Tick> freq_;

@@ -38,7 +38,9 @@ inline bool breaks(const Problem& p, const std::vector<Chosen>& s) {
         bw.push_back(t.bandwidth);
     }
     const int all = static_cast<int>(f.size());
-    bool enabled[5] = {};
+    // Receivers are judged on the third order whatever the guards, and on
+    // the higher orders that some group checks.
+    bool enabled[5] = {true, true, false, false, false};
     for (std::size_t g = 0; g < p.groups.size(); ++g)
         for (int k = 0; k <= 4; ++k) enabled[k] = enabled[k] || guard(p, k, static_cast<int>(g)) > 0;
     for (int i = 0; i < n; ++i) {

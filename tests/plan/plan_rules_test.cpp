@@ -3,6 +3,7 @@
 // (groups with different guards, fixed transmitters and receivers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -147,6 +148,33 @@ TEST(PlanRules, GuardLimitsAndSpacingBetweenGroups) {
     EXPECT_FALSE(at(1, 114));  // b keeps its 5 from a's members
     EXPECT_TRUE(at(1, 115));
     EXPECT_TRUE(at(0, 101));  // a itself keeps no spacing
+}
+
+// A fixed receiver's window holds whatever the guards: with no rule at all,
+// 2·470.8 − 470.6 lands on a receiver at 471.0, and so does a + b − c.
+TEST(PlanRules, FixedReceiversAreProtectedWithoutAnyGuard) {
+    Problem p;
+    p.decimals = 1;
+    p.scale = 10;
+    plan::Group g;
+    g.name = "ch";
+    g.step = 1;
+    g.ranges = {{4700, 4720}};
+    for (Tick f = 4700; f <= 4720; ++f) g.candidates.push_back(f);
+    std::erase(g.candidates, 4710);
+    p.groups = {g};
+    p.fixed_rx.push_back({"R", 4710, 471.0, 0});
+    plan::Blocker b(p);
+    auto index = [&](Tick f) { return static_cast<std::size_t>(std::find(g.candidates.begin(), g.candidates.end(), f) - g.candidates.begin()); };
+    b.add(index(4706));
+    EXPECT_FALSE(b.free(index(4708)));  // 2·470.8 − 470.6
+    EXPECT_FALSE(b.free(index(4702)));  // 2·470.6 − 470.2
+    EXPECT_TRUE(b.free(index(4707)));
+    b.add(index(4707));
+    EXPECT_FALSE(b.free(index(4703)));  // 470.6 + 470.7 − 470.3
+    EXPECT_FALSE(plan::check_plan(p, {{0, 4706}, {0, 4708}}).broken.empty());
+    EXPECT_FALSE(plan::check_plan(p, {{0, 4706}, {0, 4707}, {0, 4703}}).broken.empty());
+    EXPECT_TRUE(plan::check_plan(p, {{0, 4706}, {0, 4707}}).broken.empty());
 }
 
 }  // namespace

@@ -32,13 +32,46 @@ Span read_span(std::string_view text) {
     return Span{read_number(text.substr(0, dash)), read_number(text.substr(dash + 1))};
 }
 
+namespace {
+
+// Each country's plan of UHF television channels, and the channels of its
+// numbering that are no longer television, with the reason.
+struct Withdrawn {
+    int first, last;
+    const char* reason;
+};
+struct TvPlan {
+    const char* name;
+    int first, last;  // the numbering
+    int base, width;  // channel `first` starts at base MHz; each is width MHz
+    std::vector<Withdrawn> withdrawn;
+};
+
+const TvPlan tv_plans[] = {
+    {"us", 14, 51, 470, 6,
+     {{37, 37, "radio astronomy (608-614 MHz), not television"},
+      {38, 51, "no longer television: 614-698 MHz went to mobile in the 600 MHz repacking"}}},
+    {"eu", 21, 69, 470, 8,
+     {{49, 60, "no longer television in most countries: 694-790 MHz went to mobile (the 700 MHz band)"},
+      {61, 69, "no longer television: 790-862 MHz went to mobile (the 800 MHz band)"}}},
+};
+
+const TvPlan* tv_plan(std::string_view name) {
+    for (const TvPlan& p : tv_plans)
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+// The channels on the air: the numbering up to the first withdrawn.
+int last_on_air(const TvPlan& p) { return p.withdrawn.empty() ? p.last : p.withdrawn.front().first - 1; }
+
+}  // namespace
+
 std::vector<TvChannel> tv_channel_list(std::string_view channels) {
     std::size_t colon = channels.find(':');
     std::string plan_name(trim(channels.substr(0, colon)));
-    if (colon == std::string_view::npos || (plan_name != "us" && plan_name != "eu"))
-        throw std::invalid_argument(quoted(channels) + " is not us:N,... or eu:N,...");
-    const bool us = plan_name == "us";
-    const int first = us ? 14 : 21, last = us ? 51 : 69, width = us ? 6 : 8;
+    const TvPlan* plan = colon == std::string_view::npos ? nullptr : tv_plan(plan_name);
+    if (!plan) throw std::invalid_argument(quoted(channels) + " is not us:N,... or eu:N,...");
     std::vector<TvChannel> out;
     std::string_view list = channels.substr(colon + 1);
     for (;;) {
@@ -46,11 +79,14 @@ std::vector<TvChannel> tv_channel_list(std::string_view channels) {
         std::string item(trim(list.substr(0, comma)));
         char* end = nullptr;
         long ch = item.empty() ? -1 : std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || *end != '\0' || ch < first || ch > last)
-            throw std::invalid_argument("unknown TV channel " + quoted(plan_name + ":" + item) + " (" + plan_name +
-                                        " channels are " + std::to_string(first) + " to " + std::to_string(last) + ")");
-        double lo = 470 + static_cast<double>(width * (ch - first));
-        out.push_back({static_cast<int>(ch), Span{Number{lo, 0}, Number{lo + width, 0}}});
+        const std::string named = quoted(plan_name + ":" + item);
+        if (item.empty() || *end != '\0' || ch < plan->first || ch > plan->last)
+            throw std::invalid_argument("unknown TV channel " + named + " (" + plan_name + " channels are " +
+                                        std::to_string(plan->first) + " to " + std::to_string(last_on_air(*plan)) + ")");
+        for (const Withdrawn& w : plan->withdrawn)
+            if (ch >= w.first && ch <= w.last) throw std::invalid_argument("TV channel " + named + ": " + w.reason);
+        double lo = plan->base + static_cast<double>(plan->width * (ch - plan->first));
+        out.push_back({static_cast<int>(ch), Span{Number{lo, 0}, Number{lo + plan->width, 0}}});
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
     }

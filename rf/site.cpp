@@ -59,6 +59,9 @@ struct Columns {
         iip2 = -1, iip3 = -1, tal = -1, isolator = -1;
     Header header;
     char separator = ',';
+    std::vector<int> extra;  // the caller's columns
+    double freq_factor = 1, bandwidth_factor = 1;  // from the header's units to the run's
+    int freq_shift = 0;  // the decimals that the frequencies lose in the run's unit
 };
 
 // The columns read: a new one is a member above and a row here.
@@ -161,12 +164,27 @@ void check_one_frame(const Site& site, const std::string& file) {
     }
 }
 
-Columns read_columns(CsvReader& in) {
+Columns read_columns(CsvReader& in, const SiteReading& how) {
     std::vector<HeaderColumn> keys;
-    for (const KnownColumn& k : known_columns) keys.push_back({k.key, k.needed});
-    const Header header = read_header(in, keys, "name,freq,role,bandwidth");
+    const bool units = how.unit_hz > 0;
+    for (const KnownColumn& k : known_columns) {
+        const std::string_view key = k.key;
+        keys.push_back({key, k.needed, units && (key == "freq" || key == "bandwidth")});
+    }
+    for (std::string_view key : how.extra) keys.push_back({key});
+    const Header header = read_header(in, keys, "name,freq,role,bandwidth", lowercase, how.others);
     Columns c;
-    for (std::size_t k = 0; k < keys.size(); ++k) c.*(known_columns[k].index) = header.at[k];
+    for (std::size_t k = 0; k < std::size(known_columns); ++k) c.*(known_columns[k].index) = header.at[k];
+    c.extra.assign(header.at.begin() + static_cast<std::ptrdiff_t>(std::size(known_columns)), header.at.end());
+    auto factor = [&](int column) {
+        const std::string& u = header.unit[static_cast<std::size_t>(column)];
+        return u.empty() ? 1.0 : *frequency_unit(u) / how.unit_hz;
+    };
+    if (units) {
+        c.freq_factor = factor(1);  // the rows of freq and bandwidth above
+        c.bandwidth_factor = factor(3);
+        c.freq_shift = static_cast<int>(std::lround(std::log10(c.freq_factor)));
+    }
     c.header = header;
     c.separator = in.separator();
     return c;
@@ -271,10 +289,10 @@ std::vector<Conversion> read_conversions(std::string_view if_field, std::string_
     return stages;
 }
 
-Site read_site(InputText& in) {
+Site read_site(InputText& in, const SiteReading& how) {
     const std::string& file = in.name();
     CsvReader records(in, CsvReader::Separator::from_header);
-    const Columns cols = read_columns(records);
+    const Columns cols = read_columns(records, how);
     Site site;
     // The line of each name so far, by role: a name stands for one station
     // in every result.
@@ -310,6 +328,16 @@ Site read_site(InputText& in) {
             throw InputError(file, line_no, e.what());
         }
         s.decimals = decimals_needed(with_point(f[cols.freq], cols.separator), s.freq);
+        if (cols.freq_factor != 1 || cols.bandwidth_factor != 1) {
+            // Into the run's unit: an IF is in its frequency's.
+            s.decimals = std::max(0, s.decimals - cols.freq_shift);
+            s.freq *= cols.freq_factor;
+            s.bandwidth *= cols.bandwidth_factor;
+            for (Conversion& stage : s.conversions) stage.if_freq *= cols.freq_factor;
+            if (!(s.freq < frequency_limit) || !(s.bandwidth < frequency_limit))
+                throw InputError(file, line_no, "frequency or bandwidth out of range (below 1e15) in the run's unit");
+        }
+        for (int column : cols.extra) s.extra.emplace_back(column < 0 ? std::string_view() : f[column]);
         for (bool tx_side : {true, false}) {
             if (!(tx_side ? is_tx : is_rx)) continue;
             auto& list = tx_side ? site.tx : site.rx;

@@ -55,6 +55,8 @@ struct Station {
     std::optional<double> tal{};        // transmitter: third-order turn-around loss, dB
     std::optional<double> isolator{};   // transmitter: reverse isolation before the output stage, dB
     int decimals = -1;  // that its frequency is written with; -1: as few as its value needs
+    // The fields of the columns that the caller reads itself (SiteReading::extra).
+    std::vector<std::string> extra{};
 };
 
 // The transmitter and the receiver of one txrx station.
@@ -80,9 +82,19 @@ constexpr double frequency_limit = 1e15;
 // What a message says of a value at or past it.
 constexpr std::string_view out_of_range_text = "is out of range (below 1e15)";
 
+// How a program reads a site: what the columns it does not know are, the
+// unit the frequencies are read into when the program works in one of its
+// own (freq and bandwidth may then name theirs in the header, "freq (kHz)";
+// an IF is in its frequency's), and columns that the caller reads itself.
+struct SiteReading {
+    OtherColumns others = OtherColumns::notes;
+    double unit_hz = 0;  // 0: the numbers as written, and no unit in the header
+    std::vector<std::string_view> extra{};
+};
+
 // Reads a whole input, record by record; throws InputError (and the
 // input's FileError).
-Site read_site(InputText& in);
+Site read_site(InputText& in, const SiteReading& how = {});
 // The same from text in memory; `file` names it in error messages.
 Site read_site(std::string_view text, const std::string& file);
 

@@ -1,6 +1,9 @@
 // Ranges, TV channel numbers and exclusion files.
 #include "plan/exclusions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "rf/format.h"
@@ -17,6 +20,22 @@ Number read_number(std::string_view text) {
     if (!(*v < rf::frequency_limit)) throw std::invalid_argument(quoted(trim(text)) + " " + std::string(rf::out_of_range_text));
     if (*v < 0) throw std::invalid_argument(quoted(trim(text)) + " is negative");
     return Number{*v + 0.0, rf::decimals_of(text)};
+}
+
+Number in_unit(const Number& n, double from_hz, double to_hz) {
+    if (from_hz == to_hz) return n;
+    const int shift = static_cast<int>(std::lround(std::log10(from_hz / to_hz)));
+    Number out{n.value * from_hz / to_hz, std::max(0, n.decimals - shift)};
+    if (!(out.value < rf::frequency_limit)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.10g", n.value);
+        throw std::invalid_argument(quoted(text) + " is out of range in the run's unit (below 1e15)");
+    }
+    return out;
+}
+
+Span in_unit(const Span& s, double from_hz, double to_hz) {
+    return Span{in_unit(s.lo, from_hz, to_hz), in_unit(s.hi, from_hz, to_hz), s.line};
 }
 
 Span read_span(std::string_view text) {

@@ -29,6 +29,12 @@ Span read_span(std::string_view text);
 // std::invalid_argument.
 Number read_number(std::string_view text);
 
+// A number written in the unit of `from_hz` Hz, in that of `to_hz`: its
+// decimals move with the power of ten between them (25 kHz is 0.025 MHz, 3
+// decimals).  Throws std::invalid_argument when it is then out of range.
+Number in_unit(const Number& n, double from_hz, double to_hz);
+Span in_unit(const Span& s, double from_hz, double to_hz);
+
 // "us:21,22" or "eu:23,24" (in MHz); throws std::invalid_argument.
 std::vector<Span> tv_channels(std::string_view channels);
 // The same, each with its channel number, in the list's order.

@@ -1,4 +1,5 @@
-// Reading the groups file.
+// Reading the groups file, and the equipment columns it shares with the
+// profiles file.
 #include "plan/groups.h"
 
 #include <algorithm>
@@ -13,19 +14,16 @@
 
 namespace plan {
 
-namespace {
-
-// The header's keys in lower case, "tx-tx" read as "tx_tx".
 std::string key_of(std::string_view s) {
     std::string key = rf::lowercase(s);
     std::replace(key.begin(), key.end(), '-', '_');
     return key;
 }
 
-enum Column { name, count, ranges, step, tx_tx, im3, im5, im7, im9, im3x3, bandwidth, min, priority, weight, spares };
-constexpr rf::HeaderColumn columns[] = {{"name", true}, {"count"}, {"ranges", true}, {"step"},     {"tx_tx"},
-                                        {"im3"},        {"im5"},   {"im7"},           {"im9"},      {"im3x3"},
-                                        {"bandwidth"},  {"min"},   {"priority"},      {"weight"},   {"spares"}};
+namespace {
+
+enum Column { name, count, min, priority, weight, spares, profile, zone, equipment };
+constexpr int own_columns = equipment;
 
 // A whole number from `low` to `high`; throws std::invalid_argument naming the column.
 long whole(std::string_view key, std::string_view text, long low, long high) {
@@ -58,29 +56,10 @@ std::vector<Span> read_ranges(std::string given) {
     return out;
 }
 
-// The fields of one row after its name; throws std::invalid_argument.
+// The columns for the search's serving of the groups; throws std::invalid_argument.
 template <class Field>
-void read_fields(GroupRow& g, Field&& field) {
+void read_service(GroupRow& g, Field&& field) {
     if (const std::string_view c = field(count); !c.empty()) g.count = whole("count", c, 1, 1000000);
-    g.ranges = read_ranges(std::string(field(ranges)));
-    auto number = [&](Column c, std::optional<Number>& slot) {
-        const std::string_view v = field(c);
-        if (v.empty()) return;
-        try {
-            slot = read_number(v);
-        } catch (const std::invalid_argument& e) {
-            throw std::invalid_argument(std::string(columns[c].key) + " " + e.what());
-        }
-    };
-    number(step, g.step);
-    number(tx_tx, g.tx_tx);
-    number(im3, g.im3);
-    number(im5, g.im5);
-    number(im7, g.im7);
-    number(im9, g.im9);
-    number(im3x3, g.im3x3);
-    number(bandwidth, g.bandwidth);
-    if (g.step && g.step->value == 0) throw std::invalid_argument("step 0: the step must be more than 0");
     if (const std::string_view v = field(min); !v.empty()) g.min = whole("min", v, 0, 1000000);
     if (g.count && g.min > *g.count)
         throw std::invalid_argument("min " + std::to_string(g.min) + " is more than the count " + std::to_string(*g.count));
@@ -97,24 +76,65 @@ void read_fields(GroupRow& g, Field&& field) {
 
 }  // namespace
 
-std::vector<GroupRow> read_groups(rf::InputText& in) {
+std::vector<rf::HeaderColumn> with_equipment(std::initializer_list<rf::HeaderColumn> own) {
+    std::vector<rf::HeaderColumn> out(own);
+    for (std::string_view key : equipment_keys) out.push_back({key, false, true});
+    return out;
+}
+
+std::vector<double> column_units(const rf::Header& header) {
+    std::vector<double> out;
+    for (const std::string& u : header.unit) out.push_back(u.empty() ? 0 : rf::frequency_unit(u).value_or(0));
+    return out;
+}
+
+void read_equipment(Equipment& e, const std::vector<std::string_view>& fields, const std::vector<double>& unit_hz,
+                    double run_hz) {
+    auto from = [&](std::size_t i) { return unit_hz[i] > 0 ? unit_hz[i] : run_hz; };
+    if (!fields[0].empty())
+        for (const Span& s : read_ranges(std::string(fields[0]))) e.ranges.push_back(in_unit(s, from(0), run_hz));
+    std::optional<Number>* slots[] = {&e.step, &e.tx_tx, &e.im3, &e.im5, &e.im7, &e.im9, &e.im3x3, &e.bandwidth, &e.edge_guard};
+    for (std::size_t i = 1; i < equipment_columns; ++i) {
+        if (fields[i].empty()) continue;
+        try {
+            *slots[i - 1] = in_unit(read_number(fields[i]), from(i), run_hz);
+        } catch (const std::invalid_argument& err) {
+            throw std::invalid_argument(std::string(equipment_keys[i]) + " " + err.what());
+        }
+    }
+    if (e.step && e.step->value == 0) throw std::invalid_argument("step 0: the step must be more than 0");
+}
+
+std::vector<GroupRow> read_groups(rf::InputText& in, double run_hz) {
     const std::string& file = in.name();
     rf::CsvReader records(in);
+    const auto columns = with_equipment({{"name", true}, {"count"}, {"min"}, {"priority"}, {"weight"}, {"spares"},
+                                         {"profile"}, {"zone"}});
     const rf::Header header = rf::read_header(records, columns, "name,count,ranges,...", key_of, rf::OtherColumns::refused);
+    if (header.at[equipment] < 0 && header.at[profile] < 0)
+        throw rf::InputError(file, std::max(records.lines(), 1), "the header has no column 'ranges'");
+    const std::vector<double> all_units = column_units(header);
+    const std::vector<double> units(all_units.begin() + own_columns, all_units.end());
     std::vector<GroupRow> out;
     std::unordered_map<std::string, int> names;  // the line of each
     for (rf::CsvRecord f; records.next(f);) {
         const int line_no = f.line();
         header.check_width(f, file);
-        auto field = [&](Column c) { return header.at[c] < 0 ? std::string_view() : f[header.at[c]]; };
+        auto field = [&](int c) { return header.at[c] < 0 ? std::string_view() : f[header.at[c]]; };
         GroupRow g;
         g.line = line_no;
         g.name = field(name);
         if (g.name.empty()) throw rf::InputError(file, line_no, "no name");
         if (!names.emplace(g.name, line_no).second)
             throw rf::InputError(file, line_no, "a second group named " + rf::quoted(g.name));
+        g.profile = field(profile);
+        g.zone = field(zone);
         try {
-            read_fields(g, field);
+            read_service(g, field);
+            std::vector<std::string_view> fields;
+            for (std::size_t i = 0; i < equipment_columns; ++i) fields.push_back(field(own_columns + static_cast<int>(i)));
+            read_equipment(g, fields, units, run_hz);
+            if (g.ranges.empty() && g.profile.empty()) throw std::invalid_argument("no ranges");
         } catch (const std::invalid_argument& e) {
             throw rf::InputError(file, line_no, e.what());
         }

@@ -10,10 +10,12 @@
 
 #include "plan/build.h"
 #include "plan/check.h"
+#include "plan/explain.h"
 #include "plan/options.h"
 #include "plan/output.h"
 #include "plan/picture.h"
 #include "plan/search.h"
+#include "rf/cli.h"
 #include "rf/interrupt.h"
 #include "rf/output_file.h"
 #include "rf/site.h"
@@ -30,10 +32,27 @@ std::vector<rf::NamedInput> inputs_of(const plan::Options& opt) {
     std::vector<rf::NamedInput> in;
     const std::pair<const std::optional<std::string>*, const char*> files[] = {
         {&opt.groups_file, "--groups"}, {&opt.exclude_file, "--exclude-file"},
-        {&opt.trace_file, "--trace"},   {&opt.fixed_file, "--fixed"}};
+        {&opt.trace_file, "--trace"},   {&opt.fixed_file, "--fixed"},
+        {&opt.profiles_file, "--profiles"}, {&opt.existing_file, "--existing"},
+        {&opt.names_file, "--names"},   {&opt.check_file, "--check"}};
     for (const auto& [file, option] : files)
         if (*file) in.push_back({**file, std::string("the file of ") + option});
     return in;
+}
+
+// --check: the file's set judged by the rules, each conflict on standard
+// output; status 1 when there is one.
+int check_set(const plan::Setup& setup, const plan::Options& opt) {
+    const plan::CheckResult check = plan::check_plan(setup.problem, setup.check_set, &setup.check_names);
+    std::string text = plan::write_check(setup.problem, setup.check_set, check, *opt.check_file == "-" ? "<stdin>" : *opt.check_file);
+    if (opt.why) text += plan::write_why(setup.problem, setup.check_set, setup.check_names,
+                                         rf::frequency_value("--why", *opt.why), *opt.why);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "straymix-plan: cannot write the output\n");
+        return 1;
+    }
+    return check.broken.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -88,6 +107,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "straymix-plan: %s\n", e.what());
             return 2;
         }
+        for (const std::string& w : setup.warnings) std::fprintf(stderr, "straymix-plan: warning: %s\n", w.c_str());
+        if (setup.checking) return check_set(setup, opt);
         const bool tty = ::isatty(STDERR_FILENO);
         bool progress_shown = false;
         int calls = 0;
@@ -124,6 +145,10 @@ int main(int argc, char** argv) {
         std::string text = opt.format == plan::Format::csv    ? plan::write_csv(report)
                            : opt.format == plan::Format::json ? plan::write_json(report)
                                                               : plan::write_text(report);
+        if (opt.why) {
+            const std::vector<std::string> names(check.names.begin(), check.names.begin() + static_cast<long>(set.size()));
+            text += plan::write_why(setup.problem, set, names, rf::frequency_value("--why", *opt.why), *opt.why);
+        }
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fprintf(stderr, "straymix-plan: cannot write the output\n");

@@ -18,6 +18,8 @@ struct Options {
     std::optional<std::string> groups_file, exclude_file, trace_file, threshold, trace_guard, fixed_file;
     std::optional<std::string> time, seed, iterations, threads;
     std::optional<std::string> site_file, svg_file;
+    std::optional<std::string> unit, edge_guard, zone_isolation, why;
+    std::optional<std::string> profiles_file, existing_file, names_file, check_file;
     bool prove = false;
     Format format = Format::text;
     bool help = false, version = false;

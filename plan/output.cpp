@@ -172,7 +172,8 @@ std::string write_json(const Report& r) {
 }
 
 std::string write_site(const Report& r) {
-    std::string out = "name,freq,role,bandwidth\n";
+    // The group column is a note to the scan, and tells --check the groups.
+    std::string out = "name,freq,role,bandwidth,group\n";
     const Problem& p = r.problem;
     auto bw = [](double v) { return num(v, rf::max_decimals).erase(0, 0); };
     auto trim_bw = [&](double v) {
@@ -186,10 +187,13 @@ std::string write_site(const Report& r) {
     for (std::size_t i = 0; i < r.result.chosen.size(); ++i) {
         std::string name = rf::csv_field(r.check.names[i]), f = freq(r, r.result.freq[i]);
         std::string b = trim_bw(p.groups[r.result.group_of[i]].bandwidth);
-        out += name + "," + f + ",tx," + b + "\n" + name + "," + f + ",rx," + b + "\n";
+        out += name + "," + f + ",txrx," + b + "," + rf::csv_field(p.groups[r.result.group_of[i]].name) + "\n";
     }
-    for (const auto& t : p.fixed_tx) out += rf::csv_field(t.name) + "," + trim_bw(t.exact) + ",tx," + trim_bw(t.bandwidth) + "\n";
-    for (const auto& t : p.fixed_rx) out += rf::csv_field(t.name) + "," + trim_bw(t.exact) + ",rx," + trim_bw(t.bandwidth) + "\n";
+    for (const auto& e : p.existing)
+        out += rf::csv_field(e.name) + "," + freq(r, e.freq) + ",txrx," + trim_bw(p.groups[e.group].bandwidth) + "," +
+               rf::csv_field(p.groups[e.group].name) + "\n";
+    for (const auto& t : p.fixed_tx) out += rf::csv_field(t.name) + "," + trim_bw(t.exact) + ",tx," + trim_bw(t.bandwidth) + ",\n";
+    for (const auto& t : p.fixed_rx) out += rf::csv_field(t.name) + "," + trim_bw(t.exact) + ",rx," + trim_bw(t.bandwidth) + ",\n";
     return out;
 }
 

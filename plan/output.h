@@ -21,8 +21,8 @@ struct Report {
 std::string write_text(const Report& r);
 std::string write_csv(const Report& r);
 std::string write_json(const Report& r);
-// Each chosen channel as a transmitter and a receiver, then the fixed
-// stations as they were.
+// Each chosen channel, then each existing one, as a txrx row with its
+// group, then the fixed stations as they were.
 std::string write_site(const Report& r);
 
 }  // namespace plan

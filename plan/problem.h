@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ struct Group {
     Rules rules;
     double bandwidth = 0;  // written to the site file and used in receivers' windows
     std::vector<Tick> candidates;  // sorted, after the exclusions
+    Tick edge_guard = 0;   // kept free between a channel's band and an exclusion
+    int zone = 0;          // of Problem::zones
+    Rules across;          // the guards of products between zones; tx_tx 0 (never equal only)
+    std::string profile;   // the equipment profile the group is built on, if any
+    std::vector<std::string> channel_names;  // the crew's names, in the order of frequency
+};
+
+// A channel on air that stays: it makes products with the set and is
+// protected under its group's rules.
+struct ExistingChannel {
+    std::string name;
+    int group = 0;
+    Tick freq = 0;
+    double exact = 0;  // as read, in the unit
 };
 
 struct FixedStation {
@@ -50,6 +65,23 @@ struct Problem {
     std::vector<Group> groups;
     std::vector<Interval> excluded;
     std::vector<FixedStation> fixed_tx, fixed_rx;
+    std::string unit_name = "MHz";             // the unit of every frequency
+    std::vector<std::string> exclusion_names;  // where each of excluded comes from ("TV us:15")
+    std::vector<ExistingChannel> existing;
+    std::vector<std::string> zones{""};        // the groups' zones by name
+    double zone_isolation = 0;                 // dB between zones
+
+    // Whether parties of these zones (-1: a fixed station's, every zone's)
+    // are not all in one zone.
+    bool across(std::initializer_list<int> zones_of) const {
+        int one = -1;
+        for (int z : zones_of) {
+            if (z < 0) continue;
+            if (one >= 0 && z != one) return true;
+            one = z;
+        }
+        return false;
+    }
 
     double unit(Tick t) const { return static_cast<double>(t) / scale; }
 };

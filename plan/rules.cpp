@@ -24,12 +24,28 @@ CheckedTypes receiver_types(const Problem& p) {
     return t;
 }
 
+int excluding(const Problem& p, const Group& g, Tick f) {
+    // The half band and the guard in ticks; a hair wider, so that a band
+    // that touches an exclusion counts whatever the rounding.
+    const double reach = (g.bandwidth * p.scale / 2 + static_cast<double>(g.edge_guard)) * (1 + 1e-9);
+    for (std::size_t e = 0; e < p.excluded.size(); ++e) {
+        const Interval& x = p.excluded[e];
+        if (static_cast<double>(x.lo - f) <= reach && static_cast<double>(f - x.hi) <= reach) return static_cast<int>(e);
+    }
+    return -1;
+}
+
+std::string exclusion_name(const Problem& p, std::size_t e) {
+    return e < p.exclusion_names.size() ? p.exclusion_names[e] : "an exclusion";
+}
+
 bool hits_receiver(const FixedStation& rx, double value, int order, double widest_tx_bw) {
     return rf::in_window(value, rx.exact, rf::window_slack(rx.exact, rx.bandwidth, widest_tx_bw, order));
 }
 
 Blocker::Blocker(const Problem& p)
-    : p_(p), types_(checked_types(p)), rx_types_(receiver_types(p)), any3x3_(types_.three_tone) {
+    : p_(p), types_(checked_types(p)), rx_types_(receiver_types(p)), any3x3_(types_.three_tone),
+      zoned_(p.zones.size() > 1) {
     offset_.push_back(0);
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
         for (Tick f : p.groups[g].candidates) {
@@ -43,8 +59,10 @@ Blocker::Blocker(const Problem& p)
         dense_.push_back(dense);
     }
     bits_.assign((freq_.size() + 63) / 64, 0);
-    // The fixed transmitters are the same for every set: placed once.
+    // The fixed transmitters and the existing channels are the same for
+    // every set: placed once.
     for (const auto& t : p.fixed_tx) place(Member{t.freq, -1, t.bandwidth, t.exact});
+    for (const auto& e : p.existing) place(Member{e.freq, e.group, p.groups[e.group].bandwidth, e.exact});
     fixed_count_ = members_.size();
     initial_ = bits_;
 }
@@ -59,8 +77,12 @@ void Blocker::add(std::size_t i) {
     place(Member{freq_[i], g, p_.groups[g].bandwidth, p_.unit(freq_[i])});
 }
 
-Tick Blocker::guard3x3(int g) const { return g < 0 ? 0 : p_.groups[g].rules.im3x3; }
-Tick Blocker::guard(int k, int g) const { return g < 0 ? 0 : p_.groups[g].rules.two_tone(k); }
+Tick Blocker::guard3x3(int g, bool across) const {
+    return g < 0 ? 0 : (across ? p_.groups[g].across : p_.groups[g].rules).im3x3;
+}
+Tick Blocker::guard(int k, int g, bool across) const {
+    return g < 0 ? 0 : (across ? p_.groups[g].across : p_.groups[g].rules).two_tone(k);
+}
 Tick Blocker::tx_tx(int g) const { return g < 0 ? 0 : p_.groups[g].rules.tx_tx; }
 
 void Blocker::block(int h, Tick lo, Tick hi) {
@@ -110,40 +132,50 @@ void Blocker::block_near(int h, Tick a, Tick b, Tick g) {
 
 void Blocker::place(const Member& x) {
     const std::size_t groups = p_.groups.size();
+    const int zx = zone(x.group);
     for (std::size_t hh = 0; hh < groups; ++hh) {
         const int h = static_cast<int>(hh);
-        // Never two on one frequency; tx-tx spacing the larger of the two.
-        Tick t = std::max({tx_tx(x.group), tx_tx(h), Tick(1)});
+        const int zh = zone(h);
+        // Never two on one frequency; tx-tx spacing the larger of the two,
+        // within a zone.
+        const bool apart = zoned_ && p_.across({zx, zh});
+        Tick t = apart ? 1 : std::max({tx_tx(x.group), tx_tx(h), Tick(1)});
         block(h, x.f - t + 1, x.f + t - 1);
         // Two-tone (k+1)·u − k·v landing on w, {u, v, w} = {x, c, m}.
         for (int k = 1; k <= 4; ++k) {
             const Tick p = k + 1, q = k;
-            const Tick gh = guard(k, h), gx = guard(k, x.group);
             if (!types_.two_tone[k]) continue;
+            const Tick gh[2] = {guard(k, h), guard(k, h, true)}, gx[2] = {guard(k, x.group), guard(k, x.group, true)};
             for (const auto& m : members_) {
-                const Tick gm = guard(k, m.group);
-                block_near(h, 1, -(p * x.f - q * m.f), gh);  // c ≈ p·x − q·m
-                block_near(h, 1, -(p * m.f - q * x.f), gh);  // c ≈ p·m − q·x
-                block_near(h, p, -(q * m.f + x.f), gx);      // x ≈ p·c − q·m
-                block_near(h, q, -(p * m.f - x.f), gx);      // x ≈ p·m − q·c
-                block_near(h, q, -(p * x.f - m.f), gm);      // m ≈ p·x − q·c
-                block_near(h, p, -(q * x.f + m.f), gm);      // m ≈ p·c − q·x
+                const int a = zoned_ && p_.across({zx, zh, zone(m.group)});
+                const Tick gm = guard(k, m.group, a);
+                block_near(h, 1, -(p * x.f - q * m.f), gh[a]);  // c ≈ p·x − q·m
+                block_near(h, 1, -(p * m.f - q * x.f), gh[a]);  // c ≈ p·m − q·x
+                block_near(h, p, -(q * m.f + x.f), gx[a]);      // x ≈ p·c − q·m
+                block_near(h, q, -(p * m.f - x.f), gx[a]);      // x ≈ p·m − q·c
+                block_near(h, q, -(p * x.f - m.f), gm);         // m ≈ p·x − q·c
+                block_near(h, p, -(q * x.f + m.f), gm);         // m ≈ p·c − q·x
             }
         }
         // Three-tone: u + v ≈ w + z among {x, c, m1, m2}; any of the four
         // can be the one a product lands on, so the largest guard counts.
-        const Tick g33 = std::max(guard3x3(h), guard3x3(x.group));
-        for (std::size_t i = 0; any3x3_ && i < members_.size(); ++i) {
-            const auto& m1 = members_[i];
-            const Tick g1 = std::max(g33, guard3x3(m1.group));
-            for (std::size_t j = i + 1; j < members_.size(); ++j) {
-                const auto& m2 = members_[j];
-                const Tick g = std::max(g1, guard3x3(m2.group));
-                if (g == 0) continue;
-                block_near(h, 1, x.f - m1.f - m2.f, g);  // x + c ≈ m1 + m2
-                block_near(h, 1, m2.f - x.f - m1.f, g);  // x + m1 ≈ c + m2
-                block_near(h, 1, m1.f - x.f - m2.f, g);  // x + m2 ≈ c + m1
+        for (int a = 0; a < 2; ++a) {
+            const Tick g33 = std::max(guard3x3(h, a), guard3x3(x.group, a));
+            for (std::size_t i = 0; any3x3_ && i < members_.size(); ++i) {
+                const auto& m1 = members_[i];
+                const Tick g1 = std::max(g33, guard3x3(m1.group, a));
+                for (std::size_t j = i + 1; j < members_.size(); ++j) {
+                    const auto& m2 = members_[j];
+                    // The guards in a zone, or those between zones.
+                    if ((zoned_ && p_.across({zx, zh, zone(m1.group), zone(m2.group)})) != (a == 1)) continue;
+                    const Tick g = std::max(g1, guard3x3(m2.group, a));
+                    if (g == 0) continue;
+                    block_near(h, 1, x.f - m1.f - m2.f, g);  // x + c ≈ m1 + m2
+                    block_near(h, 1, m2.f - x.f - m1.f, g);  // x + m1 ≈ c + m2
+                    block_near(h, 1, m1.f - x.f - m2.f, g);  // x + m2 ≈ c + m1
+                }
             }
+            if (!zoned_) break;
         }
     }
     if (!p_.fixed_rx.empty()) block_receivers(x);

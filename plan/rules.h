@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "plan/problem.h"
@@ -33,11 +34,17 @@ CheckedTypes receiver_types(const Problem& p);
 // window, or a product of that order does (the scan's window).
 bool hits_receiver(const FixedStation& rx, double value, int order, double widest_tx_bw);
 
+// The first exclusion that a channel of group g at f reaches into with its
+// whole band and the group's edge guard (touching is reaching), or -1.
+int excluding(const Problem& p, const Group& g, Tick f);
+// Where exclusion e comes from, as messages name it ("TV us:15").
+std::string exclusion_name(const Problem& p, std::size_t e);
+
 class Blocker {
 public:
     explicit Blocker(const Problem& p);
 
-    // Back to the fixed transmitters alone.
+    // Back to the fixed transmitters and the existing channels alone.
     void reset();
     // Adds candidate i (which must be free) to the set.
     void add(std::size_t i);
@@ -71,13 +78,17 @@ private:
     // |a·c + b| < g for candidates c of group h
     void block_near(int h, Tick a, Tick b, Tick g);
     void block_receivers(const Member& x);
-    Tick guard3x3(int g) const;
-    Tick guard(int k, int g) const;
+    // A group's guards, those between zones when `across`; none for a
+    // fixed transmitter (-1), which is never a victim.
+    Tick guard3x3(int g, bool across = false) const;
+    Tick guard(int k, int g, bool across = false) const;
     Tick tx_tx(int g) const;
+    int zone(int g) const { return g < 0 ? -1 : p_.groups[g].zone; }
 
     const Problem& p_;
     CheckedTypes types_, rx_types_;
     bool any3x3_;
+    bool zoned_;  // more than one zone
     std::vector<int> group_of_;
     std::vector<Tick> freq_;
     std::vector<std::size_t> offset_;

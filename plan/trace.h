@@ -13,9 +13,19 @@ struct Occupied {
     int line = 0;           // of the stretch's last point
 };
 
-// CSV of frequency and level in dBm; lines before the first two numbers
-// (the analyser's preamble) are skipped.  Throws rf::InputError naming the
-// line (and the input's rf::FileError).
-std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double guard);
+// The points' frequencies, first and last, in the unit.
+struct TraceSpan {
+    double lo = 0, hi = 0;
+    int first_line = 0;
+};
+
+// CSV of frequency and level in dBm, separated by commas or by semicolons
+// with decimal commas (as the site file is); lines before the first two
+// numbers (the analyser's preamble) are skipped, and the last of them may
+// give the frequencies' unit ("Freq (MHz);Level (dBm)"), else they are in
+// the unit of `run_hz` Hz.  Throws rf::InputError naming the line (and the
+// input's rf::FileError).
+std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double guard, double run_hz = 1e6,
+                                 TraceSpan* span = nullptr);
 
 }  // namespace plan

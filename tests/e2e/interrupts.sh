@@ -88,7 +88,7 @@ assert d["optimal"] is False and d["interrupted"] is True and d["seconds"] < 20,
 print(len(d["channels"]))') || fail "$what: $(cat plan.out)" ;;
   esac
   [ -n "$n" ] && [ "$n" -gt 1 ] || fail "$what: no set: $(head -3 plan.out)"
-  [ "$(grep -c ',tx,' plan.csv)" = "$n" ] || fail "$what: the site file does not hold the $n channels"
+  [ "$(grep -c ',txrx,' plan.csv)" = "$n" ] || fail "$what: the site file does not hold the $n channels"
   "$scan" --orders 3 --csv plan.csv >/dev/null || fail "$what: the site file does not read back"
   whole_svg plan.svg || fail "$what: the picture is not whole"
   [ -z "$(hidden)" ] || fail "$what: left $(hidden)"

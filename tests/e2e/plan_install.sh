@@ -35,12 +35,36 @@ link,478.5,rx,0
 CSV
 "$bin" --range 476-482 --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --fixed "$tmp/fixed.csv" \
   --iterations 30 --seed 3 --threads 2 --site "$tmp/site.csv" >"$tmp/plan.txt" || fail "site: status $?"
-[ "$(grep -c ',tx,' "$tmp/site.csv")" -ge 8 ] || fail "site: $(cat "$tmp/site.csv")"
-grep -q '^TV 21,515,tx,0$' "$tmp/site.csv" || fail "site: the fixed transmitter"
+[ "$(grep -c ',txrx,0,ch$' "$tmp/site.csv")" -ge 8 ] || fail "site: $(cat "$tmp/site.csv")"
+grep -q '^TV 21,515,tx,0,$' "$tmp/site.csv" || fail "site: the fixed transmitter"
 [ "$("$scan" --orders 3 --jsonl "$tmp/site.csv")" = "" ] || fail "scan finds hits: $("$scan" --orders 3 "$tmp/site.csv")"
+# The planner's check reads its own site file back: its channels, its fixed stations.
+"$bin" --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --check "$tmp/site.csv" >"$tmp/check.txt" ||
+  fail "check of the site: status $?: $(cat "$tmp/check.txt")"
+grep -q '^checked with 1 fixed transmitter, 1 fixed receiver and 0 existing channels$' "$tmp/check.txt" ||
+  fail "check of the site: $(cat "$tmp/check.txt")"
 # The same rules with a receiver the scan is shown to catch: a product put on it.
-printf 'x,%s,rx,0\n' "$(awk -F, 'NR==2{a=$2} NR==4{b=$2} END{printf "%.3f", 2*a-b}' "$tmp/site.csv")" >>"$tmp/site.csv"
+printf 'x,%s,rx,0\n' "$(awk -F, 'NR==2{a=$2} NR==3{b=$2} END{printf "%.3f", 2*a-b}' "$tmp/site.csv")" >>"$tmp/site.csv"
+status=0
+"$bin" --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --check "$tmp/site.csv" >"$tmp/check.txt" || status=$?
+[ $status = 1 ] && grep -q '^  2·ch 1 − ch 2 falls into the window of receiver x$' "$tmp/check.txt" ||
+  fail "check misses the planted hit: $(cat "$tmp/check.txt")"
 [ -n "$("$scan" --orders 3 --jsonl "$tmp/site.csv")" ] || fail "scan misses a planted hit"
+# The scan's window is not the planner's guard: with 0.2 MHz channels a
+# third-order product hits within (0.2 + 3 x 0.2) / 2 = 0.4 of a channel, so
+# a set whose guards are 0.2 keeps every rule of the plan and still shows
+# hits in the scan, and one whose guards are wider than 0.4 shows none.
+for guard in 0.2 0.425; do
+  "$bin" --range 470-482 --bandwidth 0.2 --tx-tx 0.4 --im3 $guard --im3x3 $guard --iterations 20 --seed 2 \
+    --threads 2 --site "$tmp/wide.csv" >/dev/null || fail "bandwidth $guard: status $?"
+  "$bin" --bandwidth 0.2 --tx-tx 0.4 --im3 $guard --im3x3 $guard --check "$tmp/wide.csv" >/dev/null ||
+    fail "bandwidth $guard: the check of its own site fails"
+  hits=$("$scan" --orders 3 --jsonl "$tmp/wide.csv" | wc -l)
+  case $guard in
+    0.2) [ "$hits" -gt 0 ] || fail "guards 0.2: the scan finds no hit inside its window" ;;
+    *) [ "$hits" = 0 ] || fail "guards $guard: the scan finds $hits hits" ;;
+  esac
+done
 # Rounds instead of time repeat exactly (the report but for its time).
 "$bin" --range 476-482 --step 0.025 --tx-tx 0.4 --im3 0.01 --im3x3 0.01 --fixed "$tmp/fixed.csv" \
   --iterations 30 --seed 3 --threads 2 | sed 1d | cmp -s - <(sed 1d "$tmp/plan.txt") || fail "--iterations does not repeat"

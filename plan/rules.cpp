@@ -131,6 +131,17 @@ void Blocker::block_near(int h, Tick a, Tick b, Tick g) {
 }
 
 void Blocker::place(const Member& x) {
+    if (zoned_) place_in<true>(x);
+    else place_in<false>(x);
+    if (!p_.fixed_rx.empty()) block_receivers(x);
+    members_.push_back(x);
+}
+
+// The products of the new member with one or two members placed and a
+// candidate; with zones, those that cross between zones by the guards
+// between them.  Without, the same loops with no zone looked at.
+template <bool zoned>
+void Blocker::place_in(const Member& x) {
     const std::size_t groups = p_.groups.size();
     const int zx = zone(x.group);
     for (std::size_t hh = 0; hh < groups; ++hh) {
@@ -138,7 +149,7 @@ void Blocker::place(const Member& x) {
         const int zh = zone(h);
         // Never two on one frequency; tx-tx spacing the larger of the two,
         // within a zone.
-        const bool apart = zoned_ && p_.across({zx, zh});
+        const bool apart = zoned && p_.across({zx, zh});
         Tick t = apart ? 1 : std::max({tx_tx(x.group), tx_tx(h), Tick(1)});
         block(h, x.f - t + 1, x.f + t - 1);
         // Two-tone (k+1)·u − k·v landing on w, {u, v, w} = {x, c, m}.
@@ -147,7 +158,7 @@ void Blocker::place(const Member& x) {
             if (!types_.two_tone[k]) continue;
             const Tick gh[2] = {guard(k, h), guard(k, h, true)}, gx[2] = {guard(k, x.group), guard(k, x.group, true)};
             for (const auto& m : members_) {
-                const int a = zoned_ && p_.across({zx, zh, zone(m.group)});
+                const int a = zoned && p_.across({zx, zh, zone(m.group)});
                 const Tick gm = guard(k, m.group, a);
                 block_near(h, 1, -(p * x.f - q * m.f), gh[a]);  // c ≈ p·x − q·m
                 block_near(h, 1, -(p * m.f - q * x.f), gh[a]);  // c ≈ p·m − q·x
@@ -159,27 +170,22 @@ void Blocker::place(const Member& x) {
         }
         // Three-tone: u + v ≈ w + z among {x, c, m1, m2}; any of the four
         // can be the one a product lands on, so the largest guard counts.
-        for (int a = 0; a < 2; ++a) {
-            const Tick g33 = std::max(guard3x3(h, a), guard3x3(x.group, a));
-            for (std::size_t i = 0; any3x3_ && i < members_.size(); ++i) {
-                const auto& m1 = members_[i];
-                const Tick g1 = std::max(g33, guard3x3(m1.group, a));
-                for (std::size_t j = i + 1; j < members_.size(); ++j) {
-                    const auto& m2 = members_[j];
-                    // The guards in a zone, or those between zones.
-                    if ((zoned_ && p_.across({zx, zh, zone(m1.group), zone(m2.group)})) != (a == 1)) continue;
-                    const Tick g = std::max(g1, guard3x3(m2.group, a));
-                    if (g == 0) continue;
-                    block_near(h, 1, x.f - m1.f - m2.f, g);  // x + c ≈ m1 + m2
-                    block_near(h, 1, m2.f - x.f - m1.f, g);  // x + m1 ≈ c + m2
-                    block_near(h, 1, m1.f - x.f - m2.f, g);  // x + m2 ≈ c + m1
-                }
+        if (!any3x3_) continue;
+        const Tick g33[2] = {std::max(guard3x3(h), guard3x3(x.group)), std::max(guard3x3(h, true), guard3x3(x.group, true))};
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            const auto& m1 = members_[i];
+            const Tick g1[2] = {std::max(g33[0], guard3x3(m1.group)), std::max(g33[1], guard3x3(m1.group, true))};
+            for (std::size_t j = i + 1; j < members_.size(); ++j) {
+                const auto& m2 = members_[j];
+                const int a = zoned && p_.across({zx, zh, zone(m1.group), zone(m2.group)});
+                const Tick g = std::max(g1[a], guard3x3(m2.group, a));
+                if (g == 0) continue;
+                block_near(h, 1, x.f - m1.f - m2.f, g);  // x + c ≈ m1 + m2
+                block_near(h, 1, m2.f - x.f - m1.f, g);  // x + m1 ≈ c + m2
+                block_near(h, 1, m1.f - x.f - m2.f, g);  // x + m2 ≈ c + m1
             }
-            if (!zoned_) break;
         }
     }
-    if (!p_.fixed_rx.empty()) block_receivers(x);
-    members_.push_back(x);
 }
 
 // Products of the new member, a candidate and perhaps one member already

@@ -74,6 +74,8 @@ public:
 
 private:
     void place(const Member& x);
+    template <bool zoned>
+    void place_in(const Member& x);
     void block(int h, Tick lo, Tick hi);
     // |a·c + b| < g for candidates c of group h
     void block_near(int h, Tick a, Tick b, Tick g);

@@ -1,10 +1,11 @@
 // A reference for straymix-plan's rules, simple enough to be right by
 // reading: every pair and triple of makers against every member, straight
-// from the rules' definitions.
+// from the rules' definitions, zones and existing channels included.
 #pragma once
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "plan/check.h"
@@ -22,40 +23,79 @@ inline Tick guard(const Problem& p, int k, int group) {
     return k == 0 ? r.im3x3 : r.two_tone(k);
 }
 
-// Whether the set (with the problem's fixed stations) breaks any rule.
-inline bool breaks(const Problem& p, const std::vector<Chosen>& s) {
-    const int n = static_cast<int>(s.size());
+// The makers of a set: the chosen, the fixed transmitters, the existing
+// channels, each with its group (-1 fixed) and zone (-1: every zone's).
+struct Makers {
     std::vector<Tick> f;
     std::vector<double> u, bw;
-    for (const auto& c : s) {
-        f.push_back(c.f);
-        u.push_back(p.unit(c.f));
-        bw.push_back(p.groups[c.group].bandwidth);
+    std::vector<int> group, zone;
+    std::vector<bool> chosen;
+    void add(Tick freq, double exact, double width, int g, int z, bool c) {
+        f.push_back(freq);
+        u.push_back(exact);
+        bw.push_back(width);
+        group.push_back(g);
+        zone.push_back(z);
+        chosen.push_back(c);
     }
-    for (const auto& t : p.fixed_tx) {
-        f.push_back(t.freq);
-        u.push_back(t.exact);
-        bw.push_back(t.bandwidth);
-    }
-    const int all = static_cast<int>(f.size());
+};
+
+inline Makers makers_of(const Problem& p, const std::vector<Chosen>& s) {
+    Makers m;
+    for (const auto& c : s) m.add(c.f, p.unit(c.f), p.groups[c.group].bandwidth, c.group, p.groups[c.group].zone, true);
+    for (const auto& t : p.fixed_tx) m.add(t.freq, t.exact, t.bandwidth, -1, -1, false);
+    for (const auto& e : p.existing)
+        m.add(e.freq, e.exact, p.groups[e.group].bandwidth, e.group, p.groups[e.group].zone, false);
+    return m;
+}
+
+inline Tick zone_guard(const Problem& p, int k, int group, bool across) {
+    const plan::Rules& r = across ? p.groups[group].across : p.groups[group].rules;
+    return k == 0 ? r.im3x3 : r.two_tone(k);
+}
+
+// Whether the set (with the problem's fixed stations and existing
+// channels) breaks any rule: every rule between makers of which one at
+// least is chosen.
+inline bool breaks(const Problem& p, const std::vector<Chosen>& s) {
+    const Makers m = makers_of(p, s);
+    const int all = static_cast<int>(m.f.size());
+    auto across = [&](std::initializer_list<int> who) {
+        std::vector<int> zones;
+        for (int i : who) zones.push_back(i < 0 ? -1 : m.zone[i]);
+        for (int a : zones)
+            for (int b : zones)
+                if (a >= 0 && b >= 0 && a != b) return true;
+        return false;
+    };
+    auto any_chosen = [&](std::initializer_list<int> who) {
+        for (int i : who)
+            if (i >= 0 && m.chosen[i]) return true;
+        return false;
+    };
     // Receivers are judged on the third order whatever the guards, and on
     // the higher orders that some group checks.
     bool enabled[5] = {true, true, false, false, false};
     for (std::size_t g = 0; g < p.groups.size(); ++g)
         for (int k = 0; k <= 4; ++k) enabled[k] = enabled[k] || guard(p, k, static_cast<int>(g)) > 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < all; ++i) {
         for (int j = 0; j < all; ++j) {
-            if (j == i) continue;
-            Tick need = std::max<Tick>(1, p.groups[s[i].group].rules.tx_tx);
-            if (j < n) need = std::max(need, p.groups[s[j].group].rules.tx_tx);
-            if (std::llabs(f[i] - f[j]) < need) return true;
+            if (j == i || !any_chosen({i, j})) continue;
+            Tick need = 1;
+            if (!across({i, j}))
+                for (int x : {i, j})
+                    if (m.group[x] >= 0) need = std::max(need, p.groups[m.group[x]].rules.tx_tx);
+            if (std::llabs(m.f[i] - m.f[j]) < need) return true;
         }
+        if (!m.chosen[i]) continue;
         for (const auto& rx : p.fixed_rx)
-            if (plan::hits_receiver(rx, u[i], 1, bw[i])) return true;
+            if (plan::hits_receiver(rx, m.u[i], 1, m.bw[i])) return true;
     }
     auto lands = [&](int k, Tick v, int a, int b, int c) {
-        for (int w = 0; w < n; ++w)
-            if (w != a && w != b && w != c && std::llabs(v - f[w]) < guard(p, k, s[w].group)) return true;
+        for (int w = 0; w < all; ++w)
+            if (m.group[w] >= 0 && w != a && w != b && w != c && any_chosen({a, b, c, w}) &&
+                std::llabs(v - m.f[w]) < zone_guard(p, k, m.group[w], across({a, b, c, w})))
+                return true;
         return false;
     };
     auto in_rx = [&](int order, double v, double widest) {
@@ -67,17 +107,17 @@ inline bool breaks(const Problem& p, const std::vector<Chosen>& s) {
         for (int b = 0; b < all; ++b) {
             if (a == b) continue;
             for (int k = 1; k <= 4; ++k) {
-                if (lands(k, (k + 1) * f[a] - k * f[b], a, b, -1)) return true;
-                if (enabled[k] && (a < n || b < n) &&
-                    in_rx(2 * k + 1, plan::two_tone_value(k, u[a], u[b]), std::max(bw[a], bw[b])))
+                if (lands(k, (k + 1) * m.f[a] - k * m.f[b], a, b, -1)) return true;
+                if (enabled[k] && any_chosen({a, b}) &&
+                    in_rx(2 * k + 1, plan::two_tone_value(k, m.u[a], m.u[b]), std::max(m.bw[a], m.bw[b])))
                     return true;
             }
             if (b < a) continue;
             for (int c = 0; c < all; ++c) {
                 if (c == a || c == b) continue;
-                if (lands(0, f[a] + f[b] - f[c], a, b, c)) return true;
-                if (enabled[0] && (a < n || b < n || c < n) &&
-                    in_rx(3, plan::three_tone_value(u[a], u[b], u[c]), std::max({bw[a], bw[b], bw[c]})))
+                if (lands(0, m.f[a] + m.f[b] - m.f[c], a, b, c)) return true;
+                if (enabled[0] && any_chosen({a, b, c}) &&
+                    in_rx(3, plan::three_tone_value(m.u[a], m.u[b], m.u[c]), std::max({m.bw[a], m.bw[b], m.bw[c]})))
                     return true;
             }
         }
@@ -86,9 +126,7 @@ inline bool breaks(const Problem& p, const std::vector<Chosen>& s) {
 
 // The closest product of a checked order to member w, or -1.
 inline Tick closest(const Problem& p, const std::vector<Chosen>& s, int w) {
-    std::vector<Tick> f;
-    for (const auto& c : s) f.push_back(c.f);
-    for (const auto& t : p.fixed_tx) f.push_back(t.freq);
+    const std::vector<Tick> f = makers_of(p, s).f;
     const int all = static_cast<int>(f.size());
     Tick best = -1;
     auto see = [&](int k, Tick v) {

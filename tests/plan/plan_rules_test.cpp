@@ -1,6 +1,7 @@
 // straymix-plan's rules: the Blocker's free candidates and the final check,
 // both against the brute-force reference on many small random instances
-// (groups with different guards, fixed transmitters and receivers).
+// (groups with different guards, fixed transmitters and receivers, zones,
+// existing channels).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,24 @@ Problem random_problem(std::mt19937& rng, bool fixed) {
         gr.bandwidth = fixed ? static_cast<double>(rng() % 2) * 0.5 : 0;
         for (Tick f = lo; f <= hi; f += gr.step) gr.candidates.push_back(f);
         p.groups.push_back(gr);
+    }
+    // Two groups in two zones now and then, with guards of their own between
+    // the zones; otherwise the same guards in one zone.
+    const bool zoned = groups == 2 && rng() % 3 == 0;
+    if (zoned) p.zones = {"a", "b"};
+    for (auto& g : p.groups) {
+        g.zone = zoned ? static_cast<int>(rng() % 2) : 0;
+        g.across = g.rules;
+        if (zoned) {
+            g.across.tx_tx = 0;
+            for (Tick* t : {&g.across.im3, &g.across.im5, &g.across.im7, &g.across.im9, &g.across.im3x3}) *t /= 2;
+        }
+    }
+    // Channels on air now and then, on a candidate or off them.
+    for (int i = 0, n = rng() % 3 == 0 ? 1 + static_cast<int>(rng() % 2) : 0; i < n; ++i) {
+        const int g = static_cast<int>(rng() % p.groups.size());
+        const Tick f = 98 + static_cast<Tick>(rng() % 40);
+        p.existing.push_back({"E" + std::to_string(i), g, f, static_cast<double>(f)});
     }
     if (fixed) {
         for (int i = 0, n = static_cast<int>(rng() % 3); i < n; ++i) {

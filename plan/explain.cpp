@@ -66,6 +66,8 @@ std::string write_why(const Problem& p, const std::vector<Chosen>& set, const st
         return out + "  finer than the plan's tick (" + std::to_string(p.decimals) + " decimals): on no raster\n";
     for (std::size_t i = 0; i < set.size(); ++i)
         if (set[i].f == f) return out + "  it is in the plan: " + names[i] + "\n";
+    for (const ExistingChannel& e : p.existing)
+        if (e.freq == f) return out + "  it is on air: " + e.name + " of group " + p.groups[e.group].name + "\n";
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
         std::vector<std::string> reasons = place_reasons(p, static_cast<int>(g), f);
         if (reasons.empty() || reasons[0] != "outside the group's ranges") {

@@ -15,6 +15,7 @@
 #include "plan/output.h"
 #include "plan/picture.h"
 #include "plan/search.h"
+#include "plan/units.h"
 #include "rf/cli.h"
 #include "rf/interrupt.h"
 #include "rf/output_file.h"
@@ -135,9 +136,14 @@ int main(int argc, char** argv) {
         // or the report that fails leaves the old files as they were.
         try {
             if (site_out) site_out->write(plan::write_site(report));
-            if (svg_out)
-                plan::plan_picture(report, plan::tv_bands(opt.tv), setup.search.threads)
+            if (svg_out) {
+                // TV channels are numbered in MHz; the picture is in the run's unit.
+                std::vector<rf::svg::Band> tv = plan::tv_bands(opt.tv);
+                const double to_unit = 1e6 / plan::run_unit_hz(opt.unit);
+                for (auto& band : tv) band.low *= to_unit, band.high *= to_unit;
+                plan::plan_picture(report, tv, setup.search.threads)
                     .write([&](std::string_view piece) { svg_out->write(piece); });
+            }
         } catch (const rf::OutputError& e) {
             std::fprintf(stderr, "straymix-plan: %s\n", e.what());
             return 1;

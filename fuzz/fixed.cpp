@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plan::Options o;
     o.ranges = {size > 1 && data[1] & 1 ? "1000000-1000000.01" : "470-470.5"};
     o.step = steps[(size > 0 ? data[0] : 0) % 5];
-    o.tx_tx = "0.05";
+    o.tx_tx = "0.01";  // no wider than the narrow range: a guard wider is an error before the checks
     o.im3 = "0.01";
     o.fixed_file = "/proc/self/fd/" + std::to_string(fd);
     try {

@@ -30,7 +30,7 @@ std::string account(rf::InputText& in) {
             std::snprintf(buf, sizeof buf, " %.17g-%.17g/%d", s.lo.value, s.hi.value, s.hi.decimals);
             out += buf;
         }
-        for (const auto* n : {&g.step, &g.tx_tx, &g.im3, &g.im5, &g.im7, &g.im9, &g.im3x3, &g.bandwidth}) {
+        for (const auto* n : {&g.step, &g.tx_tx, &g.im3, &g.im5, &g.im7, &g.im9, &g.im3x3, &g.bandwidth, &g.edge_guard}) {
             if (*n) check(**n);
             std::snprintf(buf, sizeof buf, " %.17g", *n ? (*n)->value : -1.0);
             out += buf;

@@ -47,8 +47,9 @@ flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer-no-link,addr
 # The sources the targets link, each compiled once, several at a time.
 sources=(toolkit/console/keys.cpp toolkit/console/cp437.cpp toolkit/console/console.cpp toolkit/number.cpp
          toolkit/getkybrd.cpp rf/csv.cpp rf/format.cpp rf/site.cpp rf/isolation.cpp rf/cli.cpp plan/exclusions.cpp
-         plan/groups.cpp plan/trace.cpp plan/build.cpp plan/rules.cpp plan/check.cpp)
-targets=(decode_key get_kybrd site isolation groups trace exclusions fixed)
+         plan/groups.cpp plan/profiles.cpp plan/channels.cpp plan/checked.cpp plan/units.cpp plan/trace.cpp
+         plan/build.cpp plan/rules.cpp plan/check.cpp)
+targets=(decode_key get_kybrd site isolation groups profiles channels trace exclusions fixed)
 for t in "${targets[@]}"; do sources+=("fuzz/$t.cpp"); done
 obj() { local o=${1//\//_}; echo "$out/obj/${o%.cpp}.o"; }
 compiling=()
@@ -75,9 +76,12 @@ linked get_kybrd "$(obj toolkit/getkybrd.cpp)" "$(obj toolkit/console/console.cp
 linked site "${readers[@]}"
 linked isolation "$(obj rf/isolation.cpp)" "${readers[@]}"
 linked groups "$(obj plan/groups.cpp)" "${planner[@]}"
+linked profiles "$(obj plan/profiles.cpp)" "$(obj plan/groups.cpp)" "${planner[@]}"
+linked channels "$(obj plan/channels.cpp)" "$(obj plan/groups.cpp)" "${planner[@]}"
 linked trace "$(obj plan/trace.cpp)" "${readers[@]}"
 linked exclusions "${planner[@]}"
-linked fixed "$(obj plan/build.cpp)" "$(obj plan/groups.cpp)" "$(obj plan/trace.cpp)" "$(obj plan/rules.cpp)" \
+linked fixed "$(obj plan/build.cpp)" "$(obj plan/groups.cpp)" "$(obj plan/profiles.cpp)" "$(obj plan/channels.cpp)" \
+  "$(obj plan/checked.cpp)" "$(obj plan/units.cpp)" "$(obj plan/trace.cpp)" "$(obj plan/rules.cpp)" \
   "$(obj plan/check.cpp)" "$(obj rf/cli.cpp)" "${planner[@]}"
 
 # Seeds for the calculator: the sequences of today's terminals, and a few

@@ -16,11 +16,7 @@ namespace plan {
 
 namespace {
 
-std::string at(const Problem& p, Tick t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", p.decimals, p.unit(t));
-    return buf;
-}
+std::string at(const Problem& p, Tick t) { return tick_text(p, t); }
 
 struct Maker {
     Tick f = 0;
@@ -249,6 +245,12 @@ struct Checker {
 };
 
 }  // namespace
+
+std::string tick_text(const Problem& p, Tick t) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", p.decimals, p.unit(t));
+    return buf;
+}
 
 std::string product_formula(const Product& pr, const std::vector<std::string>& names, bool ascii) {
     const std::string minus = ascii ? " - " : " \u2212 ", times = ascii ? "*" : "\u00b7";

@@ -53,4 +53,8 @@ CheckResult check_plan(const Problem& p, const std::vector<Chosen>& set, const s
 // instead of · and −.
 std::string product_formula(const Product& pr, const std::vector<std::string>& names, bool ascii = false);
 
+// A frequency in ticks as the check's messages write it, with the
+// problem's decimals.
+std::string tick_text(const Problem& p, Tick t);
+
 }  // namespace plan

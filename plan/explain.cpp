@@ -12,11 +12,7 @@ namespace plan {
 
 namespace {
 
-std::string at(const Problem& p, Tick t) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", p.decimals, p.unit(t));
-    return buf;
-}
+std::string at(const Problem& p, Tick t) { return tick_text(p, t); }
 
 std::string plural(std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 

@@ -14,6 +14,7 @@
 #include "plan/rules.h"
 #include "plan/search.h"
 #include "plan_reference.h"
+#include "plan_files.h"
 #include "support/files.h"
 
 namespace {
@@ -21,22 +22,9 @@ namespace {
 using plan::Tick;
 using sx_test::temp_dir;
 
-plan::Setup build(const std::vector<std::string>& args) { return plan::build_problem(plan::parse_args(args)); }
-
-std::string write(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
-    auto path = dir / name;
-    std::ofstream(path) << text;
-    return path.string();
-}
-
-std::string error_of(const std::vector<std::string>& args) {
-    try {
-        build(args);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using plan_test::build;
+using plan_test::error_of;
+using plan_test::write;
 
 // Whether candidate f of group g is free in the Blocker.
 bool free_at(const plan::Blocker& b, int g, Tick f) {

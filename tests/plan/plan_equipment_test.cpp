@@ -11,6 +11,7 @@
 #include "plan/build.h"
 #include "plan/check.h"
 #include "plan/options.h"
+#include "plan_files.h"
 #include "support/files.h"
 
 namespace {
@@ -18,22 +19,9 @@ namespace {
 using plan::Tick;
 using sx_test::temp_dir;
 
-plan::Setup build(const std::vector<std::string>& args) { return plan::build_problem(plan::parse_args(args)); }
-
-std::string write(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
-    auto path = dir / name;
-    std::ofstream(path) << text;
-    return path.string();
-}
-
-std::string error_of(const std::vector<std::string>& args) {
-    try {
-        build(args);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using plan_test::build;
+using plan_test::error_of;
+using plan_test::write;
 
 const char* const profiles_text =
     "model,band,ranges,step (kHz),bandwidth (kHz),tx_tx,im3,im3x3,edge_guard,notes\n"

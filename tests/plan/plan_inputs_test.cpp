@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plan_files.h"
 #include "support/files.h"
 #include "plan/build.h"
 #include "plan/check.h"
@@ -20,7 +21,8 @@ namespace {
 using plan::Tick;
 using sx_test::temp_dir;
 
-plan::Setup build(const std::vector<std::string>& args) { return plan::build_problem(plan::parse_args(args)); }
+using plan_test::build;
+using plan_test::write;
 
 std::string usage_error(const std::vector<std::string>& args) {
     try {
@@ -29,12 +31,6 @@ std::string usage_error(const std::vector<std::string>& args) {
         return e.what();
     }
     return "(no error)";
-}
-
-std::string write(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
-    auto path = dir / name;
-    std::ofstream(path) << text;
-    return path.string();
 }
 
 TEST(PlanInputs, EachOptionErrorNamesTheOptionAndWhatIsWrong) {

@@ -11,6 +11,7 @@
 
 #include "plan/build.h"
 #include "plan/options.h"
+#include "plan_files.h"
 #include "support/files.h"
 
 namespace {
@@ -18,22 +19,9 @@ namespace {
 using plan::Tick;
 using sx_test::temp_dir;
 
-plan::Setup build(const std::vector<std::string>& args) { return plan::build_problem(plan::parse_args(args)); }
-
-std::string write(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
-    auto path = dir / name;
-    std::ofstream(path) << text;
-    return path.string();
-}
-
-std::string error_of(const std::vector<std::string>& args) {
-    try {
-        build(args);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using plan_test::build;
+using plan_test::error_of;
+using plan_test::write;
 
 // One plan written in kHz and in MHz, each input in either, is one problem:
 // the same ticks, candidates, exclusions, fixed stations and channels on air.

@@ -154,7 +154,7 @@ ExactPlan plan_exact(const Problem& p) {
     ExactPlan e;
     std::size_t total = 0;
     for (const auto& g : p.groups) total += g.candidates.size();
-    if (p.groups.size() == 1 && p.fixed_tx.empty() && p.fixed_rx.empty()) {
+    if (p.groups.size() == 1 && p.fixed_tx.empty() && p.fixed_rx.empty() && p.existing.empty()) {
         const Group& g = p.groups[0];
         const Rules& r = g.rules;
         bool exact_landings = r.im3 > 0 && r.im3 <= g.step && r.im3x3 > 0 && r.im3x3 <= g.step;

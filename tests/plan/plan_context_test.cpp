@@ -60,6 +60,17 @@ TEST(PlanContext, AnExistingChannelMakesProductsAndIsProtected) {
     const auto t = build({"--range", "470-472", "--step", "0.1", "--tx-tx", "0.3", "--existing", two});
     EXPECT_TRUE(plan::check_plan(t.problem, {{0, 4700}}).broken.empty());
     EXPECT_FALSE(plan::check_plan(t.problem, {{0, 4708}}).broken.empty());
+    // The ruler search knows nothing of a channel on air: a plan of ruler
+    // shape with one is proved by the branch and bound, around it.
+    const std::string mark = write(dir, "mark.csv", "name,freq\nE,12\n");
+    auto ruler = build({"--range", "0-25", "--step", "1", "--im3", "0.5", "--im3x3", "0.5", "--existing", mark,
+                        "--iterations", "5", "--threads", "1", "--prove"});
+    const plan::PlanResult r = plan::search(ruler.problem, ruler.search);
+    std::vector<plan::Chosen> set;
+    for (std::size_t i = 0; i < r.chosen.size(); ++i) set.push_back({r.group_of[i], r.freq[i]});
+    EXPECT_TRUE(r.optimal);
+    EXPECT_EQ(r.method.find("ruler"), std::string::npos) << r.method;
+    EXPECT_TRUE(plan::check_plan(ruler.problem, set).broken.empty());
 }
 
 // Between zones a product is judged by its guard shrunk by the isolation

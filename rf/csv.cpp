@@ -299,15 +299,15 @@ std::size_t edits(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string_view resembled_key(std::string_view key, std::span<const HeaderColumn> columns) {
+std::string_view resembled_key(std::string_view key, std::span<const HeaderColumn> columns, std::size_t most) {
     const std::string given = bare(key);
     if (given.empty() || given.size() > 64) return {};
     std::string_view best;
     std::size_t least = 0;
     for (const HeaderColumn& c : columns) {
         const std::string known = bare(c.key);
-        // Short keys allow one slip, longer ones two.
-        const std::size_t allowed = known.size() <= 4 ? 1 : 2;
+        // Short keys allow one slip, longer ones `most`.
+        const std::size_t allowed = known.size() <= 4 ? 1 : most;
         const std::size_t e = edits(given, known);
         if (e <= allowed && (best.empty() || e < least)) {
             best = c.key;
@@ -361,7 +361,8 @@ Header read_header(CsvReader& in, std::span<const HeaderColumn> columns, std::st
         }
         if (known == columns.end()) {
             if (others == OtherColumns::notes || key == "notes") continue;
-            if (const std::string_view like = resembled_key(key, columns); !like.empty())
+            const std::size_t most = others == OtherColumns::refused ? 2 : 1;
+            if (const std::string_view like = resembled_key(key, columns, most); !like.empty())
                 throw InputError(in.file(), r.line(), "unknown column " + quoted(r[i]) + " (" + std::string(like) + "?)");
             if (others == OtherColumns::refused_if_close) continue;
             std::string list;

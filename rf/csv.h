@@ -202,13 +202,15 @@ std::string lowercase(std::string_view s);
 
 // What a header's columns that the reader does not know are: the user's
 // notes; an error, naming the known column it resembles, if any (a column
-// named `notes` is the user's); or an error only when it resembles one, the
-// others notes (for a file that other programs read too).
+// named `notes` is the user's); or an error only when it is a slip of one
+// letter from one, the others notes (for a file that other programs read
+// too, whose notes may be any words).
 enum class OtherColumns : std::uint8_t { notes, refused, refused_if_close };
 
-// The known key that `key` most resembles, a slip of a letter or two, a
-// separator or a case away ("bandwith", "txtx", "im_3"); empty for none.
-std::string_view resembled_key(std::string_view key, std::span<const HeaderColumn> columns);
+// The known key that `key` most resembles, a slip of a letter (or, with
+// `most` 2, of two in a key of five letters or more), a separator or a case
+// away ("bandwith", "txtx", "im_3"); empty for none.
+std::string_view resembled_key(std::string_view key, std::span<const HeaderColumn> columns, std::size_t most = 2);
 
 // "kHz" for "freq (kHz)" or "freq [KHZ]", with `key` left as "freq"; "" and
 // `key` as it was when it names no unit in brackets at its end.  A bracket

@@ -369,13 +369,22 @@ TEST(PlanInputs, EveryHeaderRefusesAColumnItDoesNotKnow) {
         {"--groups", "name,ranges,im_3\nch,470-476,0.1\n", ":1: unknown column 'im_3' (im3?)"},
         {"--groups", "name,ranges,bandwith\nch,470-476,0.2\n", ":1: unknown column 'bandwith' (bandwidth?)"},
         {"--groups", "name,ranges,Tx-Tx,notes\nch,470-476,0.4,spare rack\n", ""},
+        {"--existing", "name,freq,grop\nLead,471,ch\n", ":1: unknown column 'grop' (group?)"},
+        {"--names", "group,nam\nch,Vocal\n", ":1: unknown column 'nam' (name?)"},
+        {"--profiles", "model,ranges,edge_gaurd\nx,470-476,0.1\n", ":1: unknown column 'edge_gaurd' (edge_guard?)"},
+        // A site file is the scan's too: its notes stay notes, its typos are errors.
+        {"--fixed", "name,freq,role,bandwith\nTV,480,tx,6\n", ":1: unknown column 'bandwith' (bandwidth?)"},
+        {"--fixed", "name,freq,role,owner\nTV,480,tx,the broadcaster\n", ""},
     };
+    const std::string groups = write(dir, "groups.csv", "name,ranges\nch,470-476\n");
     int n = 0;
     for (const auto& c : cases) {
         const std::string file = write(dir, "h" + std::to_string(n++) + ".csv", c.text);
+        std::vector<std::string> args = {c.option, file};
+        if (std::string(c.option) != "--groups") args.insert(args.end(), {"--groups", groups});
         std::string got;
         try {
-            build({c.option, file});
+            build(args);
         } catch (const rf::InputError& e) {
             got = e.what();
         }

@@ -206,6 +206,8 @@ TEST(CsvReader, HeaderColumnsUnknownAndTheirUnits) {
         {"name,freq,TX-TX\n", O::refused_if_close, "h.csv:1: unknown column 'TX-TX' (tx_tx?)"},
         {"name,frq,site\n", O::refused_if_close, "h.csv:1: unknown column 'frq' (freq?)"},
         {"name,freq,site\n", O::refused_if_close, "0;1;-1;-1;"},
+        {"name,freq,bandwiths,owner\n", O::refused_if_close, "0;1;-1;-1;"},  // two slips: notes there
+        {"name,freq,tx_tix\n", O::refused, "h.csv:1: unknown column 'tx_tix' (tx_tx?)"},
         {"name,freq,site\n", O::refused,
          "h.csv:1: unknown column 'site' (the columns are name, freq, tx_tx, bandwidth; notes for your own)"},
         {"name,freq,notes,notes\n", O::refused, "0;1;-1;-1;"},

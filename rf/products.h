@@ -38,6 +38,19 @@ inline bool in_window(double product, double rx_freq, double slack) {
     return std::abs(std::abs(product) - rx_freq) <= slack;
 }
 
+// The signed sum of a product's terms, k[i]·f(i) for i = 0, 1 (and 2 when
+// `terms` is 3), added in that order: where two places must agree on a
+// product to the last bit (the search tests a product and the report
+// prints it, the count tests it as the search does), both sum it here,
+// from the same terms in the same order, in code built without fused
+// multiply-adds (-ffp-contract=off).  freq_of(i) is f(i).
+template <class Coefficient, class FreqOf>
+inline double product_sum(int terms, const Coefficient* k, const FreqOf& freq_of) {
+    double p = double(k[0]) * freq_of(0) + double(k[1]) * freq_of(1);
+    if (terms == 3) p = p + double(k[2]) * freq_of(2);
+    return p;
+}
+
 // A product at frequency 0 is a DC term, not a signal, and never a hit:
 // also when it is 0 only within the 1e-9 slack of the receiver window
 // that it falls in, the rounding of decimal input.  The slack depends on

@@ -167,11 +167,9 @@ struct Counter {
         for (int i = 0; i < n; ++i) term[i] = tx[i] << 8 | static_cast<std::uint32_t>(k[i] + 128);
         std::sort(term, term + n);
         const int sign = int(term[0] & 0xff) - 128 < 0 ? -1 : 1;
-        double p = 0;
-        for (int i = 0; i < n; ++i) {
-            const double t = double(sign * (int(term[i] & 0xff) - 128)) * f[term[i] >> 8];
-            p = i == 0 ? t : p + t;
-        }
+        int co[3];
+        for (int i = 0; i < n; ++i) co[i] = sign * (int(term[i] & 0xff) - 128);
+        const double p = rf::product_sum(n, co, [&](int i) { return f[term[i] >> 8]; });
         return rf::in_window(p, rf[r], rf::window_slack(rf[r], rbw[r], w, order)) &&
                !is_dc(p, rf[r], rbw[r], w, order);
     }

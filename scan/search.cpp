@@ -690,8 +690,7 @@ inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bo
     const std::uint32_t tx[3] = {t0 >> 8, t1 >> 8, terms == 3 ? t2 >> 8 : 0};
     int k[3] = {int(t0 & 0xff) - 128, int(t1 & 0xff) - 128, terms == 3 ? int(t2 & 0xff) - 128 : 0};
     if (k[0] < 0) k[0] = -k[0], k[1] = -k[1], k[2] = -k[2];
-    double p = double(k[0]) * t.site_f[tx[0]] + double(k[1]) * t.site_f[tx[1]];
-    if (terms == 3) p = p + double(k[2]) * t.site_f[tx[2]];
+    const double p = rf::product_sum(terms, k, [&](int i) { return t.site_f[tx[i]]; });
     const double rf = t.rf[r];
     const double bw = std::max({t.bw[l], t.bw[low], m.b != 0 ? t.bw[mid] : 0.0});
     if (!in_window(p, rf, window_slack(rf, t.rbw[r], bw, m.order))) return;

@@ -47,9 +47,7 @@ struct Hit {
 // The signed sum of a hit's terms, added in the order in which it keeps
 // them: the search tests, and the report prints, this very value.
 inline double product_of(const Site& site, const Hit& h) {
-    double p = double(h.k[0]) * site.tx[h.tx[0]].freq + double(h.k[1]) * site.tx[h.tx[1]].freq;
-    if (h.terms == 3) p = p + double(h.k[2]) * site.tx[h.tx[2]].freq;
-    return p;
+    return rf::product_sum(h.terms, h.k, [&](int i) { return site.tx[h.tx[i]].freq; });
 }
 
 // Where each receiver comes in the report: by frequency, then name, then

@@ -49,8 +49,8 @@ std::string cut_text(std::string_view s, std::size_t most, std::string_view mark
     return std::string(s.substr(0, end)).append(mark);
 }
 
-std::string shown_value(std::string_view text) {
-    constexpr std::size_t most = 60;
+std::string shown_text(std::string_view text, std::size_t most, std::string_view mark) {
+    const std::size_t room = most - std::min(most, display_width(mark));
     std::string out;
     std::size_t chars = 0, fits = 0;  // `fits`: the bytes of out that leave room for the mark
     for (unsigned char c : text) {
@@ -66,11 +66,15 @@ std::string shown_value(std::string_view text) {
             out += static_cast<char>(c);
             ++chars;
         }
-        if (chars > most) return out.substr(0, fits) + "\xE2\x80\xA6";
-        if (chars < most) fits = out.size();
+        if (chars > most) return out.substr(0, fits).append(mark);
+        if (chars <= room) fits = out.size();
     }
     return out;
 }
+
+std::string escaped(std::string_view text) { return shown_text(text, std::string_view::npos, {}); }
+
+std::string shown_value(std::string_view text) { return shown_text(text, 60, "\xE2\x80\xA6"); }
 
 std::string quoted(std::string_view text) { return "'" + shown_value(text) + "'"; }
 

@@ -15,8 +15,9 @@ constexpr int max_decimals = 12;
 // The longest text write_fixed writes.
 constexpr std::size_t number_room = 340;
 
-// v rounded to `decimals` decimals, without a point when there are none;
-// never "-0".  Writes at most number_room characters and returns their end.
+// v rounded to `decimals` decimals (kept within 0 to max_decimals), without
+// a point when there are none; never "-0".  Writes at most number_room
+// characters and returns their end.
 char* write_fixed(char* out, double v, int decimals);
 // The same as a string.
 std::string fixed_text(double v, int decimals);
@@ -57,8 +58,14 @@ std::size_t display_width(std::string_view s);
 // characters and `mark` in `most` characters.
 std::string cut_text(std::string_view s, std::size_t most, std::string_view mark = "\xE2\x80\xA6");
 
-// A value as a message shows it: control characters escaped (\n, \t,
-// \0, \x1b), cut with "…" past 60 characters.
+// Text with its control characters escaped (\n, \t, \0, \x1b), cut to
+// `most` characters with `mark` at the end when it is longer (an escape is
+// never cut in two).  A table writes names so: a raw line break or escape
+// would break its columns.
+std::string shown_text(std::string_view text, std::size_t most, std::string_view mark);
+// The same, never cut.
+std::string escaped(std::string_view text);
+// A value as a message shows it: escaped, cut with "…" past 60 characters.
 std::string shown_value(std::string_view text);
 // The same in single quotes, as the readers' messages show a field.
 std::string quoted(std::string_view text);

@@ -117,4 +117,18 @@ TEST(Cli, ValuesShownInMessages) {
     EXPECT_EQ(rf::quoted("a\tb"), "'a\\tb'");
 }
 
+// The same escaping in a table's column of 40 characters, whose mark may
+// be "..." (a locale without UTF-8), and whole where nothing is cut.
+TEST(Cli, TextShownInAColumn) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"line\nbreak\x1b", "line\\nbreak\\x1b"},
+        {std::string(40, 'a'), std::string(40, 'a')},
+        {std::string(41, 'a'), std::string(37, 'a') + "..."},
+        {std::string(36, 'a') + "\x1b" + "b", std::string(36, 'a') + "..."},
+        {std::string(33, 'a') + "\r" + "bcdefg", std::string(33, 'a') + "\\r" + "bc..."},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(rf::shown_text(text, 40, "..."), shown) << text;
+    EXPECT_EQ(rf::escaped(std::string(70, 'a') + "\n"), std::string(70, 'a') + "\\n");
+}
+
 }  // namespace

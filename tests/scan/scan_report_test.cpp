@@ -51,6 +51,9 @@ TEST(ScanReport, FixedPointNumbers) {
         {1e20, 2, "100000000000000000000.00"},
     };
     for (const Case& c : cases) EXPECT_EQ(fixed(c.v, c.decimals), c.text) << c.v << " with " << c.decimals;
+    // The summaries' numbers: the decimals kept within what write_fixed takes.
+    EXPECT_EQ(rf::fixed_text(1.25, 20), "1.250000000000");
+    EXPECT_EQ(rf::fixed_text(2.5, -1), "3");
 }
 
 // A number of n units of 10^-d prints as those digits with the point d from the right.

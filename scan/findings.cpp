@@ -161,21 +161,6 @@ std::string kind_counts_json(const FindingCounts& c, std::uint64_t im, std::uint
            ",\"findings\":" + std::to_string(c.self_left_out) + "}";
 }
 
-LeftOut self_hits(const Site& site, Orders orders, Pool& pool, std::uint64_t kept_at_most) {
-    return own_station_hits(site, orders, pool, kept_at_most);
-}
-
-void leave_out(Summary& exact, const Summary& self) {
-    if (self.hits == 0) return;
-    exact.hits -= self.hits;
-    for (int p = 0; p < 10; ++p) exact.by_order[p] -= self.by_order[p];
-    for (std::size_t r = 0; r < exact.by_rx.size() && r < self.by_rx.size(); ++r) {
-        exact.by_rx[r] -= self.by_rx[r];
-        for (int p = 0; p < 10; ++p) exact.rx_by_order[r][p] -= self.rx_by_order[r][p];
-    }
-    for (std::size_t t = 0; t < exact.by_tx.size() && t < self.by_tx.size(); ++t) exact.by_tx[t] -= self.by_tx[t];
-}
-
 }  // namespace scan
 
 namespace scan {

@@ -45,16 +45,6 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
 std::string kind_counts_text(const FindingCounts& c, std::uint64_t im, std::uint64_t self_hits, Orders orders);
 std::string kind_counts_json(const FindingCounts& c, std::uint64_t im, std::uint64_t self_hits, Orders orders);
 
-// The intermodulation hits that land on a station they are made from, as
-// figures to take from the exact count and takers for its fix list
-// (own_station_hits: only the receivers that are also transmitters, and
-// there only the products of their own transmitter; at most kept_at_most
-// takers are kept).
-LeftOut self_hits(const Site& site, Orders orders, Pool& pool, std::uint64_t kept_at_most = left_out_kept_at_most);
-// The exact count less those figures (its fix list is made without them
-// when count_summary is given them).
-void leave_out(Summary& exact, const Summary& self);
-
 }  // namespace scan
 
 namespace scan {

@@ -4,6 +4,7 @@
 
 #include "rf/format.h"
 #include "scan/count.h"
+#include "scan/fix_list.h"
 #include "scan/findings.h"
 #include "scan/hit_levels.h"
 #include "scan/lines.h"
@@ -463,8 +464,6 @@ struct AboveSample {
     static bool keeps(const std::array<std::uint16_t, 3>& tx, unsigned shift) { return level(tx) >= shift; }
 };
 
-constexpr std::uint16_t no_tx = 0xFFFF;  // a two-tone hit's third term; in the fix list, a hit taken away
-static_assert(rf::max_stations <= no_tx, "no transmitter's index is no_tx");
 
 // What one thread tallies of the hits of a levelled report that pass: on
 // cache lines of its own, since it counts every hit.
@@ -723,72 +722,6 @@ std::string aligned(const std::vector<std::vector<std::string>>& rows) {
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
-    }
-    return out;
-}
-
-// The fix list of a levelled report: transmitters chosen greedily by the
-// hits above threshold that retuning each (with those above it) removes.
-struct HarmFix {
-    std::uint32_t tx;
-    std::uint64_t removed, remaining;
-};
-// The hits above threshold that the fix list is made of: the threads'
-// lists of their transmitters, and the weight of each (whole counts when
-// every hit is kept).
-struct AboveLists {
-    std::vector<std::vector<std::array<std::uint16_t, 3>>*> lists;
-    float weight = 1;
-    std::uint64_t total = 0;  // every hit above threshold, kept or not
-};
-
-// The greedy fix list: the transmitter in the most hits goes, and the
-// others lose the hits they had with it.  Each step is one pass over the
-// lists on the pool, the hits of the chosen one marked taken away, and
-// each thread's losses added up after it; ties go to the lowest index.
-std::vector<HarmFix> harm_fix(const AboveLists& above, std::size_t transmitters, std::size_t lines, Pool& pool) {
-    struct Piece {
-        std::array<std::uint16_t, 3>* b;
-        std::array<std::uint16_t, 3>* e;
-    };
-    std::vector<Piece> pieces;
-    constexpr std::size_t piece_size = 1 << 16;
-    for (auto* list : above.lists)
-        for (std::size_t b = 0; b < list->size(); b += piece_size)
-            pieces.push_back({list->data() + b, list->data() + std::min(list->size(), b + piece_size)});
-    std::vector<std::vector<std::int64_t>> change(pool.size(), std::vector<std::int64_t>(transmitters, 0));
-    std::vector<std::int64_t> in(transmitters, 0);  // each one's kept hits not yet taken away
-    // Each piece's hits: counted at first (best none), then those of best
-    // taken away, their other transmitters' counts lowered.
-    auto pass = [&](std::uint32_t best) {
-        pool.run(pieces.size(), [&](std::size_t p) {
-            std::int64_t* d = pool.mine(change).data();
-            for (auto* h = pieces[p].b; h != pieces[p].e; ++h) {
-                auto& tx = *h;
-                if (tx[0] == no_tx) continue;
-                if (best == no_tx) {
-                    for (std::uint16_t x : tx)
-                        if (x != no_tx) ++d[x];
-                } else if (tx[0] == best || tx[1] == best || tx[2] == best) {
-                    for (std::uint16_t x : tx)
-                        if (x != no_tx) --d[x];
-                    tx[0] = no_tx;
-                }
-            }
-        });
-        for (auto& d : change)
-            for (std::size_t t = 0; t < transmitters; ++t) in[t] += std::exchange(d[t], 0);
-    };
-    pass(no_tx);
-    std::vector<HarmFix> out;
-    std::uint64_t remaining = above.total;
-    while (out.size() < lines) {
-        const auto best = static_cast<std::uint32_t>(std::max_element(in.begin(), in.end()) - in.begin());
-        if (in[best] == 0) break;
-        const std::uint64_t removed = std::min<std::uint64_t>(std::llround(double(in[best]) * above.weight), remaining);
-        remaining -= removed;
-        out.push_back({best, removed, remaining});
-        if (out.size() < lines) pass(best);
     }
     return out;
 }
@@ -1080,7 +1013,7 @@ void Report::finish_levelled() {
     const rf::Levels& levels = *s.levelled.levels;
     const int decimals = std::max(site.tx_decimals, site.rx_decimals);
     const auto ranked = all.hits_rx.empty() ? std::vector<std::uint32_t>{} : by_harm(site, all);
-    const auto fix = harm_fix(above, site.tx.size(), 10, s.pool);
+    const auto fix = sampled_fix_list(above, site.tx.size(), 10, s.pool);
     const auto d = s.levelled.defaulted.value_or(levels.defaulted());
     const std::string warning = rf::levels_warning(levels.figures());
     std::string notes = listing_notes(s.listing, decimals);
@@ -1128,7 +1061,7 @@ void Report::finish_levelled() {
             if (!fix.empty()) {
                 out += "fix list (hits above threshold that retuning each, with those above it, removes):\n";
                 rows.clear();
-                for (const HarmFix& f : fix)
+                for (const FixLine& f : fix)
                     rows.push_back({site.tx[f.tx].name, fixed_text(site.tx[f.tx].freq, decimals),
                                     std::to_string(f.removed) + " fewer",
                                     std::to_string(f.remaining) + " left" + (exact ? "" : " (estimate)")});
@@ -1167,7 +1100,7 @@ void Report::finish_levelled() {
         }
         j += "],\"fix\":[";
         sep = "";
-        for (const HarmFix& f : fix) {
+        for (const FixLine& f : fix) {
             j += sep + std::string("{\"tx\":") + json_string(site.tx[f.tx].name) +
                  ",\"tx_freq\":" + fixed_text(site.tx[f.tx].freq, decimals) + ",\"removed\":" +
                  std::to_string(f.removed) + ",\"remaining\":" + std::to_string(f.remaining) +

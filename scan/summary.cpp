@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "rf/format.h"
-#include "scan/count.h"
+#include "scan/ranking.h"
+#include "scan/summary.h"
 
 namespace scan {
 

@@ -11,6 +11,7 @@
 #include "rf/format.h"
 #include "scan/self_hits.h"
 #include "scan/summary.h"
+#include "scan/summary_parts.h"
 
 namespace scan {
 
@@ -132,6 +133,30 @@ void count_fix_list(Summary& s, std::vector<std::int64_t> part, std::size_t line
     LeftOutShares own(left_out, part);
     CountShares data{std::move(part), std::move(own), take_away};
     s.fix = greedy_fix_list(data, transmitters, s.hits - (left_out ? left_out->figures.hits : 0), lines);
+}
+
+std::string fix_list_text(const rf::Site& site, const std::vector<FixLine>& fix, int decimals,
+                          const std::string& heading) {
+    if (fix.empty()) return {};
+    std::vector<std::vector<std::string>> rows;
+    for (const FixLine& f : fix) {
+        const auto& t = site.tx[f.tx];
+        rows.push_back({t.name, fixed_text(t.freq, decimals), std::to_string(f.removed) + " fewer",
+                        std::to_string(f.remaining) + " left" + (f.exact ? "" : " (estimate)")});
+    }
+    return heading + "\n" + aligned(rows);
+}
+
+std::string fix_list_json(const rf::Site& site, const std::vector<FixLine>& fix, int decimals) {
+    std::string out = "[";
+    const char* sep = "";
+    for (const FixLine& f : fix) {
+        out += sep + std::string("{\"tx\":") + rf::json_string(site.tx[f.tx].name) +
+               ",\"tx_freq\":" + fixed_text(site.tx[f.tx].freq, decimals) + ",\"removed\":" + std::to_string(f.removed) +
+               ",\"remaining\":" + std::to_string(f.remaining) + ",\"exact\":" + (f.exact ? "true" : "false") + "}";
+        sep = ",";
+    }
+    return out + "]";
 }
 
 }  // namespace scan

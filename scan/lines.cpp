@@ -540,15 +540,8 @@ std::string json_cut_short(bool after_lines) {
     return after_lines ? "\n],\n\"complete\": false}\n" : "{\"complete\": false}\n";
 }
 
-std::string json_counts(std::size_t total, const std::size_t* per_order, Orders orders) {
-    std::string out = "{\"hits\": " + std::to_string(total) + ", \"by_order\": {";
-    const char* sep = "";
-    for (int p = 2; p <= 9; ++p) {
-        if (!orders.has(p)) continue;
-        out += sep + ("\"" + std::to_string(p) + "\": ") + std::to_string(per_order[p]);
-        sep = ", ";
-    }
-    return out + "}}";
+std::string json_counts(std::uint64_t total, const OrderCounts& per_order, Orders orders) {
+    return "{\"hits\": " + std::to_string(total) + ", \"by_order\": " + by_order_json(per_order, orders, true) + "}";
 }
 
 std::string no_hits_line(Orders orders) {

@@ -15,6 +15,7 @@
 #include "rf/products.h"
 #include "scan/report.h"
 #include "scan/search.h"
+#include "scan/summary_parts.h"
 
 namespace scan {
 
@@ -172,7 +173,7 @@ std::string json_cut_short(bool after_lines);
 
 // The least of a summary in JSON: `{"hits": N, "by_order": {"2": n, ...}}`
 // with each wanted order.  per_order[p] counts the hits of order p.
-std::string json_counts(std::size_t total, const std::size_t* per_order, Orders orders);
+std::string json_counts(std::uint64_t total, const OrderCounts& per_order, Orders orders);
 
 // The text report's last line when nothing hits, with the orders searched.
 std::string no_hits_line(Orders orders);

@@ -122,12 +122,6 @@ public:
     void prepare_levelled(Grouped& batch, Pool& pool);
 
 private:
-    void add_levelled(Grouped& batch);
-    void level_batch(Grouped& batch, Pool& pool, std::vector<struct LevelTally>& tallies,
-                     std::vector<rf::Levels::AtReceiver>& scratch, BigVector<struct LevelledRow>& rows,
-                     std::vector<struct LevelJob>& jobs);
-    void flush_levelled(bool last);
-    void finish_levelled();
     struct State;
     std::unique_ptr<State> s_;
 };

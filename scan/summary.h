@@ -12,6 +12,7 @@
 #include "rf/products.h"
 #include "rf/site.h"
 #include "scan/fix_list.h"
+#include "scan/summary_parts.h"
 
 namespace scan {
 
@@ -33,5 +34,17 @@ std::string summary_text(const rf::Site& site, const Summary& s, rf::Orders orde
 // The summary as one JSON object: {"hits": total, "by_order": {"2": n, ...},
 // "receivers": [...], "fix": [...]}, all receivers with hits, in ASCII.
 std::string summary_json(const rf::Site& site, const Summary& s, rf::Orders orders, int decimals);
+
+// The listing's own summary, when no exact count is given: the hits listed
+// by order, and the transmitters by the hits they take part in.  It
+// starts with a blank line.
+std::string listing_summary_text(const rf::Site& site, const OrderCounts& per_order,
+                                 const std::vector<std::uint64_t>& per_tx, std::uint64_t total, rf::Orders orders);
+
+// What a listing left out, said after its summary (a line each, none when
+// it left nothing out): an engineer must never take a cut list for the
+// whole.  decimals: the least the --max-offset figure is written with.
+struct Listing;
+std::string listing_notes(const Listing& listing, int decimals);
 
 }  // namespace scan

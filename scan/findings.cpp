@@ -8,12 +8,11 @@
 
 #include "rf/format.h"
 #include "scan/lines.h"
+#include "scan/summary_parts.h"
 
 namespace scan {
 
 namespace {
-
-using rf::fixed_text;
 
 // The station in the receiver column: the receiver, or for a pair of
 // transmitters closer than the spacing, the lower one.
@@ -68,8 +67,8 @@ std::string findings_table(const Site& site, const std::vector<Finding>& finding
     rows.push_back({"receiver", "kind", "source", "order", "freq", "offset", "stage"});
     for (const Finding& f : findings)
         rows.push_back({victim_of(site, f).name, kind_name(f.kind), finding_source(site, f, !utf8),
-                        f.order ? std::to_string(f.order) : "", fixed_text(f.freq, decimals),
-                        fixed_text(f.offset, decimals), f.stage ? std::to_string(f.stage) : ""});
+                        f.order ? std::to_string(f.order) : "", fixed_text(f.freq, decimals), fixed_text(f.offset, decimals),
+                        f.stage ? std::to_string(f.stage) : ""});
     std::array<std::size_t, 7> w{};
     for (const auto& row : rows)
         for (int k = 0; k < 7; ++k) w[k] = std::max(w[k], rf::display_width(row[k]));
@@ -106,8 +105,7 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
     out += "{\"rx\":" + rf::json_string(victim.name) + ",\"rx_freq\":" + fixed_text(victim.freq, decimals) +
            ",\"product\":" + rf::json_string(source);
     if (f.order) out += ",\"order\":" + std::to_string(f.order);
-    out += ",\"freq\":" + fixed_text(f.freq, decimals) + ",\"offset\":" + fixed_text(f.offset, decimals) +
-           ",\"terms\":[";
+    out += ",\"freq\":" + fixed_text(f.freq, decimals) + ",\"offset\":" + fixed_text(f.offset, decimals) + ",\"terms\":[";
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const Station& t = site.tx[terms[i].first];
         out += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(t.name) + ",\"freq\":" +
@@ -138,10 +136,7 @@ std::string kind_counts_text(const FindingCounts& c, std::uint64_t im, std::uint
     for (Kind k : other_kinds) {
         out += std::string(", ") + kind_name(k) + " " + std::to_string(c.by_kind[static_cast<int>(k)]);
         if (k != Kind::harmonic || c.by_kind[static_cast<int>(k)] == 0) continue;
-        out += " (";
-        for (int p = 2; p <= highest(orders); ++p)
-            out += (p > 2 ? ", " : "") + std::to_string(p) + ": " + std::to_string(c.harmonic_by_order[p]);
-        out += ")";
+        out += " (" + by_order_text(c.harmonic_by_order, orders_up_to(highest(orders))) + ")";
     }
     out += "\n";
     if (self_hits + c.self_left_out > 0)
@@ -154,10 +149,8 @@ std::string kind_counts_json(const FindingCounts& c, std::uint64_t im, std::uint
     std::string out = ",\"by_kind\":{\"im\":" + std::to_string(im);
     for (Kind k : other_kinds)
         out += std::string(",\"") + kind_name(k) + "\":" + std::to_string(c.by_kind[static_cast<int>(k)]);
-    out += "},\"harmonics_by_order\":{";
-    for (int p = 2; p <= highest(orders); ++p)
-        out += (p > 2 ? ",\"" : "\"") + std::to_string(p) + "\":" + std::to_string(c.harmonic_by_order[p]);
-    return out + "},\"self_left_out\":{\"hits\":" + std::to_string(self_hits) +
+    out += "},\"harmonics_by_order\":" + by_order_json(c.harmonic_by_order, orders_up_to(highest(orders)));
+    return out + ",\"self_left_out\":{\"hits\":" + std::to_string(self_hits) +
            ",\"findings\":" + std::to_string(c.self_left_out) + "}";
 }
 
@@ -176,6 +169,84 @@ void by_window_chunks(const std::vector<ResponseWindow>& windows, const F& f) {
     }
 }
 
+// The windows of a chunk as receivers, and the site they are of.
+struct ResponseSite {
+    const Site& real;
+    Site site;
+    std::span<const ResponseWindow> windows;
+};
+
+// The widths of the response products' table, known before the first line
+// as for the hits: as wide as any product of the chunk can need.
+struct ResponseColumns {
+    std::size_t rx = 8, formula = 7, freq = 4, offset = 6;
+};
+
+ResponseColumns response_columns(const ResponseSite& rs, const LineWriter& lines, const Scope& scope, int decimals) {
+    TableWidths fit;
+    lines.fit_site(fit, scope.orders, scope.max_offset);
+    ResponseColumns c;
+    c.formula = fit.formula;
+    double bw_max = 0;
+    for (const auto& t : rs.real.tx) bw_max = std::max(bw_max, t.bandwidth);
+    int top = 2;
+    for (int p = 2; p <= 9; ++p)
+        if (scope.orders.has(p)) top = p;
+    for (std::size_t w = 0; w < rs.windows.size(); ++w) {
+        const Station& r = rs.real.rx[rs.windows[w].rx];
+        c.rx = std::max(c.rx, rf::display_width(r.name));
+        const Station& as_rx = rs.site.rx[w];
+        const double reach = std::min(scope.max_offset, window_slack(as_rx.freq, as_rx.bandwidth, bw_max, top));
+        c.freq = std::max(c.freq, fixed_text(as_rx.freq + reach, decimals).size());
+        c.offset = std::max(c.offset, fixed_text(-reach, decimals).size());
+    }
+    return c;
+}
+
+std::string response_head(const ResponseColumns& c) {
+    return "\n" + pad_right("receiver", c.rx) + "  kind     " + pad_right("product", c.formula) + "  order  " +
+           pad_left("freq", c.freq) + "  " + pad_left("offset", c.offset) + "  stage\n";
+}
+
+// A response product's line in the output's format; first: the document's
+// first object (JSON's comma).
+std::string response_line(const ResponseSite& rs, const LineWriter& lines, const Hit& h, const ResponseOutput& out,
+                          const ResponseColumns& c, bool first) {
+    const ResponseWindow& w = rs.windows[h.rx];
+    const Station& real = rs.real.rx[w.rx];
+    const bool self = is_self(rs.site, h);
+    const double product = std::abs(product_of(rs.site, h));
+    const std::string formula = lines.formula(h);
+    const char* kind = kind_name(w.kind);
+    const int d = out.decimals;
+    if (out.format == Format::text)
+        return pad_right(real.name, c.rx) + "  " + pad_right(kind, 7) + "  " + pad_right(formula, c.formula) + "  " +
+               pad_left(std::to_string(h.order), 5) + "  " + pad_left(fixed_text(product, d), c.freq) + "  " +
+               pad_left(fixed_text(h.offset, d), c.offset) + "  " + pad_left(std::to_string(w.stage), 5) +
+               (self ? "  self" : "") + "\n";
+    const Terms t = lines.terms(h);
+    std::string text;
+    if (out.format == Format::csv) {
+        text = rf::csv_field(real.name) + "," + fixed_text(real.freq, d) + "," + rf::csv_field(formula) + "," +
+               std::to_string(h.order) + "," + fixed_text(product, d) + "," + fixed_text(h.offset, d);
+        for (int i = 0; i < 3; ++i)
+            text += i < t.n ? "," + rf::csv_field(rs.site.tx[t.tx[i]].name) + "," + std::to_string(t.k[i])
+                            : std::string(",,");
+        return text + "," + kind + (self ? ",true," : ",false,") + std::to_string(w.stage) + "\n";
+    }
+    if (out.format == Format::json) text = first ? "\n" : ",\n";
+    text += "{\"rx\":" + rf::json_string(real.name) + ",\"rx_freq\":" + fixed_text(real.freq, d) +
+            ",\"product\":" + rf::json_string(formula) + ",\"order\":" + std::to_string(h.order) +
+            ",\"freq\":" + fixed_text(product, d) + ",\"offset\":" + fixed_text(h.offset, d) + ",\"terms\":[";
+    for (int i = 0; i < t.n; ++i)
+        text += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(rs.site.tx[t.tx[i]].name) + ",\"freq\":" +
+                fixed_text(rs.site.tx[t.tx[i]].freq, d) + ",\"k\":" + std::to_string(t.k[i]) + "}";
+    text += std::string("],\"kind\":\"") + kind + "\",\"self\":" + (self ? "true" : "false") +
+            ",\"stage\":" + std::to_string(w.stage) + "}";
+    if (out.format == Format::jsonl) text += "\n";
+    return text;
+}
+
 }  // namespace
 
 void stream_response_products(const Site& site, const Scope& scope, Pool& pool, const ResponseOutput& out,
@@ -183,31 +254,15 @@ void stream_response_products(const Site& site, const Scope& scope, Pool& pool, 
                               FindingCounts& counts) {
     const std::vector<ResponseWindow> windows = response_windows(site);
     by_window_chunks(windows, [&](std::span<const ResponseWindow> chunk) {
-        const Site rs = response_site(site, chunk);
-        const LineWriter lines(rs, out.format, out.decimals, out.utf8);
-        // The table's widths, known before the first line as for the hits.
-        TableWidths fit;
-        lines.fit_site(fit, scope.orders, scope.max_offset);
-        std::size_t rx_w = 8, freq_w = 4, offset_w = 6;
-        double bw_max = 0;
-        for (const auto& t : site.tx) bw_max = std::max(bw_max, t.bandwidth);
-        int top = 2;
-        for (int p = 2; p <= 9; ++p)
-            if (scope.orders.has(p)) top = p;
-        for (std::size_t w = 0; w < chunk.size(); ++w) {
-            const Station& r = site.rx[chunk[w].rx];
-            rx_w = std::max(rx_w, rf::display_width(r.name));
-            const double reach = std::min(scope.max_offset, window_slack(rs.rx[w].freq, rs.rx[w].bandwidth, bw_max, top));
-            freq_w = std::max(freq_w, fixed_text(rs.rx[w].freq + reach, out.decimals).size());
-            offset_w = std::max(offset_w, fixed_text(-reach, out.decimals).size());
-        }
+        const ResponseSite rs{site, response_site(site, chunk), chunk};
+        const LineWriter lines(rs.site, out.format, out.decimals, out.utf8);
+        const ResponseColumns columns = response_columns(rs, lines, scope, out.decimals);
         bool head_out = false;
-        stream_hits(rs, scope, pool, [&](Grouped& g) {
+        stream_hits(rs.site, scope, pool, [&](Grouped& g) {
             std::string text;
             std::size_t n = 0;
             if (out.format == Format::text && !head_out) {
-                text = "\n" + pad_right("receiver", rx_w) + "  kind     " + pad_right("product", fit.formula) +
-                       "  order  " + pad_left("freq", freq_w) + "  " + pad_left("offset", offset_w) + "  stage\n";
+                text = response_head(columns);
                 head_out = true;
             }
             std::vector<Hit> group;
@@ -223,46 +278,9 @@ void stream_response_products(const Site& site, const Scope& scope, Pool& pool, 
                         n = 0;
                     }
                     const ResponseWindow& w = chunk[h.rx];
-                    const Station& real = site.rx[w.rx];
-                    const bool self = is_self(rs, h);
-                    if (!self || out.count_self) ++counts.by_kind[static_cast<int>(w.kind)];
-                    const double product = std::abs(product_of(rs, h));
-                    const std::string formula = lines.formula(h);
-                    const char* kind = kind_name(w.kind);
+                    if (!is_self(rs.site, h) || out.count_self) ++counts.by_kind[static_cast<int>(w.kind)];
+                    text += response_line(rs, lines, h, out, columns, first);
                     ++n;
-                    if (out.format == Format::text) {
-                        std::string line = pad_right(real.name, rx_w) + "  " + pad_right(kind, 7) + "  " +
-                                           pad_right(formula, fit.formula) + "  " + pad_left(std::to_string(h.order), 5) +
-                                           "  " + pad_left(fixed_text(product, out.decimals), freq_w) + "  " +
-                                           pad_left(fixed_text(h.offset, out.decimals), offset_w) + "  " +
-                                           pad_left(std::to_string(w.stage), 5) + (self ? "  self" : "");
-                        text += line + "\n";
-                        continue;
-                    }
-                    const Terms t = lines.terms(h);
-                    if (out.format == Format::csv) {
-                        text += rf::csv_field(real.name) + "," + fixed_text(real.freq, out.decimals) + "," +
-                                rf::csv_field(formula) + "," + std::to_string(h.order) + "," +
-                                fixed_text(product, out.decimals) + "," + fixed_text(h.offset, out.decimals);
-                        for (int i = 0; i < 3; ++i)
-                            text += i < t.n ? "," + rf::csv_field(rs.tx[t.tx[i]].name) + "," + std::to_string(t.k[i])
-                                            : std::string(",,");
-                        text += std::string(",") + kind + (self ? ",true," : ",false,") + std::to_string(w.stage) + "\n";
-                        continue;
-                    }
-                    if (out.format == Format::json) text += first ? "\n" : ",\n";
-                    text += "{\"rx\":" + rf::json_string(real.name) +
-                            ",\"rx_freq\":" + fixed_text(real.freq, out.decimals) +
-                            ",\"product\":" + rf::json_string(formula) + ",\"order\":" + std::to_string(h.order) +
-                            ",\"freq\":" + fixed_text(product, out.decimals) +
-                            ",\"offset\":" + fixed_text(h.offset, out.decimals) + ",\"terms\":[";
-                    for (int i = 0; i < t.n; ++i)
-                        text += std::string(i ? "," : "") + "{\"tx\":" + rf::json_string(rs.tx[t.tx[i]].name) +
-                                ",\"freq\":" + fixed_text(rs.tx[t.tx[i]].freq, out.decimals) + ",\"k\":" +
-                                std::to_string(t.k[i]) + "}";
-                    text += std::string("],\"kind\":\"") + kind + "\",\"self\":" + (self ? "true" : "false") +
-                            ",\"stage\":" + std::to_string(w.stage) + "}";
-                    if (out.format == Format::jsonl) text += "\n";
                     first = false;
                 }
             }

@@ -160,6 +160,26 @@ private:
     char* put_level_margin(char* at, float level, float margin) const;
     char* put_pair(char* at, double a, int da, std::size_t wa, double b, int db, std::size_t wb,
                    std::string_view json_key) const;
+
+    // What every format's line of a hit is made of.
+    struct LineParts {
+        bool self;      // on a station it comes from
+        double product;  // the signed sum of its terms
+        Terms t;
+        int pd, rd, od;  // the decimals of the product, the receiver and the offset
+    };
+    // Each format's own (lines_table.cpp, lines_csv.cpp, lines_json.cpp,
+    // JSON lines with JSON): the head, with the level columns or not; a
+    // hit's line; and its level columns, written over the end of its line.
+    std::string table_head(bool levels) const;
+    std::string csv_head(bool levels) const;
+    std::string json_head() const;
+    char* table_line(char* at, const Hit& h, const LineParts& p) const;
+    char* csv_line(char* at, const Hit& h, const LineParts& p) const;
+    char* json_line(char* at, const Hit& h, const LineParts& p, bool first) const;
+    char* table_levels(char* end, const LevelCell& c) const;
+    char* csv_levels(char* end, const LevelCell& c) const;
+    char* json_levels(char* end, const LevelCell& c) const;
 };
 
 // The JSON document around the hits: `{"hits": [` (LineWriter::head),

@@ -66,7 +66,7 @@ std::string findings_table(const Site& site, const std::vector<Finding>& finding
     std::vector<std::array<std::string, 7>> rows;
     rows.push_back({"receiver", "kind", "source", "order", "freq", "offset", "stage"});
     for (const Finding& f : findings)
-        rows.push_back({victim_of(site, f).name, kind_name(f.kind), finding_source(site, f, !utf8),
+        rows.push_back({rf::escaped(victim_of(site, f).name), kind_name(f.kind), rf::escaped(finding_source(site, f, !utf8)),
                         f.order ? std::to_string(f.order) : "", fixed_text(f.freq, decimals), fixed_text(f.offset, decimals),
                         f.stage ? std::to_string(f.stage) : ""});
     std::array<std::size_t, 7> w{};
@@ -194,7 +194,7 @@ ResponseColumns response_columns(const ResponseSite& rs, const LineWriter& lines
         if (scope.orders.has(p)) top = p;
     for (std::size_t w = 0; w < rs.windows.size(); ++w) {
         const Station& r = rs.real.rx[rs.windows[w].rx];
-        c.rx = std::max(c.rx, rf::display_width(r.name));
+        c.rx = std::max(c.rx, rf::display_width(rf::escaped(r.name)));
         const Station& as_rx = rs.site.rx[w];
         const double reach = std::min(scope.max_offset, window_slack(as_rx.freq, as_rx.bandwidth, bw_max, top));
         c.freq = std::max(c.freq, fixed_text(as_rx.freq + reach, decimals).size());
@@ -220,7 +220,8 @@ std::string response_line(const ResponseSite& rs, const LineWriter& lines, const
     const char* kind = kind_name(w.kind);
     const int d = out.decimals;
     if (out.format == Format::text)
-        return pad_right(real.name, c.rx) + "  " + pad_right(kind, 7) + "  " + pad_right(formula, c.formula) + "  " +
+        return pad_right(rf::escaped(real.name), c.rx) + "  " + pad_right(kind, 7) + "  " +
+               pad_right(rf::escaped(formula), c.formula) + "  " +
                pad_left(std::to_string(h.order), 5) + "  " + pad_left(fixed_text(product, d), c.freq) + "  " +
                pad_left(fixed_text(h.offset, d), c.offset) + "  " + pad_left(std::to_string(w.stage), 5) +
                (self ? "  self" : "") + "\n";

@@ -141,7 +141,7 @@ std::string fix_list_text(const rf::Site& site, const std::vector<FixLine>& fix,
     std::vector<std::vector<std::string>> rows;
     for (const FixLine& f : fix) {
         const auto& t = site.tx[f.tx];
-        rows.push_back({t.name, fixed_text(t.freq, decimals), std::to_string(f.removed) + " fewer",
+        rows.push_back({rf::escaped(t.name), fixed_text(t.freq, decimals), std::to_string(f.removed) + " fewer",
                         std::to_string(f.remaining) + " left" + (f.exact ? "" : " (estimate)")});
     }
     return heading + "\n" + aligned(rows);

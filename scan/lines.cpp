@@ -18,7 +18,9 @@ namespace scan {
 
 namespace {
 
-// Names longer than this are cut in the table (whole in CSV and JSON).
+// Names longer than this are cut in the table (whole in CSV and JSON),
+// their control characters escaped there (a line break or an escape
+// would break the columns; CSV quotes them, JSON escapes them).
 constexpr std::size_t table_name_most = 40;
 
 }  // namespace
@@ -26,7 +28,7 @@ constexpr std::size_t table_name_most = 40;
 LineWriter::Names LineWriter::names_of(const std::vector<Station>& list, bool utf8) {
     Names n;
     for (const auto& s : list) {
-        n.table.push_back(rf::cut_text(s.name, table_name_most, utf8 ? "\xE2\x80\xA6" : "..."));
+        n.table.push_back(rf::shown_text(s.name, table_name_most, utf8 ? "\xE2\x80\xA6" : "..."));
         const std::string csv = rf::csv_field(s.name);
         n.needs_quotes.push_back(csv != s.name);
         n.csv.push_back(rf::csv_inner(s.name));

@@ -304,7 +304,7 @@ std::string Report::State::levelled_notes(std::uint64_t more) const {
         notes += "only the hits of a margin of at least " + decimals_text(levelled.min_margin) +
                  " dB, and those of unknown level, are listed and counted (--min-margin)\n";
     for (std::uint32_t r : split)
-        notes += "the rows of " + site.rx[r].name + " are in margin order only in parts of " +
+        notes += "the rows of " + rf::escaped(site.rx[r].name) + " are in margin order only in parts of " +
                  std::to_string(levelled.hold) + " (too many to hold at once)\n";
     return notes;
 }

@@ -30,7 +30,7 @@ std::string summary_text(const rf::Site& site, const Summary& s, rf::Orders orde
     std::vector<std::vector<std::string>> rows;
     for (std::size_t k = 0; k < ranked.size() && k < receivers_shown; ++k) {
         const auto& r = site.rx[ranked[k]];
-        rows.push_back({r.name, fixed_text(r.freq, decimals), std::to_string(s.by_rx[ranked[k]])});
+        rows.push_back({rf::escaped(r.name), fixed_text(r.freq, decimals), std::to_string(s.by_rx[ranked[k]])});
     }
     out += aligned(rows);
     if (ranked.size() > receivers_shown)
@@ -60,7 +60,7 @@ std::string listing_summary_text(const rf::Site& site, const OrderCounts& per_or
         if (per_tx[t] > 0) ranked.push_back(t);
     std::stable_sort(ranked.begin(), ranked.end(), [&](auto a, auto b) { return per_tx[a] > per_tx[b]; });
     std::vector<std::vector<std::string>> rows;
-    for (auto t : ranked) rows.push_back({site.tx[t].name, std::to_string(per_tx[t])});
+    for (auto t : ranked) rows.push_back({rf::escaped(site.tx[t].name), std::to_string(per_tx[t])});
     return out + aligned(rows);
 }
 

@@ -31,7 +31,7 @@ std::string figures_text(const rf::Site& site, const LevelledFigures& f, rf::Ord
     std::vector<std::vector<std::string>> rows;
     for (std::size_t k = 0; k < f.ranked.size() && k < 10; ++k) {
         const std::uint32_t r = f.ranked[k];
-        rows.push_back({site.rx[r].name, fixed_text(site.rx[r].freq, decimals), worst_text(all.worst_rx[r]),
+        rows.push_back({rf::escaped(site.rx[r].name), fixed_text(site.rx[r].freq, decimals), worst_text(all.worst_rx[r]),
                         std::to_string(all.above_rx[r]) + " of " + std::to_string(all.hits_rx[r]) + " above"});
     }
     out += aligned(rows);

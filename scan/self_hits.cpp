@@ -62,32 +62,89 @@ void near_window_pairs(const std::vector<double>& f, const std::vector<std::uint
     }
 }
 
+// Each receiver that is also a transmitter and the transmitter of its
+// station, found by id: (receiver, transmitter), in receiver order.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> own_pairs(const Site& site) {
+    std::vector<std::pair<int, std::uint32_t>> by_id;
+    for (std::uint32_t t = 0; t < site.tx.size(); ++t)
+        if (site.tx[t].id >= 0) by_id.emplace_back(site.tx[t].id, t);
+    std::sort(by_id.begin(), by_id.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> own;
+    for (std::uint32_t r = 0; r < site.rx.size(); ++r) {
+        if (site.rx[r].id < 0) continue;
+        auto at = std::lower_bound(by_id.begin(), by_id.end(), std::pair{site.rx[r].id, 0u});
+        for (; at != by_id.end() && at->first == site.rx[r].id; ++at) own.emplace_back(r, at->second);
+    }
+    return own;
+}
+
+// The transmitters sorted by frequency: their places and frequencies.
+struct ByFrequency {
+    std::vector<std::uint32_t> tx;
+    std::vector<double> f;
+    explicit ByFrequency(const Counter& c) : tx(c.f.size()) {
+        for (std::uint32_t t = 0; t < tx.size(); ++t) tx[t] = t;
+        std::stable_sort(tx.begin(), tx.end(), [&](auto a, auto b) { return c.f[a] < c.f[b]; });
+        for (auto t : tx) f.push_back(c.f[t]);
+    }
+};
+
+// The products of transmitter t, of receiver r's own station, that may
+// land in r's window, each handed to found(n, tx, k, p), which tests it.
+template <class Found>
+void own_products(const Site& site, const Counter& c, const ByFrequency& sorted, std::uint32_t r, std::uint32_t t,
+                  const Found& found) {
+    // A product of two transmitters of this station is found once, from the first.
+    auto also_own = [&](std::uint32_t j) { return j < t && rf::same_station(site.tx[j], site.rx[r]); };
+    const double rx = c.rf[r];
+    for (int p = 2; p <= top_order; ++p) {
+        if (!c.orders.has(p)) continue;
+        // Wide enough for the widest transmitter and the rounding of
+        // the bounds; hits() then decides.
+        const double slack = rf::window_slack(rx, c.rbw[r], c.bw_max, p) * (1 + 1e-6) + 8 * c.delta(p);
+        // t's coefficient kt made positive: a product and its negative are one.
+        for (int kt = 1; kt < p; ++kt) {
+            const double lead = double(kt) * c.f[t];
+            if (c.orders.has2(p))
+                for (int kj : {p - kt, kt - p})
+                    near_window(sorted.f, sorted.tx, kj, lead, rx, slack, [&](std::uint32_t j) {
+                        if (j == t || also_own(j)) return;
+                        const std::uint32_t tx[2] = {t, j};
+                        const int k[2] = {kt, kj};
+                        found(2, tx, k, p);
+                    });
+            if (!c.orders.has3(p)) continue;
+            // kt·f(t) + ki·f(i) + kj·f(j), i before j in the input.
+            for (int ai = 1; kt + ai < p; ++ai)
+                for (int ki : {ai, -ai})
+                    for (int kj : {p - kt - ai, kt + ai - p})
+                        either_sign(rx, slack, [&](double lo, double hi) {
+                            near_window_pairs(sorted.f, sorted.tx, ki, kj, lead, lo, hi,
+                                              [&](std::uint32_t i, std::uint32_t j) {
+                                                  if (j <= i || i == t || j == t || also_own(i) || also_own(j))
+                                                      return;
+                                                  const std::uint32_t tx[3] = {t, i, j};
+                                                  const int k[3] = {kt, ki, kj};
+                                                  found(3, tx, k, p);
+                                              });
+                        });
+        }
+    }
+}
+
 }  // namespace
+
 LeftOut self_hits(const Site& site, Orders orders, Pool& pool, std::uint64_t kept_at_most) {
     const std::size_t nt = site.tx.size(), nr = site.rx.size();
     LeftOut out;
     out.figures.rx_by_order.assign(nr, {});
     out.figures.by_rx.assign(nr, 0);
     out.figures.by_tx.assign(nt, 0);
-    // Each receiver and the transmitter of its station, found by id.
-    std::vector<std::pair<int, std::uint32_t>> by_id;
-    for (std::uint32_t t = 0; t < nt; ++t)
-        if (site.tx[t].id >= 0) by_id.emplace_back(site.tx[t].id, t);
-    std::sort(by_id.begin(), by_id.end());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (receiver, transmitter)
-    for (std::uint32_t r = 0; r < nr; ++r) {
-        if (site.rx[r].id < 0) continue;
-        auto at = std::lower_bound(by_id.begin(), by_id.end(), std::pair{site.rx[r].id, 0u});
-        for (; at != by_id.end() && at->first == site.rx[r].id; ++at) own.emplace_back(r, at->second);
-    }
+    const auto own = own_pairs(site);
     if (own.empty()) return out;
     if (nt > rf::max_stations || nr > rf::max_stations) throw std::length_error("too many stations to count");
     const Counter c(site, orders, pool);
-    std::vector<std::uint32_t> by_freq(nt);
-    for (std::uint32_t t = 0; t < nt; ++t) by_freq[t] = t;
-    std::stable_sort(by_freq.begin(), by_freq.end(), [&](auto a, auto b) { return c.f[a] < c.f[b]; });
-    std::vector<double> f_sorted;
-    for (auto t : by_freq) f_sorted.push_back(c.f[t]);
+    const ByFrequency sorted(c);
 
     // Each worker's figures and takers; the takers kept are counted across
     // them, so that all of them together stay within kept_at_most.
@@ -111,9 +168,7 @@ LeftOut self_hits(const Site& site, Orders orders, Pool& pool, std::uint64_t kep
         Part& w = pool.mine(parts);
         for (std::size_t q = first[groups * task / tasks]; q < first[groups * (task + 1) / tasks]; ++q) {
             const auto [r, t] = own[q];
-            // A product of two transmitters of this station is found once, from the first.
-            auto also_own = [&, r = r, t = t](std::uint32_t j) { return j < t && rf::same_station(site.tx[j], site.rx[r]); };
-            auto found = [&, r = r](int n, const std::uint32_t* tx, const int* k, int p) {
+            own_products(site, c, sorted, r, t, [&, r = r](int n, const std::uint32_t* tx, const int* k, int p) {
                 double bw = 0;
                 for (int i = 0; i < n; ++i) bw = std::max(bw, c.bw[tx[i]]);
                 if (!c.hits(n, tx, k, r, bw, p)) return;
@@ -129,41 +184,7 @@ LeftOut self_hits(const Site& site, Orders orders, Pool& pool, std::uint64_t kep
                 }
                 w.takers.push_back({{std::uint16_t(tx[0]), std::uint16_t(tx[1]), std::uint16_t(n == 3 ? tx[2] : 0)},
                                     std::uint8_t(n), true});
-            };
-            const double rx = c.rf[r];
-            for (int p = 2; p <= top_order; ++p) {
-                if (!c.orders.has(p)) continue;
-                // Wide enough for the widest transmitter and the rounding of
-                // the bounds; hits() then decides.
-                const double slack = rf::window_slack(rx, c.rbw[r], c.bw_max, p) * (1 + 1e-6) + 8 * c.delta(p);
-                // t's coefficient kt made positive: a product and its negative are one.
-                for (int kt = 1; kt < p; ++kt) {
-                    const double lead = double(kt) * c.f[t];
-                    if (c.orders.has2(p))
-                        for (int kj : {p - kt, kt - p})
-                            near_window(f_sorted, by_freq, kj, lead, rx, slack, [&](std::uint32_t j) {
-                                if (j == t || also_own(j)) return;
-                                const std::uint32_t tx[2] = {t, j};
-                                const int k[2] = {kt, kj};
-                                found(2, tx, k, p);
-                            });
-                    if (!c.orders.has3(p)) continue;
-                    // kt·f(t) + ki·f(i) + kj·f(j), i before j in the input.
-                    for (int ai = 1; kt + ai < p; ++ai)
-                        for (int ki : {ai, -ai})
-                            for (int kj : {p - kt - ai, kt + ai - p})
-                                either_sign(rx, slack, [&](double lo, double hi) {
-                                    near_window_pairs(f_sorted, by_freq, ki, kj, lead, lo, hi,
-                                                      [&](std::uint32_t i, std::uint32_t j) {
-                                                          if (j <= i || i == t || j == t || also_own(i) || also_own(j))
-                                                              return;
-                                                          const std::uint32_t tx[3] = {t, i, j};
-                                                          const int k[3] = {kt, ki, kj};
-                                                          found(3, tx, k, p);
-                                                      });
-                                });
-                }
-            }
+            });
         }
     });
     out.all_kept = all_kept;

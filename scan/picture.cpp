@@ -3,6 +3,7 @@
 #include "scan/picture.h"
 
 #include "scan/hit_levels.h"
+#include "scan/summary_parts.h"
 
 #include <algorithm>
 #include <cassert>
@@ -76,8 +77,7 @@ void SitePicture::use_levels(const rf::Levels& levels, double min_margin) {
     min_margin_ = min_margin;
     rf::svg::Spectrum& s = spectrum_;
     if (min_margin > -std::numeric_limits<double>::infinity()) {
-        s.notes.push_back("only the hits of a margin of at least " +
-                          rf::fixed_text(min_margin, std::max(1, rf::decimals_of_value(min_margin))) +
+        s.notes.push_back("only the hits of a margin of at least " + decimals_text(min_margin) +
                           " dB are drawn (--min-margin)");
     }
     s.notes[0] = plural(site_.tx.size(), "transmitter", "transmitters") + ", " +

@@ -1,5 +1,7 @@
 // The CSV lines: the names quoted where they need it (their quoted forms
 // made once), the terms in columns of their own, the level columns.
+#include "scan/lines.h"
+
 #include "scan/line_parts.h"
 
 namespace scan {

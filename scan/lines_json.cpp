@@ -1,6 +1,8 @@
 // The JSON lines and the document around them: an object for each hit,
 // with its terms and level, a comma before all but a document's first (a
 // newline after each in JSON lines), and the document's head and ends.
+#include "scan/lines.h"
+
 #include "scan/line_parts.h"
 
 namespace scan {

@@ -1,6 +1,8 @@
 // The table's lines: the columns aligned to widths known before the first
 // hit, the formula with "·" and "−" in a UTF-8 locale, the level columns,
 // and the line that says no hit was found.
+#include "scan/lines.h"
+
 #include "scan/line_parts.h"
 
 #include <algorithm>

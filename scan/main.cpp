@@ -7,7 +7,6 @@
 #endif
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <clocale>
@@ -30,6 +29,7 @@
 #include "scan/mechanisms.h"
 #include "scan/options.h"
 #include "scan/picture.h"
+#include "scan/prune.h"
 #include "rf/pool.h"
 #include "scan/report.h"
 #include "scan/search.h"
@@ -142,104 +142,6 @@ void stream_batches(const scan::Site& site, const scan::Scope& scope, scan::Pool
 // Levels are worked out once a transmitter gives its power.
 bool has_levels(const scan::Site& site) {
     return std::any_of(site.tx.begin(), site.tx.end(), [](const scan::Station& s) { return s.power.has_value(); });
-}
-
-// What a --min-margin leaves of a site before the search: the receivers
-// and orders whose bound reaches the margin somewhere, the transmitters
-// that may take part in such a product (and the widest one, which sets
-// every window).  A product whose level may be unknown is always kept.
-struct Pruned {
-    scan::Site site;
-    rf::Isolations isolations;  // the site's, for the stations kept
-    scan::Orders orders;
-    bool changed = false;
-    // Within the search, for the stations kept: the leads whose bound
-    // reaches the margin at each receiver.  Empty when every lead may.
-    scan::LeadMask leads;
-};
-
-// The most (receiver, transmitter) pairs given a mask of leads: a byte
-// each.  A larger site is searched without one, as before.
-constexpr std::size_t lead_mask_most = std::size_t{1} << 26;
-
-Pruned prune(const scan::Site& site, const rf::Isolations& iso, rf::Levels& levels, double min_margin,
-             scan::Orders orders, scan::Pool& pool) {
-    Pruned out;
-    out.orders = scan::Orders{0};
-    const std::vector<bool> reach = levels.may_reach(min_margin, orders, pool);
-    std::vector<char> keep_rx(site.rx.size(), 0);
-    std::vector<unsigned> masks(site.rx.size(), 0);
-    std::vector<rf::Levels::AtReceiver> rows(pool.size());
-    const std::size_t nt = site.tx.size();
-    const bool by_lead = site.rx.size() * nt <= lead_mask_most;
-    std::vector<std::uint8_t> bits(by_lead ? site.rx.size() * nt : 0);
-    pool.run(site.rx.size(), [&](std::size_t r) {
-        rf::Levels::AtReceiver& row = pool.mine(rows);
-        levels.fill(row, static_cast<std::uint32_t>(r), rf::Levels::Row::bounds);
-        const double cut = levels.threshold(static_cast<std::uint32_t>(r)) + min_margin;
-        for (int p = 2; p <= 9; ++p)
-            if (orders.has(p) && levels.bound(row, p) >= cut) masks[r] |= 1u << p;
-        keep_rx[r] = masks[r] != 0;
-        if (by_lead && keep_rx[r]) {
-            const std::span<std::uint8_t> of_r(bits.data() + r * nt, nt);
-            scan::lead_bits(levels, row, cut, orders, of_r);
-            for (std::uint32_t t = 0; t < nt; ++t)
-                if (!reach[t]) of_r[t] = 0;
-        }
-    });
-    for (unsigned m : masks) out.orders.mask |= m;
-    std::size_t widest = 0;
-    for (std::size_t t = 0; t < site.tx.size(); ++t)
-        if (site.tx[t].bandwidth > site.tx[widest].bandwidth) widest = t;
-    out.site.tx_decimals = site.tx_decimals;
-    out.site.rx_decimals = site.rx_decimals;
-    out.site.if_decimals = site.if_decimals;
-    // The isolations of the stations kept, renumbered (in the same order).
-    constexpr std::uint32_t gone = ~0u;
-    std::vector<std::uint32_t> new_tx(site.tx.size(), gone);
-    for (std::size_t t = 0; t < site.tx.size(); ++t)
-        if (reach[t] || t == widest) {
-            new_tx[t] = static_cast<std::uint32_t>(out.site.tx.size());
-            out.site.tx.push_back(site.tx[t]);
-        }
-    auto kept = [&](const rf::Isolations::List& list) {
-        rf::Isolations::List l;
-        for (const auto& [t, db] : list)
-            if (new_tx[t] != gone) l.emplace_back(new_tx[t], db);
-        return l;
-    };
-    for (std::size_t t = 0; t < site.tx.size(); ++t)
-        if (new_tx[t] != gone) out.isolations.at_tx.push_back(kept(iso.at_tx[t]));
-    for (std::size_t r = 0; r < site.rx.size(); ++r)
-        if (keep_rx[r]) {
-            out.site.rx.push_back(site.rx[r]);
-            out.isolations.at_rx.push_back(kept(iso.at_rx[r]));
-        }
-    out.changed = out.site.tx.size() != site.tx.size() || out.site.rx.size() != site.rx.size() ||
-                  out.orders.mask != orders.mask;
-    if (by_lead) {
-        // Renumbered as the stations kept.  A mask that leaves out few of
-        // the entries of the orders searched (an eighth) saves less than
-        // it costs the search to read: none then.
-        unsigned all_c = 0;
-        for (int p = 2; p <= 9; ++p)
-            if (out.orders.has(p))
-                for (int c = 1; c < p; ++c) all_c |= 1u << (c - 1);
-        scan::LeadMask& m = out.leads;
-        m.tx_count = out.site.tx.size();
-        m.bits.reserve(out.site.rx.size() * m.tx_count);
-        std::size_t open = 0;
-        for (std::size_t r = 0; r < site.rx.size(); ++r) {
-            if (!keep_rx[r]) continue;
-            for (std::size_t t = 0; t < nt; ++t)
-                if (new_tx[t] != gone) {
-                    m.bits.push_back(bits[r * nt + t]);
-                    open += static_cast<std::size_t>(std::popcount(bits[r * nt + t] & all_c));
-                }
-        }
-        if (8 * open >= 7 * m.bits.size() * static_cast<std::size_t>(std::popcount(all_c))) m = {};
-    }
-    return out;
 }
 
 }  // namespace
@@ -387,7 +289,7 @@ int main(int argc, char** argv) {
             const rf::Levels::Defaulted defaulted = levels->defaulted();
             scan::LeadMask leads;
             if (opt.min_margin) {
-                Pruned pruned = prune(site, iso, *levels, *opt.min_margin, opt.orders, pool);
+                scan::Pruned pruned = scan::prune(site, iso, *levels, *opt.min_margin, opt.orders, pool);
                 leads = std::move(pruned.leads);
                 if (pruned.changed) {
                     pruned_site = std::move(pruned.site);

@@ -1,0 +1,119 @@
+// What the runs of straymix-scan share: the site made ready with its
+// victims and other mechanisms, the exact counts, the writing, the
+// streaming of the hits and the ends of a run, whole or interrupted.
+#include "scan/run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "rf/interrupt.h"
+#include "scan/mechanisms.h"
+#include "scan/run_memory.h"
+
+namespace scan::command {
+
+Run::Run(const Options& options, Site read, Pool& threads, std::optional<rf::OutputFile>& picture_file)
+    : opt(options),
+      site(std::move(read)),
+      site_name(options.file.empty() ? "standard input" : options.file),
+      pool(threads),
+      svg_file(picture_file) {
+    if (opt.victim) {
+        Station victim{"victim", *opt.victim, opt.width, 0};
+        victim.decimals = opt.victim_decimals;
+        site.rx = {victim};
+    }
+    if (opt.victims_all) site = with_transmitters_as_receivers(site);
+    findings = find_mechanisms(site, Mechanisms{highest_order(opt.orders), opt.min_spacing});
+    if (opt.max_offset)
+        std::erase_if(findings, [&](const Finding& f) { return !(std::abs(f.offset) <= *opt.max_offset); });
+    sort_findings(site, findings);
+    kinds = count_findings(findings, opt.self);
+    responses = !response_windows(site).empty();
+}
+
+std::pair<Summary, std::uint64_t> Run::exact_counts(std::optional<ListedCount>* counted, Pool* on) const {
+    Pool& threads = on ? *on : pool;
+    // The self hits first, so that the fix list leaves them out too.
+    LeftOut own;
+    if (!opt.self) own = self_hits(site, opt.orders, threads);
+    const LeftOut* left_out = opt.self ? nullptr : &own;
+    Summary exact = counted && *counted ? (*counted)->finish(10, left_out)
+                                        : count_summary(site, opt.orders, threads, 10, CountMethod::best, left_out);
+    leave_out(exact, own.figures);
+    return std::pair{exact, own.figures.hits};
+}
+
+std::string Run::kind_lines(const Summary& exact, std::uint64_t self) const {
+    return findings.empty() && !responses && kinds.self_left_out == 0 && self == 0
+               ? std::string()
+               : kind_counts_text(kinds, exact.hits, self, opt.orders);
+}
+
+bool has_levels(const Site& site) {
+    return std::any_of(site.tx.begin(), site.tx.end(), [](const Station& s) { return s.power.has_value(); });
+}
+
+void write_out(std::string_view text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+bool until_interrupted(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const rf::Interrupted&) {
+        return false;
+    }
+}
+
+int end_interrupted(Report* report, std::optional<rf::OutputFile>& picture) {
+    if (report) report->cut_short();
+    picture.reset();
+    std::fputs("straymix-scan: interrupted: the output is incomplete\n", stderr);
+#if !defined(__SANITIZE_ADDRESS__)
+    std::_Exit(rf::interrupted_status());  // as at the end of a whole run
+#endif
+    return rf::interrupted_status();
+}
+
+void save_picture(rf::OutputFile& file, const rf::svg::Picture& picture) {
+    picture.write([&](std::string_view piece) { file.write(piece); });
+    file.commit();
+}
+
+int finished() {
+#if !defined(__SANITIZE_ADDRESS__)
+    std::_Exit(0);
+#endif
+    return 0;
+}
+
+void stream_batches(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take,
+                    const std::function<void(Pool&)>& after,
+                    const std::function<void(Grouped&, Pool&)>& make_ready) {
+    if (address_limit() != 0) {
+        stream_hits(site, scope, pool, take);
+        if (after) after(pool);
+        return;
+    }
+    Pool search_pool;
+    stream_hits_ahead(site, scope, pool, search_pool, take, after, make_ready);
+}
+
+}  // namespace scan::command

@@ -1,0 +1,91 @@
+// A run of straymix-scan once its site is read: what the levelled, the
+// summary and the listing runs share (the options, the site with its
+// victims, the other mechanisms' findings and the exact counts), and how
+// each writes, streams and ends when interrupted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rf/output_file.h"
+#include "rf/pool.h"
+#include "rf/svg.h"
+#include "scan/count.h"
+#include "scan/findings.h"
+#include "scan/options.h"
+#include "scan/report.h"
+#include "scan/search.h"
+
+namespace scan::command {
+
+struct Run {
+    // The site as read; with --victim or --victims all its receivers are
+    // made from them here, and its other mechanisms' findings found.
+    Run(const Options& options, Site read, Pool& threads, std::optional<rf::OutputFile>& picture_file);
+
+    const Options& opt;
+    Site site;
+    std::string site_name;  // the file's name, or "standard input"
+    Pool& pool;
+    std::optional<rf::OutputFile>& svg_file;  // the picture's, when --svg
+    // The other mechanisms: few findings, found whole and written after
+    // the intermodulation lines.
+    std::vector<Finding> findings;
+    FindingCounts kinds;
+    // Products in the image and half-IF windows: a second search, only for
+    // receivers with an IF.
+    bool responses = false;
+
+    // The counts, each exact, less the products on their own stations
+    // unless --self, with the self hits' count.  `counted`: the counts
+    // already made from a whole listing; `on`: other threads than pool.
+    std::pair<Summary, std::uint64_t> exact_counts(std::optional<ListedCount>* counted = nullptr,
+                                                   Pool* on = nullptr) const;
+    // The summary's lines of the counts by kind, when there is more than
+    // intermodulation to count.
+    std::string kind_lines(const Summary& exact, std::uint64_t self) const;
+};
+
+// Levels are worked out once a transmitter gives its power.
+bool has_levels(const Site& site);
+
+// The runs, each to its end: the exit status.
+int run_levelled(Run& run);
+int run_summary(Run& run);
+int run_listing(Run& run);
+
+// Straight to the descriptor: the pieces are large already.
+void write_out(std::string_view text);
+
+// Whether `work` ran to its end, rather than stopping for an interrupt
+// where it polls (between batches, in the counts, before each step).
+bool until_interrupted(const std::function<void()>& work);
+
+// The end of an interrupted run: the report closed as cut short (JSON a
+// valid document saying so), a line on standard error for every format,
+// the picture's temporary file removed, and 128 + the signal.
+int end_interrupted(Report* report, std::optional<rf::OutputFile>& picture);
+
+// The picture into its file, whole, and put in place of what was there.
+void save_picture(rf::OutputFile& file, const rf::svg::Picture& picture);
+
+// The end of a whole run: all is written (straight to the descriptor), so
+// it leaves without handing back, piece by piece, memory that the exit
+// frees at once; under AddressSanitizer, which checks that memory, it
+// returns 0 instead.
+int finished();
+
+// The hits in batches, each handed to `take`: the next searched (and made
+// ready, see scan::stream_hits_ahead) on threads of its own while the last
+// is taken; within a limit of the address space, whose share each thread's
+// stack takes, one after the other.  `after` runs once the search is done.
+void stream_batches(const Site& site, const Scope& scope, Pool& pool, const std::function<void(Grouped&)>& take,
+                    const std::function<void(Pool&)>& after,
+                    const std::function<void(Grouped&, Pool&)>& make_ready = {});
+
+}  // namespace scan::command

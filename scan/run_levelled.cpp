@@ -1,0 +1,127 @@
+// The levelled run: the site's levels from its figures and the isolation
+// file, the site pruned to what can reach --min-margin, and the hits listed
+// with their levels and margins (or their summary), the picture beside.
+#include <cstdio>
+#include <optional>
+
+#include "rf/interrupt.h"
+#include "rf/isolation.h"
+#include "rf/levels.h"
+#include "scan/picture.h"
+#include "scan/prune.h"
+#include "scan/run.h"
+#include "scan/run_memory.h"
+
+namespace scan::command {
+
+namespace {
+
+// The site's levels, with the isolations of the --isolation file if one is
+// given; false, the error said, when that file or the figures cannot be
+// used.
+bool read_levels(const Run& run, double hz, rf::Isolations& iso, std::optional<rf::Levels>& levels) {
+    try {
+        if (run.opt.isolation.empty()) {
+            iso = rf::Isolations::none(run.site);
+        } else {
+            rf::InputText in = rf::InputText::open(run.opt.isolation);
+            iso = rf::read_isolations(in, run.site);
+        }
+        levels.emplace(run.site, iso, hz);
+    } catch (const rf::FileError& e) {
+        std::fprintf(stderr, "straymix-scan: %s\n", e.what());
+        return false;
+    } catch (const InputError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+// What the levelled run searches: the whole site, or what --min-margin
+// leaves of it (the levels then made anew for it), in the orders that can
+// still reach the margin, and the leads that may.
+struct Searched {
+    const Site& whole;
+    Orders orders;
+    std::optional<Site> pruned;
+    LeadMask leads;
+    const Site& site() const { return pruned ? *pruned : whole; }
+};
+
+// With a margin to reach, what cannot reach it is left out of the search.
+void prune_to_margin(const Run& run, const rf::Isolations& iso, double hz, std::optional<rf::Levels>& levels,
+                     Searched& searched) {
+    Pruned pruned = prune(run.site, iso, *levels, *run.opt.min_margin, run.opt.orders, run.pool);
+    searched.leads = std::move(pruned.leads);
+    if (!pruned.changed) return;
+    searched.pruned = std::move(pruned.site);
+    searched.orders = pruned.orders;
+    levels.emplace(*searched.pruned, std::move(pruned.isolations), hz);
+}
+
+// The hits of the searched site listed with their levels, the other
+// mechanisms' findings after them, and the picture.
+int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, rf::Levels::Defaulted defaulted) {
+    const Options& opt = run.opt;
+    const Site& site = searched.site();
+    Scope scope;
+    scope.orders = searched.orders;
+    scope.budget = hit_budget();
+    if (!searched.leads.bits.empty()) scope.leads = &searched.leads;
+    if (opt.max_offset) scope.max_offset = *opt.max_offset;
+    Listing listing;
+    listing.max_offset = scope.max_offset;
+    Levelled how;
+    how.levels = &levels;
+    if (opt.min_margin) how.min_margin = *opt.min_margin;
+    how.top = opt.top;
+    how.summary_only = opt.summary;
+    how.count_self = opt.self;
+    how.defaulted = defaulted;
+    const Format format = !opt.summary ? opt.format
+                          : opt.format == Format::json || opt.format == Format::jsonl ? Format::json
+                                                                                       : Format::text;
+    Report report(site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
+    std::optional<SitePicture> picture;
+    if (run.svg_file) {
+        picture.emplace(site, run.site_name, opt.orders, listing);
+        picture->use_levels(levels, how.min_margin);
+    }
+    auto take = [&](Grouped& batch) {
+        rf::stop_if_interrupted();
+        report.add(batch);
+        if (picture) picture->add(batch, run.pool);
+    };
+    // As for the unlevelled table: the next batch searched, its levels
+    // worked out and its rows put in margin order while the last is
+    // written.
+    const bool whole = until_interrupted([&] {
+        if (searched.orders.mask != 0 && !site.rx.empty()) {
+            stream_batches(site, scope, run.pool, take, {},
+                           [&](Grouped& batch, Pool& threads) { report.prepare_levelled(batch, threads); });
+        }
+        rf::stop_if_interrupted();
+    });
+    if (!whole) return end_interrupted(&report, run.svg_file);
+    // The other mechanisms' findings follow the table, unlevelled.
+    if (!opt.summary) report.add_findings(run.site, run.findings, finding_decimals(run.site, opt.decimals), {}, {});
+    report.finish(nullptr);
+    if (run.svg_file) save_picture(*run.svg_file, picture->picture());
+    return finished();
+}
+
+}  // namespace
+
+int run_levelled(Run& run) {
+    const double hz = *rf::unit_factor(run.opt.unit);
+    std::optional<rf::Levels> levels;
+    rf::Isolations iso;
+    if (!read_levels(run, hz, iso, levels)) return 2;
+    const rf::Levels::Defaulted defaulted = levels->defaulted();
+    Searched searched{run.site, run.opt.orders, std::nullopt, {}};
+    if (run.opt.min_margin) prune_to_margin(run, iso, hz, levels, searched);
+    return list_levelled(run, searched, *levels, defaulted);
+}
+
+}  // namespace scan::command

@@ -200,101 +200,137 @@ void find_oscillators(const Site& site, const FindingSink& sink) {
     });
 }
 
-void find_if_spacing(const Site& site, const FindingSink& sink) {
-    // The IF passbands grouped by IF, each group widest first: a difference
-    // that misses a receiver's passband misses every narrower one's.
-    struct Passband {
-        double if_freq, bandwidth;
-        std::uint32_t rx;
-        std::uint8_t stage;
-    };
+namespace {
+
+// One receiver's IF passband at one stage.
+struct Passband {
+    double if_freq, bandwidth;
+    std::uint32_t rx;
+    std::uint8_t stage;
+};
+
+// The IF passbands grouped by IF, each group widest first: a difference
+// that misses a receiver's passband misses every narrower one's.
+std::vector<Passband> if_passbands(const Site& site) {
     std::vector<Passband> bands;
     for (std::size_t r = 0; r < site.rx.size(); ++r) {
         int stage = 1;
         for (const auto& c : site.rx[r].conversions)
             bands.push_back({c.if_freq, site.rx[r].bandwidth, u32(r), static_cast<std::uint8_t>(stage++)});
     }
-    if (bands.empty() || site.tx.size() < 2) return;
     std::sort(bands.begin(), bands.end(), [](const Passband& a, const Passband& b) {
         return std::tie(a.if_freq, b.bandwidth, a.rx, a.stage) < std::tie(b.if_freq, a.bandwidth, b.rx, b.stage);
     });
-    std::vector<std::uint32_t> by_freq(site.tx.size());
+    return bands;
+}
+
+// The transmitters in order of frequency (ties in input order): their
+// indices, and their frequencies in that order.
+void tx_by_frequency(const Site& site, std::vector<std::uint32_t>& by_freq, std::vector<double>& f) {
+    by_freq.resize(site.tx.size());
     for (std::size_t i = 0; i < by_freq.size(); ++i) by_freq[i] = u32(i);
     std::stable_sort(by_freq.begin(), by_freq.end(),
                      [&](auto a, auto b) { return site.tx[a].freq < site.tx[b].freq; });
-    std::vector<double> f(by_freq.size());
+    f.resize(by_freq.size());
     for (std::size_t i = 0; i < f.size(); ++i) f[i] = site.tx[by_freq[i]].freq;
-    // The groups of equal IF, each with the differences it can take (its
-    // widest receiver, the site's widest transmitters), merged where those
-    // overlap into clusters: one sweep over the pairs for each cluster.
+}
+
+// The differences of two transmitters' frequencies in the IF passbands.
+// The groups of equal IF, each with the differences it can take (its
+// widest receiver, the site's widest transmitters), are merged where those
+// overlap into clusters: one sweep over the pairs for each cluster.
+class IfSpacing {
+public:
+    IfSpacing(const Site& site, const FindingSink& sink) : site_(site), sink_(sink), bands_(if_passbands(site)) {
+        if (bands_.empty() || site.tx.size() < 2) return;
+        tx_by_frequency(site, by_freq_, f_);
+        const double bw = widest_tx(site);
+        for (std::size_t g = 0; g < bands_.size();) {
+            std::size_t end = g;
+            while (end < bands_.size() && bands_[end].if_freq == bands_[g].if_freq) ++end;
+            const Span reach = window_span(bands_[g].if_freq, bands_[g].bandwidth, bw, 2, 0);
+            groups_.push_back({g, end, reach.lo - bw, reach.hi + bw});  // the pair's two bandwidths, at most
+            g = end;
+        }
+    }
+
+    void find() {
+        for (std::size_t c = 0; c < groups_.size();) {
+            std::size_t end = c + 1;
+            double hi = groups_[c].hi;
+            while (end < groups_.size() && groups_[end].lo <= hi) hi = std::max(hi, groups_[end++].hi);
+            sweep_cluster(c, end, hi);
+            c = end;
+        }
+    }
+
+private:
     struct Group {
-        std::size_t first, end;  // in bands
+        std::size_t first, end;  // in bands_
         double lo, hi;
     };
-    const double bw = widest_tx(site);
-    std::vector<Group> groups;
-    for (std::size_t g = 0; g < bands.size();) {
-        std::size_t end = g;
-        while (end < bands.size() && bands[end].if_freq == bands[g].if_freq) ++end;
-        const Span reach = window_span(bands[g].if_freq, bands[g].bandwidth, bw, 2, 0);
-        groups.push_back({g, end, reach.lo - bw, reach.hi + bw});  // the pair's two bandwidths, at most
-        g = end;
+
+    // The groups [c, end), whose differences reach up to hi.
+    void sweep_cluster(std::size_t c, std::size_t end, double hi) {
+        double lo = groups_[c].lo, reach = 0;
+        // (A cluster's groups need not come in the order of their low ends:
+        // a wide one may reach below a narrow one before it.)
+        for (std::size_t g = c; g < end; ++g) lo = std::min(lo, groups_[g].lo);
+        for (std::size_t g = c; g < end; ++g)
+            reach = std::max(reach, std::max(groups_[g].hi - bands_[groups_[g].first].if_freq,
+                                             bands_[groups_[g].first].if_freq - groups_[g].lo));
+        // For each lower transmitter i, the higher ones j with f[j] − f[i]
+        // in [lo, hi]: both ends move up with i.  A difference d can fall in
+        // the groups whose IF is within `reach` of it.
+        std::size_t first = 0, last = 0;
+        for (std::size_t i = 0; i < f_.size(); ++i) {
+            first = std::max(first, i + 1);
+            while (first < f_.size() && f_[first] - f_[i] < lo) ++first;
+            last = std::max(last, first);
+            while (last < f_.size() && f_[last] - f_[i] <= hi) ++last;
+            for (std::size_t j = first; j < last; ++j) {
+                const double d = f_[j] - f_[i];
+                if (end - c == 1) {
+                    emit(groups_[c], i, j);
+                    continue;
+                }
+                const auto cluster_end = groups_.begin() + std::ptrdiff_t(end);
+                auto g = std::lower_bound(groups_.begin() + std::ptrdiff_t(c), cluster_end, d - reach,
+                                          [&](const Group& x, double v) { return bands_[x.first].if_freq < v; });
+                for (; g != cluster_end && bands_[g->first].if_freq <= d + reach; ++g)
+                    if (g->lo <= d && d <= g->hi) emit(*g, i, j);
+            }
+        }
     }
-    auto emit = [&](const Group& g, std::size_t i, std::size_t j) {
-        const Station &a = site.tx[by_freq[j]], &b = site.tx[by_freq[i]];
-        const double d = a.freq - b.freq, centre = bands[g.first].if_freq;
+
+    // f[j] − f[i] in the passbands of group g, widest first, until one misses.
+    void emit(const Group& g, std::size_t i, std::size_t j) const {
+        const Station &a = site_.tx[by_freq_[j]], &b = site_.tx[by_freq_[i]];
+        const double d = a.freq - b.freq, centre = bands_[g.first].if_freq;
         const double tx_bw = std::max(a.bandwidth, b.bandwidth);
         for (std::size_t k = g.first; k < g.end; ++k) {
-            const Passband& p = bands[k];
+            const Passband& p = bands_[k];
             if (!in_window(d, centre, window_slack(centre, p.bandwidth, tx_bw, 2))) break;
             Finding out;
             out.kind = Kind::if_spacing;
             out.freq = d;
             out.offset = d - centre;
             out.rx = p.rx;
-            out.tx[0] = by_freq[j];
-            out.tx[1] = by_freq[i];
+            out.tx[0] = by_freq_[j];
+            out.tx[1] = by_freq_[i];
             out.stage = p.stage;
-            out.self = same_station(a, site.rx[p.rx]) || same_station(b, site.rx[p.rx]);
-            sink(out);
+            out.self = same_station(a, site_.rx[p.rx]) || same_station(b, site_.rx[p.rx]);
+            sink_(out);
         }
-    };
-    for (std::size_t c = 0; c < groups.size();) {
-        std::size_t end = c + 1;
-        double lo = groups[c].lo, hi = groups[c].hi, reach = 0;
-        while (end < groups.size() && groups[end].lo <= hi) hi = std::max(hi, groups[end++].hi);
-        // (A cluster's groups need not come in the order of their low ends:
-        // a wide one may reach below a narrow one before it.)
-        for (std::size_t g = c; g < end; ++g) lo = std::min(lo, groups[g].lo);
-        for (std::size_t g = c; g < end; ++g)
-            reach = std::max(reach, std::max(groups[g].hi - bands[groups[g].first].if_freq,
-                                             bands[groups[g].first].if_freq - groups[g].lo));
-        // For each lower transmitter i, the higher ones j with f[j] − f[i]
-        // in [lo, hi]: both ends move up with i.  A difference d can fall in
-        // the groups whose IF is within `reach` of it.
-        std::size_t first = 0, last = 0;
-        for (std::size_t i = 0; i < f.size(); ++i) {
-            first = std::max(first, i + 1);
-            while (first < f.size() && f[first] - f[i] < lo) ++first;
-            last = std::max(last, first);
-            while (last < f.size() && f[last] - f[i] <= hi) ++last;
-            for (std::size_t j = first; j < last; ++j) {
-                const double d = f[j] - f[i];
-                if (end - c == 1) {
-                    emit(groups[c], i, j);
-                    continue;
-                }
-                auto g = std::lower_bound(groups.begin() + std::ptrdiff_t(c), groups.begin() + std::ptrdiff_t(end),
-                                          d - reach, [&](const Group& x, double v) { return bands[x.first].if_freq < v; });
-                for (; g != groups.begin() + std::ptrdiff_t(end) && bands[g->first].if_freq <= d + reach; ++g)
-                    if (g->lo <= d && d <= g->hi) emit(*g, i, j);
-            }
-        }
-        c = end;
     }
-}
 
-namespace {
+    const Site& site_;
+    const FindingSink& sink_;
+    std::vector<Passband> bands_;
+    std::vector<std::uint32_t> by_freq_;
+    std::vector<double> f_;
+    std::vector<Group> groups_;
+};
 
 bool closer_than(double a, double b, double spacing) {
     return std::abs(a - b) + 1e-9 * (std::max(std::abs(a), std::abs(b)) + spacing) < spacing;
@@ -302,14 +338,13 @@ bool closer_than(double a, double b, double spacing) {
 
 }  // namespace
 
+void find_if_spacing(const Site& site, const FindingSink& sink) { IfSpacing(site, sink).find(); }
+
 void find_spacing(const Site& site, double spacing, const FindingSink& sink) {
     if (!(spacing > 0) || site.tx.empty()) return;
-    std::vector<std::uint32_t> by_freq(site.tx.size());
-    for (std::size_t i = 0; i < by_freq.size(); ++i) by_freq[i] = u32(i);
-    std::stable_sort(by_freq.begin(), by_freq.end(),
-                     [&](auto a, auto b) { return site.tx[a].freq < site.tx[b].freq; });
-    std::vector<double> f(by_freq.size());
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = site.tx[by_freq[i]].freq;
+    std::vector<std::uint32_t> by_freq;
+    std::vector<double> f;
+    tx_by_frequency(site, by_freq, f);
     for (std::size_t i = 0; i < f.size(); ++i)
         for (std::size_t j = i + 1; j < f.size() && f[j] - f[i] < spacing; ++j) {
             if (!closer_than(f[j], f[i], spacing)) continue;

@@ -70,6 +70,101 @@ unsigned parse_orders(const std::string& list, const std::string& option = "--or
     }
 }
 
+// The options' words as given, before they are read.
+struct Given {
+    std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
+    std::string svg, isolation, unit, min_margin;
+    bool csv = false, json = false, jsonl = false;  // read in their order below
+};
+
+void declare(CLI::App& app, Given& g, Options& o) {
+    app.set_help_flag();
+    app.add_option("--orders", g.orders);
+    app.add_option("--victim", g.victim);
+    app.add_option("--width", g.width);
+    app.add_flag("--csv", g.csv);
+    app.add_flag("--json", g.json);
+    app.add_flag("--jsonl", g.jsonl);
+    app.add_flag("--summary", o.summary);
+    app.add_option("--top", g.top);
+    app.add_option("--max-offset", g.max_offset);
+    app.add_option("--decimals", g.decimals);
+    app.add_option("--orders3", g.orders3);
+    app.add_option("--victims", g.victims);
+    app.add_flag("--self", o.self);
+    app.add_option("--min-spacing", g.min_spacing);
+    app.add_option("--svg", g.svg);
+    app.add_option("--isolation", g.isolation);
+    app.add_option("--unit", g.unit);
+    app.add_option("--min-margin", g.min_margin);
+    app.add_option("FILE", g.file);
+}
+
+bool given(CLI::App& app, const char* name) { return app.get_option(name)->count() > 0; }
+
+// What is looked for: the orders, the victims, the spacing.  Each reader
+// takes its options in turn, so that the first wrong one is the one said.
+void read_search(CLI::App& app, const Given& g, Options& o) {
+    if (given(app, "--orders")) o.orders.mask = parse_orders(g.orders);
+    if (given(app, "--orders3")) o.orders.mask3 = parse_orders(g.orders3, "--orders3", '3');
+    if (given(app, "--victims")) {
+        if (g.victims != "rx" && g.victims != "all")
+            throw UsageError("--victims: " + rf::shown_value(g.victims) + " is neither rx nor all");
+        o.victims_all = g.victims == "all";
+    }
+    if (given(app, "--min-spacing")) {
+        o.min_spacing = rf::number_value("--min-spacing", g.min_spacing);
+        if (!(*o.min_spacing > 0))
+            throw UsageError("--min-spacing: " + rf::shown_value(g.min_spacing) + " is not above 0");
+    }
+    if (given(app, "--victim")) {
+        o.victim = rf::frequency_value("--victim", g.victim);
+        o.victim_decimals = rf::decimals_needed(g.victim, *o.victim);
+    }
+    if (given(app, "--width")) {
+        if (!o.victim) throw UsageError("--width: only with --victim");
+        o.width = rf::frequency_value("--width", g.width);
+    }
+}
+
+// What is written: the format, the cuts of the list, the decimals, the
+// picture.
+void read_output(CLI::App& app, const Given& g, const std::vector<std::string>& args, Options& o) {
+    // The second format named on the line is the one in the way.
+    const std::string format = rf::one_of(args, {"--csv", "--json", "--jsonl"});
+    if (!format.empty()) o.format = format == "--csv" ? Format::csv : format == "--json" ? Format::json : Format::jsonl;
+    if (given(app, "--top"))
+        o.top = static_cast<std::size_t>(rf::whole_value("--top", g.top, 1, std::numeric_limits<long long>::max()));
+    if (given(app, "--max-offset")) o.max_offset = rf::number_value("--max-offset", g.max_offset);
+    if (given(app, "--decimals"))
+        o.decimals = static_cast<int>(rf::whole_value("--decimals", g.decimals, 0, rf::max_decimals));
+    if (given(app, "--svg")) {
+        if (g.svg.empty()) throw UsageError("--svg: an empty name");
+        if (g.svg == "-") throw UsageError("--svg: - would mix the picture into the output: give a file");
+        o.svg = g.svg;
+    }
+}
+
+// The levels' inputs and the site file.
+void read_inputs(CLI::App& app, const Given& g, Options& o) {
+    if (given(app, "--isolation")) {
+        if (g.isolation.empty()) throw UsageError("--isolation: an empty name");
+        o.isolation = g.isolation;
+    }
+    if (given(app, "--unit")) {
+        if (!rf::unit_factor(g.unit))
+            throw UsageError("--unit: " + rf::shown_value(g.unit) + " is not Hz, kHz, MHz or GHz");
+        o.unit = g.unit;
+    }
+    if (given(app, "--min-margin")) o.min_margin = rf::number_value("--min-margin", g.min_margin);
+    if (given(app, "FILE")) {
+        if (g.file.empty()) throw UsageError("FILE: an empty name");
+        o.file = g.file == "-" ? "" : g.file;
+    }
+    if (o.isolation == "-" && o.file.empty())
+        throw UsageError("--isolation: - is standard input, from which the site is read");
+}
+
 }  // namespace
 
 Options parse_args(const std::vector<std::string>& args) {
@@ -79,79 +174,12 @@ Options parse_args(const std::vector<std::string>& args) {
     o.version = asked == rf::Asked::version;
     if (asked != rf::Asked::nothing) return o;
     CLI::App app("straymix-scan", "straymix-scan");
-    app.set_help_flag();
-    std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
-    bool csv = false, json = false, jsonl = false;  // read in their order below
-    app.add_option("--orders", orders);
-    app.add_option("--victim", victim);
-    app.add_option("--width", width);
-    app.add_flag("--csv", csv);
-    app.add_flag("--json", json);
-    app.add_flag("--jsonl", jsonl);
-    app.add_flag("--summary", o.summary);
-    app.add_option("--top", top);
-    app.add_option("--max-offset", max_offset);
-    app.add_option("--decimals", decimals);
-    app.add_option("--orders3", orders3);
-    app.add_option("--victims", victims);
-    app.add_flag("--self", o.self);
-    app.add_option("--min-spacing", min_spacing);
-    std::string svg;
-    app.add_option("--svg", svg);
-    std::string isolation, unit, min_margin;
-    app.add_option("--isolation", isolation);
-    app.add_option("--unit", unit);
-    app.add_option("--min-margin", min_margin);
-    app.add_option("FILE", file);
+    Given g;
+    declare(app, g, o);
     rf::parse_command_line(app, args);
-
-    const auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
-    if (given("--orders")) o.orders.mask = parse_orders(orders);
-    if (given("--orders3")) o.orders.mask3 = parse_orders(orders3, "--orders3", '3');
-    if (given("--victims")) {
-        if (victims != "rx" && victims != "all")
-            throw UsageError("--victims: " + rf::shown_value(victims) + " is neither rx nor all");
-        o.victims_all = victims == "all";
-    }
-    if (given("--min-spacing")) {
-        o.min_spacing = rf::number_value("--min-spacing", min_spacing);
-        if (!(*o.min_spacing > 0)) throw UsageError("--min-spacing: " + rf::shown_value(min_spacing) + " is not above 0");
-    }
-    if (given("--victim")) {
-        o.victim = rf::frequency_value("--victim", victim);
-        o.victim_decimals = rf::decimals_needed(victim, *o.victim);
-    }
-    if (given("--width")) {
-        if (!o.victim) throw UsageError("--width: only with --victim");
-        o.width = rf::frequency_value("--width", width);
-    }
-    // The second format named on the line is the one in the way.
-    const std::string format = rf::one_of(args, {"--csv", "--json", "--jsonl"});
-    if (!format.empty()) o.format = format == "--csv" ? Format::csv : format == "--json" ? Format::json : Format::jsonl;
-    if (given("--top"))
-        o.top = static_cast<std::size_t>(rf::whole_value("--top", top, 1, std::numeric_limits<long long>::max()));
-    if (given("--max-offset")) o.max_offset = rf::number_value("--max-offset", max_offset);
-    if (given("--decimals")) o.decimals = static_cast<int>(rf::whole_value("--decimals", decimals, 0, rf::max_decimals));
-    if (given("--svg")) {
-        if (svg.empty()) throw UsageError("--svg: an empty name");
-        if (svg == "-") throw UsageError("--svg: - would mix the picture into the output: give a file");
-        o.svg = svg;
-    }
-    if (given("--isolation")) {
-        if (isolation.empty()) throw UsageError("--isolation: an empty name");
-        o.isolation = isolation;
-    }
-    if (given("--unit")) {
-        if (!rf::unit_factor(unit)) throw UsageError("--unit: " + rf::shown_value(unit) + " is not Hz, kHz, MHz or GHz");
-        o.unit = unit;
-    }
-    if (given("--min-margin")) o.min_margin = rf::number_value("--min-margin", min_margin);
-    if (given("FILE")) {
-        if (file.empty()) throw UsageError("FILE: an empty name");
-        o.file = file == "-" ? "" : file;
-    }
-    if (o.isolation == "-" && o.file.empty())
-        throw UsageError("--isolation: - is standard input, from which the site is read");
+    read_search(app, g, o);
+    read_output(app, g, args, o);
+    read_inputs(app, g, o);
     return o;
 }
 

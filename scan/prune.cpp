@@ -115,14 +115,17 @@ LeadMask kept_leads(const Site& site, const AtReceivers& at, const std::vector<s
 Pruned prune(const Site& site, const rf::Isolations& iso, rf::Levels& levels, double min_margin, Orders orders,
              Pool& pool) {
     Pruned out;
-    out.orders = Orders{0};
     const std::vector<bool> reach = levels.may_reach(min_margin, orders, pool);
     const bool by_lead = site.rx.size() * site.tx.size() <= lead_mask_most;
     const AtReceivers at = reach_at_receivers(site, levels, min_margin, orders, reach, by_lead, pool);
-    for (unsigned m : at.masks) out.orders.mask |= m;
+    unsigned reached = 0;
+    for (unsigned m : at.masks) reached |= m;
+    // Each kind of product at those of its own orders that still reach the
+    // margin: a three-tone order of --orders3 is not a two-tone one too.
+    out.orders = Orders{orders.mask & reached, orders.split() ? orders.three_mask() & reached : Orders::same_orders};
     const std::vector<std::uint32_t> new_tx = keep_stations(site, iso, reach, at.keep_rx, out);
     out.changed = out.site.tx.size() != site.tx.size() || out.site.rx.size() != site.rx.size() ||
-                  out.orders.mask != orders.mask;
+                  out.orders.mask != orders.mask || out.orders.three_mask() != orders.three_mask();
     if (by_lead) out.leads = kept_leads(site, at, new_tx, out);
     return out;
 }

@@ -7,6 +7,7 @@
 #include "rf/interrupt.h"
 #include "rf/isolation.h"
 #include "rf/levels.h"
+#include "scan/mechanisms.h"
 #include "scan/picture.h"
 #include "scan/prune.h"
 #include "scan/run.h"
@@ -97,7 +98,7 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
     // worked out and its rows put in margin order while the last is
     // written.
     const bool whole = until_interrupted([&] {
-        if (searched.orders.mask != 0 && !site.rx.empty()) {
+        if (highest_order(searched.orders) != 0 && !site.rx.empty()) {  // any order left to search
             stream_batches(site, scope, run.pool, take, {},
                            [&](Grouped& batch, Pool& threads) { report.prepare_levelled(batch, threads); });
         }

@@ -396,14 +396,22 @@ awk 'BEGIN { srand(5); print "name,freq,role,bandwidth,power,gain,x,y,z"
 "$bin" --csv "$tmp/spread.csv" >"$tmp/spread-all.csv"
 [ "$(wc -l <"$tmp/spread-all.csv")" -gt 1000 ] || fail "spread site: too few hits to prune"
 # (The margins are written to a tenth of a dB: rows within rounding of
-# the margin are left out of the comparison.)
-for margin in 0 10 30; do
-  "$bin" --csv --min-margin "$margin" "$tmp/spread.csv" >"$tmp/spread-cut.csv"
-  awk -F, -v m="$margin" 'NR > 1 && $17 + 0.05 < m' "$tmp/spread-cut.csv" | grep -q . &&
-    fail "spread site: --min-margin $margin lists a lower margin"
-  cmp -s <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-cut.csv") \
-    <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-all.csv") ||
-    fail "spread site: --min-margin $margin against the whole list"
+# the margin are left out of the comparison.)  The same with the
+# three-tone products at orders of their own (--orders3): each kind stays
+# at its own orders, also where no two-tone order is left to search (the
+# second, at 35 dB).
+for orders in "" "--orders 2,3,5 --orders3 3" "--orders 2 --orders3 3"; do
+  # shellcheck disable=SC2086
+  "$bin" --csv $orders "$tmp/spread.csv" >"$tmp/spread-all.csv"
+  for margin in 0 10 30 35; do
+    # shellcheck disable=SC2086
+    "$bin" --csv $orders --min-margin "$margin" "$tmp/spread.csv" >"$tmp/spread-cut.csv"
+    awk -F, -v m="$margin" 'NR > 1 && $17 + 0.05 < m' "$tmp/spread-cut.csv" | grep -q . &&
+      fail "spread site $orders: --min-margin $margin lists a lower margin"
+    cmp -s <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-cut.csv") \
+      <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-all.csv") ||
+      fail "spread site $orders: --min-margin $margin against the whole list"
+  done
 done
 # Each option's bad value, and an isolation file's bad line.
 expect_error() {

@@ -1,12 +1,11 @@
 // straymix-scan's search: the calculator's demonstrations as sites, the
-// window rule at its limit, each product once, and the fast search against
-// the brute-force reference on many random sites.
+// window rule at its limit, each product once, the report order, and the
+// fast search against the brute-force reference on many random sites (its
+// streamed batches: scan_stream_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "scan/search.h"
 #include "scan_reference.h"
+#include "search_sites.h"
 
 namespace {
 
@@ -22,14 +22,13 @@ using scan::Site;
 using scan::Station;
 
 using scan_ref::orders_of;
-
-scan::HitList search(const Site& site, scan::Orders orders = {}, unsigned threads = 1,
-                     std::size_t split_from = 1u << 16, scan::Form form = scan::Form::best) {
-    scan::Pool pool(threads);
-    return scan::find_hits(site, orders, pool, split_from, form);
-}
-
-const scan::Form forms[] = {scan::Form::by_rank, scan::Form::by_coefficient};
+using search_sites::forms;
+using search_sites::keys;
+using search_sites::random_orders;
+using search_sites::random_site;
+using search_sites::same_hits;
+using search_sites::search;
+using search_sites::streamed;
 
 Site two_tone_site(double f1, double f2, const std::vector<double>& receivers) {
     Site s;
@@ -266,54 +265,6 @@ TEST(ScanSearch, ReportOrderIsTheSortByReportBefore) {
 
 // --- the fast search against the references on random sites ---------------
 
-// Frequencies on a 0.0001 grid from a few bands, some repeated; receivers
-// at random, or put exactly at the edge of a product's window, just inside
-// or just past it.
-Site random_site(std::mt19937& rng, int max_tx, int max_rx, scan::Orders orders) {
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    Site s;
-    const int n = pick(0, max_tx), nr = pick(0, max_rx);
-    std::vector<long> f, bw;  // in units of 0.0001
-    const long bands[][2] = {{880000, 1080000}, {1500000, 1740000}, {4500000, 4700000}};
-    for (int i = 0; i < n; ++i) {
-        const auto& band = bands[pick(0, 2)];
-        f.push_back(i > 0 && pick(0, 5) == 0 ? f[pick(0, i - 1)] : std::uniform_int_distribution<long>(band[0], band[1])(rng));
-        bw.push_back(std::vector<long>{0, 0, 50, 125, 250, 2000}[pick(0, 5)]);
-        s.tx.push_back({"T" + std::to_string(i), f.back() / 1e4, bw.back() / 1e4, 0});
-    }
-    std::vector<int> wanted;
-    for (int p = 2; p <= 9; ++p)
-        if (orders.has(p)) wanted.push_back(p);
-    for (int r = 0; r < nr; ++r) {
-        long rbw = std::vector<long>{0, 100, 250, 6000}[pick(0, 3)];
-        long at = std::uniform_int_distribution<long>(0, 5000000)(rng);
-        const int order = wanted[pick(0, static_cast<int>(wanted.size()) - 1)];
-        if (n >= 2 && pick(0, 3) != 0) {
-            // A product of two or three of the transmitters, its coefficients
-            // summing in size to `order`.
-            at = scan_ref::on_a_product(rng, f, bw, order, rbw);
-        }
-        s.rx.push_back({"R" + std::to_string(r), at / 1e4, rbw / 1e4, 0});
-    }
-    return s;
-}
-
-using scan_ref::random_orders;
-
-std::set<scan_ref::Key> keys(const scan::HitList& hits) {
-    std::set<scan_ref::Key> out;
-    for (const Hit& h : hits) out.insert(scan_ref::key_of(h));
-    return out;
-}
-
-bool same_hits(const scan::HitList& a, const scan::HitList& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Hit& x, const Hit& y) {
-        return std::memcmp(&x.offset, &y.offset, sizeof x.offset) == 0 && x.rx == y.rx &&
-               std::equal(x.tx, x.tx + 3, y.tx) && std::equal(x.k, x.k + 3, y.k) && x.order == y.order &&
-               x.terms == y.terms;
-    });
-}
-
 TEST(ScanSearch, MatchesBruteForceOnRandomSites) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 rng(seed);
@@ -370,131 +321,6 @@ TEST(ScanSearch, SearchesInTasksOfALargerPoolFindTheWholeList) {
     std::vector<scan::HitList> lists(16);
     outer.run(lists.size(), [&](std::size_t k) { lists[k] = search(site, orders, k % 2 ? 3 : 1, 8, forms[k / 2 % 2]); });
     for (const auto& list : lists) EXPECT_TRUE(same_hits(list, alone));
-}
-
-// --- streamed in batches ----------------------------------------------------
-
-// The hits that stream_hits hands on, each receiver's put in order, one
-// list; `most` is the largest batch seen whose hits' |offset| differ by
-// more than the rounding of one offset.
-// With `ahead`, the search runs ahead on a thread and a pool of its own.
-scan::HitList streamed(const Site& site, const scan::Scope& scope, unsigned threads, std::size_t* most = nullptr,
-                       bool ahead = false) {
-    scan::Pool pool(threads), search_pool(threads);
-    scan::HitList out;
-    auto take = [&](scan::Grouped& g) {
-        double least = std::numeric_limits<double>::infinity(), largest = 0;
-        for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
-            std::vector<Hit> group;
-            for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
-            scan::put_in_order(group);
-            for (const Hit& h : group) {
-                least = std::min(least, std::abs(h.offset));
-                largest = std::max(largest, std::abs(h.offset));
-            }
-            out.insert(out.end(), group.begin(), group.end());
-        }
-        if (most && largest - least > 1e-9) *most = std::max(*most, g.size());
-    };
-    if (ahead)
-        scan::stream_hits_ahead(site, scope, pool, search_pool, take);
-    else
-        scan::stream_hits(site, scope, pool, take);
-    return out;
-}
-
-// Whatever the budget, the batches together are the whole list in report
-// order, to the bit: a budget of one hit cuts every receiver by order and
-// in rings of |offset|, down to rings of one offset; a few hits more and
-// the receivers come in batches of several.  No batch holds much more than
-// the budget unless all its hits are at one offset.
-TEST(ScanSearch, StreamedBatchesAreTheWholeListInOrder) {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        std::mt19937 rng(seed);
-        const scan::Orders orders = random_orders(rng);
-        const Site site = random_site(rng, seed % 10 == 0 ? 3 : 10, 8, orders);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << site.tx.size() << " tx, " << site.rx.size()
-                                        << " rx, orders mask " << orders.mask);
-        const auto want = search(site, orders);
-        for (std::size_t budget : {std::size_t{1}, std::size_t{7}, std::size_t{60}, std::size_t{1} << 20})
-            for (unsigned threads : {1u, 4u}) {
-                if (budget == 1 && (threads > 1 || seed > 20)) continue;  // a search for each offset: slow
-                scan::Scope scope;
-                scope.orders = orders;
-                scope.budget = budget;
-                scope.split_from = threads == 1 ? 1u << 16 : 8;
-                for (bool ahead : {false, true}) {
-                    if (ahead && budget == 1) continue;
-                    std::size_t most = 0;
-                    const auto got = streamed(site, scope, threads, &most, ahead);
-                    ASSERT_TRUE(same_hits(got, want)) << "budget " << budget << ", " << threads << " threads"
-                                                      << (ahead ? ", ahead: " : ": ") << got.size() << " hits, want "
-                                                      << want.size();
-                    EXPECT_LE(most, budget + budget / 4 + 8 * threads) << "budget " << budget;
-                }
-            }
-    }
-}
-
-// A search running ahead ends with the side that fails: a taker's
-// exception comes out once the searching thread has stopped, and so does
-// the search's own; neither leaves a thread waiting.
-TEST(ScanSearch, SearchAheadEndsWithEitherSidesFailure) {
-    std::mt19937 rng(3);
-    Site site = random_site(rng, 10, 8, scan::Orders{});
-    while (search(site, scan::Orders{}).size() < 20) site = random_site(rng, 10, 8, scan::Orders{});
-    scan::Scope scope;
-    scope.budget = 4;  // many batches
-    scan::Pool pool(4), search_pool(4);
-    int batches = 0;
-    EXPECT_THROW(scan::stream_hits_ahead(site, scope, pool, search_pool,
-                                         [&](scan::Grouped&) {
-                                             if (++batches == 2) throw std::runtime_error("cannot write");
-                                         }),
-                 std::runtime_error);
-    EXPECT_EQ(batches, 2);
-    Site crowded = site;
-    crowded.rx.assign(scan::max_stations + 1, site.rx.front());
-    EXPECT_THROW(scan::stream_hits_ahead(crowded, scope, pool, search_pool, [](scan::Grouped&) {}),
-                 std::length_error);
-}
-
-// --top N: each receiver's first N hits of the whole list, searched
-// outward from each receiver (a large budget) or cut from the whole list
-// (a budget too small to keep N hits of a receiver on each thread);
-// --max-offset X: the hits of the whole list with |offset| <= X; both
-// together.
-TEST(ScanSearch, TopAndMaxOffsetAreCutsOfTheWholeList) {
-    struct Case {
-        std::size_t top;
-        double max_offset;
-    };
-    const double all = std::numeric_limits<double>::infinity();
-    const Case cases[] = {{1, all}, {3, all}, {1000, all}, {0, 0}, {0, 0.0125}, {0, 0.3}, {2, 0.0125}};
-    for (unsigned seed = 1; seed <= 30; ++seed) {
-        std::mt19937 rng(seed);
-        const scan::Orders orders = random_orders(rng);
-        const Site site = random_site(rng, 10, 8, orders);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", orders mask " << orders.mask);
-        const auto whole = search(site, orders);
-        for (const Case& c : cases) {
-            scan::HitList want;
-            std::vector<std::size_t> taken(site.rx.size());
-            for (const Hit& h : whole)
-                if (std::abs(h.offset) <= c.max_offset && (c.top == 0 || taken[h.rx]++ < c.top)) want.push_back(h);
-            // 40 hits: one thread keeps 20 of a receiver, three keep 6.
-            for (std::size_t budget : {std::size_t{40}, std::size_t{1} << 20}) {
-                scan::Scope scope;
-                scope.orders = orders;
-                scope.top = c.top;
-                scope.max_offset = c.max_offset;
-                scope.budget = budget;
-                const auto got = streamed(site, scope, seed % 2 ? 1 : 3);
-                ASSERT_TRUE(same_hits(got, want)) << "top " << c.top << ", max offset " << c.max_offset << ", budget "
-                                                  << budget << ": " << got.size() << " hits, want " << want.size();
-            }
-        }
-    }
 }
 
 // Separate orders for the three-transmitter products (--orders3): two-tone

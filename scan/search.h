@@ -126,7 +126,7 @@ struct LeadMask {
 // report order, however many there are.
 // With `leads`, only the products that it lets through; rx_of gives the
 // mask's receiver of each of the site's (none: the same).
-struct SumCache;  // the sorted sums of the transmitters (see search.cpp)
+struct SumCache;  // the sorted sums of the transmitters (see search_sums.h)
 struct Narrow {
     double most = std::numeric_limits<double>::infinity();
     double above = -1;

@@ -2,6 +2,7 @@
 // packed from lists of each receiver's hits.
 #include "scan/search_found.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +10,26 @@
 #include "scan/search_sort.h"
 
 namespace scan::search {
+
+void Found::add_kept(const Hit& h) {
+    auto& v = pool_.mine(kept_)[h.rx];
+    v.push_back(h);
+    if (v.size() >= 2 * keep_ + 16) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(keep_), v.end(), report_before);
+        v.resize(keep_);
+    }
+}
+
+void Found::count_step(Since& since) {
+    since.n = 0;
+    if (held_.fetch_add(step_, std::memory_order_relaxed) + step_ > limit_) throw TooManyHits();
+}
+
+void Found::new_block(std::vector<BigVector<Hit>>& l) {
+    const std::size_t size = l.empty() ? 1024 : std::min(8 * l.back().capacity(), largest);
+    l.emplace_back();
+    l.back().reserve(size);
+}
 
 Grouped by_receiver(const Site& site, Found& found, const Cut& cut) {
     const auto rank = receiver_ranks(site);

@@ -36,17 +36,10 @@ public:
         if (keep_ > 0) return add_kept(h);
         if (!since_.empty()) {
             Since& since = pool_.mine(since_);
-            if (++since.n == step_) {
-                since.n = 0;
-                if (held_.fetch_add(step_, std::memory_order_relaxed) + step_ > limit_) throw TooManyHits();
-            }
+            if (++since.n == step_) count_step(since);
         }
         auto& l = pool_.mine(lists_);
-        if (l.empty() || l.back().size() == l.back().capacity()) {
-            const std::size_t size = l.empty() ? 1024 : std::min(8 * l.back().capacity(), largest);
-            l.emplace_back();
-            l.back().reserve(size);
-        }
+        if (l.empty() || l.back().size() == l.back().capacity()) new_block(l);
         l.back().push_back(h);
     }
     std::vector<std::vector<BigVector<Hit>>>& lists() { return lists_; }
@@ -55,14 +48,14 @@ public:
     std::size_t keep() const { return keep_; }
 
 private:
-    void add_kept(const Hit& h) {
-        auto& v = pool_.mine(kept_)[h.rx];
-        v.push_back(h);
-        if (v.size() >= 2 * keep_ + 16) {
-            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(keep_), v.end(), report_before);
-            v.resize(keep_);
-        }
-    }
+    // Out of line (search_found.cpp), so that add(), met for every hit in
+    // the sweeps, stays small enough to be inlined there: a new block and a
+    // step of the shared count are rare, and a kept hit's sort costs more
+    // than its call.
+    void add_kept(const Hit& h);
+    static void new_block(std::vector<BigVector<Hit>>& l);
+    struct Since;
+    void count_step(Since& since);
 
     // Blocks of 1,024 hits, 8,192, then in whole huge pages (see
     // big_alloc.h) 65,536 and `largest`: few blocks in small pages, and
@@ -78,6 +71,7 @@ private:
     std::atomic<std::size_t> held_{0};
     std::vector<std::vector<std::vector<Hit>>> kept_;
 };
+
 // Indexes the found hits by receiver rank with a counting sort; each
 // receiver's hits stay in the order found.
 Grouped by_receiver(const Site& site, Found& found, const Cut& cut);

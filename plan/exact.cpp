@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "plan/golomb.h"
+#include "plan/objective.h"
 #include "plan/rules.h"
 #include "plan/search.h"
 #include "plan/span.h"
@@ -38,12 +39,12 @@ bool on_one_raster(const Group& g) {
 
 struct Bnb {
     const Problem& p;
-    std::vector<int> priority;
+    Objective objective;
     std::vector<long> want;
     Limit limit;
     std::mutex m;
     std::vector<std::size_t> best;
-    std::vector<long> best_score;
+    Score best_score;
     std::atomic<bool> timed_out{false};
     // For one group on one raster: the shortest span of m members, in steps,
     // under its rules alone, and where the candidates stand on the raster.
@@ -55,10 +56,41 @@ struct Bnb {
         return lb.back() + (m - static_cast<int>(lb.size()) + 1);
     }
 
-    std::vector<long> score(const std::vector<long>& by_group) const {
-        std::vector<long> s;
-        for (int g : priority) s.push_back(by_group[g]);
-        return s;
+    Score score(const std::vector<long>& by_group) const { return objective.score(by_group); }
+
+    // The first members searched through: every set whose first member
+    // lies below `searched` is no better than the best.
+    std::vector<char> finished;  // guarded by m
+    std::size_t searched = 0;
+    std::vector<long> free_from;  // free candidates from i to its group's end, with only the fixed stations
+
+    // The most channels a set can have whose members all lie from
+    // candidate k on: each group's free candidates there, up to its count,
+    // and for one group on one raster as many as fit in what is left of it.
+    long bound_from(std::size_t k, const Blocker& b) const {
+        long n = 0;
+        for (std::size_t g = 0; g < p.groups.size(); ++g) {
+            const std::size_t from = std::max(k, b.first(static_cast<int>(g)));
+            if (from < b.end(static_cast<int>(g))) n += std::min(want[g], free_from[from]);
+        }
+        if (!lb.empty() && k < b.size()) {
+            std::size_t last = b.end(0);
+            while (last > k && free_from[last - 1] == 0) --last;
+            const Tick room = last > k ? (b.freq(last - 1) - b.freq(k)) / step : 0;
+            long m = 1;
+            while (m < n && span_of(static_cast<int>(m) + 1) <= room) ++m;
+            n = std::min(n, m);
+        }
+        return n;
+    }
+
+    // Task k searched through: the bound over what is left.
+    void task_done(std::size_t k, const Blocker& b) {
+        std::lock_guard<std::mutex> lock(m);
+        finished[k] = 1;
+        if (k != searched) return;
+        while (searched < finished.size() && finished[searched]) ++searched;
+        limit.proof(bound_from(searched, b), static_cast<double>(searched) / static_cast<double>(finished.size()));
     }
 
     struct Worker {
@@ -68,13 +100,15 @@ struct Bnb {
         std::vector<long> have;
         std::vector<std::vector<std::uint64_t>> saved;
         long nodes = 0;
-        std::vector<long> best;  // the best score, as last seen
+        Score best;  // the best score, as last seen
+        long best_n = 0;  // and the size of that set
 
         bool stopped() {
             if ((++nodes & 0x3FF) == 0) {
                 if (bnb.limit.reached()) bnb.timed_out = true;
                 std::lock_guard<std::mutex> lock(bnb.m);
                 best = bnb.best_score;
+                best_n = static_cast<long>(bnb.best.size());
             }
             return bnb.timed_out.load(std::memory_order_relaxed);
         }
@@ -105,11 +139,12 @@ struct Bnb {
                     bnb.limit.found(set.size());
                 }
                 best = bnb.best_score;
+                best_n = static_cast<long>(bnb.best.size());
             }
             if (!bnb.lb.empty() && !set.empty()) {
                 // The members still needed to beat the best, with the last
                 // one placed, must fit before the last free candidate.
-                long need = best[0] + 1 - have[0];
+                long need = best_n + 1 - have[0];
                 std::size_t last = b.end(0);
                 while (last > next && !b.free(last - 1)) --last;
                 if (last <= next) return;
@@ -147,6 +182,14 @@ struct Bnb {
         }
     };
 };
+
+// The most marks a ruler within n can still have once the search stopped:
+// the most whose shortest span, bounded from the spans proved, is within n.
+long ruler_bound(const RulerPlan& rp, int n, long want) {
+    long m = static_cast<long>(rp.marks.size());
+    while (m < want && ruler_bounds(rp.lengths, static_cast<int>(m) + 1)[static_cast<std::size_t>(m) + 1] <= n) ++m;
+    return m;
+}
 
 }  // namespace
 
@@ -186,9 +229,10 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
         r.complete = rp.proved || static_cast<long>(r.chosen.size()) >= want;
         r.method = "ruler search";
         if (r.chosen.size() < incumbent.size()) r.chosen = incumbent;
+        if (!r.complete) r.bound = ruler_bound(rp, plan.span, want);
         return r;
     }
-    Bnb bnb{p, group_priority(p), {}, limit, {}, incumbent, {}, {}, {}, 0, 1};
+    Bnb bnb{p, Objective(p), {}, limit, {}, incumbent, {}, {}, {}, 0, 1, {}, 0, {}};
     for (std::size_t g = 0; g < p.groups.size(); ++g) bnb.want.push_back(wanted(p, static_cast<int>(g)));
     {
         std::vector<long> by_group(p.groups.size(), 0);
@@ -220,16 +264,22 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
     // first member is i.  A worker for each of the pool's threads, made by
     // the first task it takes.
     Blocker proto(p);
+    bnb.finished.assign(proto.size(), 0);
+    bnb.free_from.assign(proto.size() + 1, 0);
+    for (std::size_t i = proto.size(); i-- > 0;)
+        bnb.free_from[i] = proto.free(i) + (i + 1 < proto.end(proto.group(i)) ? bnb.free_from[i + 1] : 0);
+    limit.proof(bnb.bound_from(0, proto), 0);
     std::vector<std::unique_ptr<Bnb::Worker>> workers(pool.size());
     pool.run(proto.size(), [&](std::size_t i) {
         if (bnb.timed_out) return;
         auto& mine = pool.mine(workers);
         if (!mine) {
             std::lock_guard<std::mutex> lock(bnb.m);
-            mine.reset(new Bnb::Worker{bnb, proto, {}, std::vector<long>(p.groups.size(), 0), {}, 0, bnb.best_score});
+            mine.reset(new Bnb::Worker{bnb, proto, {}, std::vector<long>(p.groups.size(), 0), {}, 0, bnb.best_score,
+                                       static_cast<long>(bnb.best.size())});
         }
         Bnb::Worker& w = *mine;
-        if (!w.b.free(i)) return;
+        if (!w.b.free(i)) return bnb.task_done(i, proto);
         auto saved = w.b.bits();
         int g = w.b.group(i);
         w.b.add(i);
@@ -239,10 +289,15 @@ ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector
         --w.have[g];
         w.set.pop_back();
         w.b.undo(saved);
+        if (!bnb.timed_out) bnb.task_done(i, proto);
     });
     r.chosen = bnb.best;
     r.complete = !bnb.timed_out;
     r.method = "branch and bound";
+    if (!r.complete) {
+        r.bound = bnb.bound_from(bnb.searched, proto);
+        r.done = static_cast<double>(bnb.searched) / static_cast<double>(std::max<std::size_t>(proto.size(), 1));
+    }
     return r;
 }
 

@@ -24,6 +24,10 @@ ExactPlan plan_exact(const Problem& p);
 struct ExactResult {
     std::vector<std::size_t> chosen;
     bool complete = false;  // searched to the end: the best there is
+    // When not complete: a better set, if any, has at most `bound`
+    // channels, and `done` of the first members are searched through.
+    long bound = -1;
+    double done = 0;
     std::string method;
 };
 

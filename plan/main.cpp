@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
             progress_shown = true;
         };
         setup.search.stop = rf::interrupted;
+        setup.search.timed_proof = opt.prove && opt.time.has_value();
         plan::PlanResult result = plan::search(setup.problem, setup.search);
         if (progress_shown && tty) std::fputs("\r\033[K", stderr);
         std::vector<plan::Chosen> set;

@@ -11,7 +11,9 @@
 
 #include "plan/check.h"
 #include "plan/exact.h"
+#include "plan/objective.h"
 #include "plan/rules.h"
+#include "plan/spacing.h"
 #include "plan/watch.h"
 #include "rf/pool.h"
 
@@ -21,85 +23,87 @@ namespace {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-struct Score {
-    std::vector<long> counts;  // in the order of priority
-    bool operator<(const Score& o) const { return counts < o.counts; }
-    bool operator==(const Score& o) const { return counts == o.counts; }
-};
-
 struct Local {
     const Problem& p;
+    const Objective& objective;
     const std::vector<int>& priority;
     Blocker b;
     std::mt19937_64 rng;
     std::vector<std::size_t> set;
-    std::vector<long> want;
+    std::vector<std::size_t> order;
+    std::vector<std::uint64_t> saved;
 
     Limit limit;  // fill stops there
     long adds = 0;
 
-    Local(const Problem& pr, const std::vector<int>& prio, std::uint64_t seed)
-        : p(pr), priority(prio), b(pr), rng(seed) {
-        for (std::size_t g = 0; g < p.groups.size(); ++g) want.push_back(wanted(p, static_cast<int>(g)));
-    }
+    Local(const Problem& pr, const Objective& obj, std::uint64_t seed)
+        : p(pr), objective(obj), priority(obj.order()), b(pr), rng(seed) {}
 
     Score score(const std::vector<std::size_t>& s) const {
         std::vector<long> by_group(p.groups.size(), 0);
         for (auto i : s) ++by_group[b.group(i)];
-        Score sc;
-        for (int g : priority) sc.counts.push_back(by_group[g]);
-        return sc;
+        return objective.score(by_group);
     }
 
-    // Fills the set greedily, each group in turn: in a random order of its
-    // candidates, or, with `sample` above 1, each time the one of that many
-    // random free candidates that leaves the most candidates free.
+    // Fills the set greedily: every group up to its minimum, then each in
+    // turn up to its count, then up to its spares.
     void fill(int sample = 1) {
         std::vector<long> have(p.groups.size(), 0);
         for (auto i : set) ++have[b.group(i)];
-        std::vector<std::size_t> order;
-        for (int g : priority) {
-            if (have[g] >= want[g]) continue;
-            order.clear();
-            for (std::size_t i = b.first(g); i < b.end(g); ++i)
-                if (b.free(i)) order.push_back(i);
-            std::shuffle(order.begin(), order.end(), rng);
-            if (sample > 1) {
-                while (have[g] < want[g]) {
-                    std::erase_if(order, [&](std::size_t i) { return !b.free(i); });
-                    if (order.empty()) break;
-                    if (limit.reached()) return;
-                    std::size_t pick = order[0];
-                    long most = -1;
-                    for (int t = 0; t < sample; ++t) {
-                        std::size_t c = order[rng() % order.size()];
-                        saved = b.bits();
-                        b.add(c);
-                        long left = 0;
-                        for (auto w : b.bits()) left += 64 - std::popcount(w);
-                        b.undo(saved);
-                        if (left > most) {
-                            most = left;
-                            pick = c;
-                        }
-                    }
-                    b.add(pick);
-                    set.push_back(pick);
-                    ++have[g];
-                }
-                continue;
+        for (int stage = 0; stage < 3; ++stage)
+            for (int g : priority) {
+                const Group& gr = p.groups[g];
+                const long cap = objective.cap(g);
+                const long target = stage == 0 ? std::min(gr.min, cap) : stage == 1 && gr.want >= 0 ? std::min(gr.want, cap) : cap;
+                if (!fill_group(g, target, have[g], sample)) return;
             }
+    }
+
+    // Group g up to `target` channels: in a random order of its candidates,
+    // or, with `sample` above 1, each time the one of that many random free
+    // candidates that leaves the most candidates free.  False when the
+    // limit is reached.
+    bool fill_group(int g, long target, long& have, int sample) {
+        if (have >= target) return true;
+        order.clear();
+        for (std::size_t i = b.first(g); i < b.end(g); ++i)
+            if (b.free(i)) order.push_back(i);
+        std::shuffle(order.begin(), order.end(), rng);
+        if (sample <= 1) {
             for (auto i : order) {
-                if (have[g] >= want[g]) break;
+                if (have >= target) break;
                 if (!b.free(i)) continue;
-                if ((++adds & 15) == 0 && limit.reached()) return;
+                if ((++adds & 15) == 0 && limit.reached()) return false;
                 b.add(i);
                 set.push_back(i);
-                ++have[g];
+                ++have;
             }
+            return true;
         }
+        while (have < target) {
+            std::erase_if(order, [&](std::size_t i) { return !b.free(i); });
+            if (order.empty()) break;
+            if (limit.reached()) return false;
+            std::size_t pick = order[0];
+            long most = -1;
+            for (int t = 0; t < sample; ++t) {
+                std::size_t c = order[rng() % order.size()];
+                saved = b.bits();
+                b.add(c);
+                long left = 0;
+                for (auto w : b.bits()) left += 64 - std::popcount(w);
+                b.undo(saved);
+                if (left > most) {
+                    most = left;
+                    pick = c;
+                }
+            }
+            b.add(pick);
+            set.push_back(pick);
+            ++have;
+        }
+        return true;
     }
-    std::vector<std::uint64_t> saved;
 
     void rebuild() {
         b.reset();
@@ -184,33 +188,26 @@ void polish(const Problem& p, std::vector<std::size_t>& set, const Limit& limit,
 
 }  // namespace
 
-long wanted(const Problem& p, int g) {
-    const auto& gr = p.groups[g];
-    long n = static_cast<long>(gr.candidates.size());
-    return gr.want < 0 ? n : std::min(gr.want, n);
-}
+long wanted(const Problem& p, int g) { return Objective(p).cap(g); }
 
-std::vector<int> group_priority(const Problem& p) {
-    std::vector<int> order(p.groups.size());
-    for (std::size_t g = 0; g < order.size(); ++g) order[g] = static_cast<int>(g);
-    auto room = [&](int g) {
-        return static_cast<double>(p.groups[g].candidates.size()) / std::max(1L, wanted(p, g));
-    };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return room(a) < room(b); });
-    return order;
-}
+std::vector<int> group_priority(const Problem& p) { return Objective(p).order(); }
 
-// One stream of the local search: a greedy fill, then rounds of ruin and
-// recreate until `rounds` (< 0: no count) or the limit; its best set.
+namespace {
+
+// One stream of the local search: a greedy fill from `start`, then rounds
+// of ruin and recreate until `rounds` (< 0: no count) or the limit; its
+// best set.
 struct Stream {
     Score score;
     std::vector<std::size_t> set;
 };
 
-Stream local_stream(const Problem& p, const std::vector<int>& priority, std::uint64_t seed, long rounds,
-                    const Limit& limit, long total_want) {
-    Local ls(p, priority, seed);
+Stream local_stream(const Problem& p, const Objective& objective, std::uint64_t seed, long rounds, const Limit& limit,
+                    long total_want, const std::vector<std::size_t>& start) {
+    Local ls(p, objective, seed);
     ls.limit = limit;
+    ls.set = start;
+    ls.rebuild();
     ls.fill();
     Score cur = ls.score(ls.set);
     Stream best{cur, ls.set};
@@ -230,7 +227,7 @@ Stream local_stream(const Problem& p, const std::vector<int>& priority, std::uin
         ls.rebuild();
         ls.fill(ls.rng() % 2 ? 8 : 1);
         Score s = ls.score(ls.set);
-        if (cur < s || cur == s) {
+        if (cur <= s) {
             if (cur < s) stale = 0;
             cur = s;
             offer();
@@ -250,59 +247,111 @@ Stream local_stream(const Problem& p, const std::vector<int>& priority, std::uin
     return best;
 }
 
+// The streams of the local search on the pool: a run by time keeps every
+// thread busy with a stream of its own; a run in rounds has the same
+// streams whatever the threads, and of equal sets the first stream's, so
+// that it repeats exactly.
+std::vector<std::size_t> local_search(const Problem& p, const Objective& objective, const SearchOptions& o,
+                                      rf::Pool& pool, const Limit& limit, long total_want,
+                                      const std::vector<std::size_t>& start) {
+    std::vector<Stream> streams(o.iterations < 0 ? pool.size() : repeat_streams);
+    pool.run(streams.size(), [&](std::size_t i) {
+        streams[i] = local_stream(p, objective, o.seed * 0x9E3779B97F4A7C15ull + i, o.iterations, limit, total_want, start);
+    });
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < streams.size(); ++i)
+        if (streams[pick].score < streams[i].score) pick = i;
+    return std::move(streams[pick].set);
+}
+
+// The set in the order of its candidates, each group's spares marked:
+// those beyond the plan's part, spread over the group's channels.
+void finish(const Problem& p, const Objective& objective, PlanResult& r) {
+    Blocker b(p);
+    std::sort(r.chosen.begin(), r.chosen.end());
+    r.group_of.clear();
+    r.freq.clear();
+    for (auto i : r.chosen) {
+        r.group_of.push_back(b.group(i));
+        r.freq.push_back(b.freq(i));
+    }
+    r.spare.assign(r.chosen.size(), 0);
+    for (std::size_t first = 0; first < r.chosen.size();) {
+        std::size_t end = first;
+        while (end < r.chosen.size() && r.group_of[end] == r.group_of[first]) ++end;
+        const long n = static_cast<long>(end - first), spares = n - objective.plan_part(r.group_of[first], n);
+        for (long k = 0; k < spares; ++k)
+            r.spare[first + static_cast<std::size_t>((2 * k + 1) * n / (2 * spares))] = 1;
+        first = end;
+    }
+}
+
+// The exact search after the local one, when the instance allows it: its
+// set if better, and whether it proved the best there is.
+void prove(const Problem& p, const SearchOptions& o, const ExactPlan& plan, rf::Pool& pool, Watch& watch,
+           const Limit& limit, PlanResult& r) {
+    rf::Pool alone(1);
+    ExactResult e = run_exact(p, plan, r.chosen, limit, o.iterations < 0 ? pool : alone);
+    // Never worse than the set it started from.
+    if (e.chosen != r.chosen) {
+        r.chosen = e.chosen;
+        r.method = e.method;
+    } else if (e.complete) {
+        r.method += ", proved by " + e.method;
+    }
+    r.optimal = r.searched_out = e.complete;
+    if (!e.complete && o.prove && !watch.stopped()) r.proof_stopped = true;
+    if (!e.complete) {
+        r.bound = std::max(e.bound, static_cast<long>(r.chosen.size()));
+        r.proof_done = e.done;
+    }
+}
+
+}  // namespace
+
 PlanResult search(const Problem& p, const SearchOptions& o) {
     const auto t0 = Clock::now();
-    const std::vector<int> priority = group_priority(p);
+    const Objective objective(p);
     const bool by_time = o.iterations < 0;
     // Threads that cannot be had are done without: the pool runs every
     // task on those that started.
     rf::Pool pool(o.threads);
     Watch watch(o.stop, by_time ? o.progress : nullptr);
-    // The exact search takes most of the time when it applies; the local
-    // search finds it a good bound first.
-    const ExactPlan exact_plan = plan_exact(p);
-    // Without it, a tenth is left for the polish at the end.
-    const double local_seconds = exact_plan.applies ? std::min(0.1 * o.seconds, 0.25) : 0.9 * o.seconds;
     const auto after = [&](double seconds) {
         return Limit{by_time ? t0 + std::chrono::microseconds(static_cast<long>(seconds * 1e6)) : Clock::time_point::max(),
                      &watch};
     };
     long total_want = 0;
-    for (std::size_t g = 0; g < p.groups.size(); ++g) total_want += wanted(p, static_cast<int>(g));
-
-    // A run by time keeps every thread busy with a stream of its own; a run
-    // in rounds has the same streams whatever the threads, and of equal
-    // sets the first stream's, so that it repeats exactly.
-    std::vector<Stream> streams(by_time ? pool.size() : repeat_streams);
-    const Limit local = after(local_seconds);
-    pool.run(streams.size(), [&](std::size_t i) {
-        streams[i] = local_stream(p, priority, o.seed * 0x9E3779B97F4A7C15ull + i, o.iterations, local, total_want);
-    });
-    std::size_t pick = 0;
-    for (std::size_t i = 1; i < streams.size(); ++i)
-        if (streams[pick].score < streams[i].score) pick = i;
-    const std::vector<std::size_t> best = std::move(streams[pick].set);
-
+    for (std::size_t g = 0; g < p.groups.size(); ++g) total_want += objective.cap(static_cast<int>(g));
     PlanResult r;
-    r.chosen = best;
-    r.method = "local search";
-    // A run counted in rounds repeats exactly: its exact search, when
-    // asked for, runs on one thread.
-    const bool exact = exact_plan.applies && (by_time || o.prove);
-    if (exact && !watch.stopped() && static_cast<long>(best.size()) < total_want) {
-        rf::Pool alone(1);
-        const Limit limit = o.prove ? Limit{Clock::time_point::max(), &watch} : after(o.seconds);
-        ExactResult e = run_exact(p, exact_plan, best, limit, by_time ? pool : alone);
-        // Never worse than the set it started from.
-        if (e.chosen != best) {
-            r.chosen = e.chosen;
-            r.method = e.method;
+    std::vector<std::size_t> start;
+    if (spacing_only(p)) {
+        SpacingPlan sp = plan_spacing(p, objective);
+        if (sp.exact) {
+            r.chosen = std::move(sp.chosen);
+            r.method = sp.method;
+            r.optimal = r.searched_out = true;
+            finish(p, objective, r);
+            r.seconds = since(t0);
+            return r;
         }
-        else if (e.complete)
-            r.method += ", proved by " + e.method;
-        r.optimal = e.complete;
-        r.searched_out = e.complete;
-    } else if (static_cast<long>(best.size()) >= total_want) {
+        start = std::move(sp.chosen);
+    }
+    // The exact search takes most of the time when it applies; the local
+    // search finds it a good bound first.
+    const ExactPlan exact_plan = plan_exact(p);
+    // Without it, a tenth is left for the polish at the end.
+    const double local_seconds = exact_plan.applies ? std::min(0.1 * o.seconds, 0.25) : 0.9 * o.seconds;
+    r.chosen = local_search(p, objective, o, pool, after(local_seconds), total_want, start);
+    r.method = start.empty() ? "local search" : "local search from the spacing's best";
+    // A run counted in rounds repeats exactly: its exact search, when
+    // asked for, runs on one thread.  A proof without a time of its own
+    // runs to the end.
+    const bool exact = exact_plan.applies && (by_time || o.prove);
+    if (exact && !watch.stopped() && static_cast<long>(r.chosen.size()) < total_want) {
+        prove(p, o, exact_plan, pool, watch,
+              o.prove && !o.timed_proof ? Limit{Clock::time_point::max(), &watch} : after(o.seconds), r);
+    } else if (static_cast<long>(r.chosen.size()) >= total_want) {
         r.optimal = true;  // every channel wanted
         r.searched_out = true;
     } else if (o.prove && !exact_plan.applies) {
@@ -324,12 +373,7 @@ PlanResult search(const Problem& p, const SearchOptions& o) {
         r.stopped = true;
         r.optimal = r.searched_out = false;
     }
-    Blocker b(p);
-    std::sort(r.chosen.begin(), r.chosen.end());
-    for (auto i : r.chosen) {
-        r.group_of.push_back(b.group(i));
-        r.freq.push_back(b.freq(i));
-    }
+    finish(p, objective, r);
     r.seconds = since(t0);
     return r;
 }

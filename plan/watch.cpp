@@ -2,6 +2,7 @@
 // goes on to ask the caller's stop and to write the progress line.
 #include "plan/watch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -27,10 +28,21 @@ void Watch::poll(Clock::time_point now) {
     if (stop_ && !stopped() && stop_()) stopped_.store(true, std::memory_order_relaxed);
     if (!progress_ || now < next_line_) return;
     next_line_ = now + std::chrono::seconds(1);
-    char line[96];
-    std::snprintf(line, sizeof line, "%.0f s: %zu channels so far",
-                  std::chrono::duration<double>(now - start_).count(), found_.load(std::memory_order_relaxed));
+    char line[160];
+    const std::size_t found = found_.load(std::memory_order_relaxed);
+    int n = std::snprintf(line, sizeof line, "%.0f s: %zu channels so far",
+                          std::chrono::duration<double>(now - start_).count(), found);
+    // What is left to search may hold less than the best found.
+    const long bound = std::max(bound_.load(std::memory_order_relaxed), static_cast<long>(found));
+    if (bound_.load(std::memory_order_relaxed) >= 0)
+        std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "; proof: %.0f%% of first members, at most %ld",
+                      100 * done_.load(std::memory_order_relaxed), bound);
     progress_(line);
+}
+
+void Watch::proof(long bound, double done) {
+    bound_.store(bound, std::memory_order_relaxed);
+    done_.store(done, std::memory_order_relaxed);
 }
 
 void Watch::found(std::size_t n) {

@@ -19,7 +19,8 @@ class Watch {
 public:
     // stop: polled until it says yes (empty: never); progress: given
     // "N s: M channels so far" about once a second from the first second
-    // on (empty: no line).  Both are called by one thread at a time.
+    // on, with "; proof: P% of first members, at most B" once a proof has
+    // begun (empty: no line).  Both are called by one thread at a time.
     explicit Watch(std::function<bool()> stop = {}, std::function<void(const std::string&)> progress = {});
 
     // Whether a search whose time runs out at `deadline` ends now: past
@@ -32,6 +33,9 @@ public:
 
     // A set of n channels has been found (the progress line shows the most).
     void found(std::size_t n);
+    // The exact search has gone through `done` of its first members, and a
+    // better set has at most `bound` channels (the line shows both).
+    void proof(long bound, double done);
 
 private:
     void poll(Clock::time_point now);
@@ -42,6 +46,8 @@ private:
     std::atomic<Clock::rep> next_poll_{0};
     std::atomic<bool> stopped_{false};
     std::atomic<std::size_t> found_{0};
+    std::atomic<long> bound_{-1};
+    std::atomic<double> done_{0};
     std::mutex m_;                       // one poll at a time
     Clock::time_point next_line_ = start_ + std::chrono::seconds(1);  // guarded by m_
 };
@@ -56,6 +62,9 @@ struct Limit {
     Limit sooner(Clock::time_point d) const { return {std::min(d, deadline), watch}; }
     void found(std::size_t n) const {
         if (watch) watch->found(n);
+    }
+    void proof(long bound, double done) const {
+        if (watch) watch->proof(bound, done);
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include "plan/build.h"
 #include "plan/golomb.h"
+#include "plan/objective.h"
 #include "plan/rules.h"
 #include "plan/search.h"
 #include "support/files.h"
@@ -24,20 +25,17 @@ using plan::Chosen;
 using plan::Problem;
 using plan::Tick;
 
-// The best score (channels by group, in the planner's order) over every
-// subset, by the reference rules.
-std::vector<long> exhaustive(const Problem& p) {
+// The best score over every subset, by the reference rules.
+plan::Score exhaustive(const Problem& p) {
     std::vector<Chosen> all;
     for (std::size_t g = 0; g < p.groups.size(); ++g)
         for (Tick f : p.groups[g].candidates) all.push_back({static_cast<int>(g), f});
-    const auto priority = plan::group_priority(p);
-    std::vector<long> best;
+    const plan::Objective objective(p);
+    plan::Score best = objective.score(std::vector<long>(p.groups.size(), 0));
     std::vector<Chosen> set;
     std::vector<long> have(p.groups.size(), 0);
     std::function<void(std::size_t)> go = [&](std::size_t i) {
-        std::vector<long> s;
-        for (int g : priority) s.push_back(have[g]);
-        if (best < s) best = s;
+        if (best < objective.score(have)) best = objective.score(have);
         for (std::size_t j = i; j < all.size(); ++j) {
             if (have[all[j].group] >= plan::wanted(p, all[j].group)) continue;
             set.push_back(all[j]);
@@ -70,6 +68,11 @@ Problem small_problem(std::mt19937& rng) {
         gr.rules.im5 = rng() % 3 == 0 ? 1 : 0;
         gr.rules.im3x3 = static_cast<Tick>(rng() % 3);
         gr.want = rng() % 4 == 0 ? 3 : -1;
+        // Now and then a minimum, a priority, a weight or spares.
+        if (rng() % 3 == 0) gr.min = 1 + static_cast<long>(rng() % 3);
+        if (rng() % 3 == 0) gr.priority = static_cast<int>(rng() % 2);
+        if (rng() % 4 == 0) gr.weight = 2.5;
+        if (rng() % 4 == 0) gr.spares = 1;
         p.groups.push_back(gr);
     }
     if (rng() % 3 == 0) {
@@ -103,9 +106,9 @@ TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
             ++have[r.group_of[i]];
         }
         EXPECT_FALSE(plan_ref::breaks(p, set)) << "instance " << instance;
-        std::vector<long> got;
-        for (int g : plan::group_priority(p)) got.push_back(have[g]);
-        EXPECT_EQ(got, exhaustive(p)) << "instance " << instance << " (" << r.method << ")";
+        const plan::Score got = plan::Objective(p).score(have), best = exhaustive(p);
+        EXPECT_EQ(got.parts, best.parts) << "instance " << instance << " (" << r.method << ")";
+        EXPECT_EQ(got.weighted, best.weighted) << "instance " << instance << " (" << r.method << ")";
     }
 }
 

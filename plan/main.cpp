@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
             text += plan::write_why(setup.problem, set, names, rf::frequency_value("--why", *opt.why), *opt.why);
         }
         std::fwrite(text.data(), 1, text.size(), stdout);
+        for (const auto& line : plan::shortfalls(report)) std::fprintf(stderr, "straymix-plan: %s\n", line.c_str());
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fprintf(stderr, "straymix-plan: cannot write the output\n");
             return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "plan/check.h"
 #include "plan/options.h"
@@ -17,6 +18,14 @@ struct Report {
     const CheckResult& check;
     bool prove_asked = false;
 };
+
+// The channels' names: each group's channels numbered ("iem 3"), its
+// spares apart ("iem spare 1"), then the fixed transmitters.
+std::vector<std::string> channel_names(const Report& r);
+// What falls short, a line each, for standard error and the report: a
+// count not met, a minimum not met, spares not found, a proof stopped at
+// the time and how far it got.
+std::vector<std::string> shortfalls(const Report& r);
 
 std::string write_text(const Report& r);
 std::string write_csv(const Report& r);

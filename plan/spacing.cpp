@@ -96,6 +96,7 @@ struct Line {
 }  // namespace
 
 bool spacing_only(const Problem& p) {
+    if (!p.fixed_rx.empty()) return false;  // judged on the third order whatever the guards
     const CheckedTypes t = checked_types(p);
     for (int k = 1; k <= 4; ++k)
         if (t.two_tone[k]) return false;

@@ -1,6 +1,6 @@
-// Plans where only spacing applies: no group checks any product, so a set
-// is good exactly when its channels keep their spacing (and stay clear of
-// the fixed transmitters).  Those are solved on the line of frequencies.
+// Plans where only spacing applies: no group checks any product and there
+// is no fixed receiver, so a set is good exactly when its channels keep
+// their spacing (and their distance from the fixed transmitters).  Those are solved on the line of frequencies.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,8 @@
 
 namespace plan {
 
-// No group checks a product.
+// No group checks a product and no fixed receiver is to be kept clear of
+// one.
 bool spacing_only(const Problem& p);
 
 struct SpacingPlan {

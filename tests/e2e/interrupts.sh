@@ -107,7 +107,10 @@ if [ -n "$held_ends" ]; then
   rm plan.err
   mkfifo plan.pipe
   exec 3<>plan.pipe
-  signalled "$plan" --range 470-608 --tx-tx 0.05 --time 20 --site old.csv --svg old.svg >plan.pipe 2>plan.err &
+  # Two groups that want more than fit between them: spacing alone, but
+  # searched for the whole time.
+  printf 'name,count,ranges,tx_tx\na,2000,470-608,0.05\nb,2000,470-608,0.05\n' >held.csv
+  signalled "$plan" --groups held.csv --time 20 --site old.csv --svg old.svg >plan.pipe 2>plan.err &
   pid=$!
   started+=("$pid")
   wait_for plan.err "channels so far"

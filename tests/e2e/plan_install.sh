@@ -21,7 +21,7 @@ scan=$tmp/prefix/bin/straymix-scan
 # Microphones in one US TV channel: the most there are, proved.
 "$bin" --range 470-476 --tx-tx 0.4 --im3 0.2 --im3x3 0.15 --prove --csv >"$tmp/mics.csv" 2>/dev/null ||
   fail "mics: status $?"
-[ "$(head -1 "$tmp/mics.csv")" = "group,name,freq,closest,product" ] || fail "CSV header: $(head -1 "$tmp/mics.csv")"
+[ "$(head -1 "$tmp/mics.csv")" = "group,name,freq,closest,product,spare" ] || fail "CSV header: $(head -1 "$tmp/mics.csv")"
 [ "$(tail -n +2 "$tmp/mics.csv" | wc -l)" -eq 7 ] || fail "mics: $(cat "$tmp/mics.csv")"
 "$bin" --range 470-476 --tx-tx 0.4 --im3 0.2 --im3x3 0.15 --prove 2>/dev/null | head -1 |
   grep -q '^7 channels: the most there are (proved' || fail "text: not proved"

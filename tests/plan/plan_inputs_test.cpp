@@ -301,7 +301,7 @@ TEST(PlanInputs, SiteFileReadsBackAsTheSetAndTheFixedStations) {
     EXPECT_EQ(back.tx[2].bandwidth, 6.0);
     EXPECT_EQ(back.rx[2].freq, 480.5);
     std::string csv = plan::write_csv(rep);
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "group,name,freq,closest,product");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "group,name,freq,closest,product,spare");
 }
 
 }  // namespace

@@ -72,9 +72,10 @@ TEST(PlanLimits, ThreadsThatCannotStartAreDoneWithout) {
     const auto dir = sx_test::temp_dir();
     const std::string groups = "--groups " + groups_file(dir) + " --csv --iterations 5 --seed 4";
     ASSERT_EQ(plan(dir, groups + " --threads 1"), 0);
-    const std::string alone = sx_test::slurp(dir / "out.txt");
+    const std::string alone = sx_test::slurp(dir / "out.txt"), said = sx_test::slurp(dir / "err.txt");
     EXPECT_EQ(plan(dir, groups + " --threads 64", "-v 262144"), 0) << sx_test::slurp(dir / "err.txt");
-    EXPECT_EQ(sx_test::slurp(dir / "err.txt"), "");
+    EXPECT_EQ(sx_test::slurp(dir / "err.txt"), said);  // the counts not met, and nothing of the threads'
+    EXPECT_NE(said.find("group iem: "), std::string::npos) << said;
     EXPECT_EQ(sx_test::slurp(dir / "out.txt"), alone);
     // By time, with the branch and bound and the span bounds on the pool.
     const std::string mics = "--range 470-476 --tx-tx 0.4 --im3 0.2 --im3x3 0.15 --prove --threads 64";

@@ -124,9 +124,7 @@ int main(int argc, char** argv) {
         setup.search.timed_proof = opt.prove && opt.time.has_value();
         plan::PlanResult result = plan::search(setup.problem, setup.search);
         if (progress_shown && tty) std::fputs("\r\033[K", stderr);
-        std::vector<plan::Chosen> set;
-        for (std::size_t i = 0; i < result.chosen.size(); ++i) set.push_back({result.group_of[i], result.freq[i]});
-        plan::CheckResult check = plan::check_plan(setup.problem, set);
+        plan::CheckResult check = plan::check_set(setup.problem, result);
         if (!check.broken.empty()) {
             // The search and the check disagree: nothing is written.
             std::fprintf(stderr, "straymix-plan: internal error: the set breaks a rule: %s\n", check.broken[0].c_str());

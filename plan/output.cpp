@@ -202,6 +202,31 @@ std::string group_table(const Report& r, const std::vector<std::string>& names, 
 
 }  // namespace
 
+CheckResult check_set(const Problem& p, const PlanResult& res) {
+    std::vector<Chosen> all, on_air;
+    std::vector<int> index;  // of each channel on air in the whole set
+    for (std::size_t i = 0; i < res.chosen.size(); ++i) {
+        all.push_back({res.group_of[i], res.freq[i]});
+        if (i < res.spare.size() && res.spare[i]) continue;
+        on_air.push_back(all.back());
+        index.push_back(static_cast<int>(i));
+    }
+    CheckResult whole = check_plan(p, all);
+    if (on_air.size() == all.size()) return whole;
+    // The makers of the plan alone: its channels, then the fixed transmitters.
+    const int n = static_cast<int>(on_air.size()), spares = static_cast<int>(all.size()) - n;
+    auto maker = [&](int m) { return m < 0 ? m : m < n ? index[static_cast<std::size_t>(m)] : m + spares; };
+    const CheckResult plan = check_plan(p, on_air);
+    for (int k = 0; k < n; ++k) {
+        Closest c = plan.closest[static_cast<std::size_t>(k)];
+        c.product.a = maker(c.product.a);
+        c.product.b = maker(c.product.b);
+        c.product.c = maker(c.product.c);
+        whole.closest[static_cast<std::size_t>(index[static_cast<std::size_t>(k)])] = c;
+    }
+    return whole;
+}
+
 std::vector<std::string> channel_names(const Report& r) {
     std::vector<std::string> out;
     std::vector<long> plan(r.problem.groups.size(), 0), spares(r.problem.groups.size(), 0);

@@ -19,6 +19,11 @@ struct Report {
     bool prove_asked = false;
 };
 
+// The independent check of the set, its spares included, with each
+// channel's closest product among the plan on air alone (its spares off)
+// and each spare's with the whole plan and the other spares.
+CheckResult check_set(const Problem& p, const PlanResult& res);
+
 // The channels' names: each group's channels numbered ("iem 3"), its
 // spares apart ("iem spare 1"), then the fixed transmitters.
 std::vector<std::string> channel_names(const Report& r);

@@ -3,14 +3,13 @@
 // cannot be had (the address space too small for their stacks) are done
 // without, and a few candidates far apart take little memory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/files.h"
+#include "support/run.h"
 
 #ifdef STRAYMIX_PLAN_BIN
 
@@ -25,14 +24,9 @@ constexpr bool sanitized = false;
 #endif
 const char* const no_limits = "the sanitizers' shadow memory needs more address space than the limit leaves";
 
-// The plan's status, its standard output and error in out.txt and err.txt;
-// `limit` runs it in a shell with that ulimit first (such as "-v 262144").
+// The plan's status, its standard output and error in out.txt and err.txt.
 int plan(const fs::path& dir, const std::string& args, const std::string& limit = "") {
-    std::string cmd = std::string(STRAYMIX_PLAN_BIN) + " " + args + " >'" + (dir / "out.txt").string() + "' 2>'" +
-                      (dir / "err.txt").string() + "'";
-    if (!limit.empty()) cmd = "bash -c \"ulimit " + limit + " && exec " + cmd + "\"";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return sx_test::run(STRAYMIX_PLAN_BIN, dir, args, limit);
 }
 
 // The report without its first line, which gives the time taken.

@@ -54,6 +54,8 @@ plan::Score exhaustive(const Problem& p) {
 Problem small_problem(std::mt19937& rng) {
     Problem p;
     int groups = rng() % 3 == 0 ? 2 : 1;
+    // Now and then spacing alone: no guard and no receiver.
+    const bool spacing = rng() % 5 == 0;
     for (int g = 0; g < groups; ++g) {
         plan::Group gr;
         gr.name = "g" + std::to_string(g);
@@ -73,6 +75,7 @@ Problem small_problem(std::mt19937& rng) {
         if (rng() % 3 == 0) gr.priority = static_cast<int>(rng() % 2);
         if (rng() % 4 == 0) gr.weight = 2.5;
         if (rng() % 4 == 0) gr.spares = 1;
+        if (spacing) gr.rules = {gr.rules.tx_tx + 1, 0, 0, 0, 0, 0};
         p.groups.push_back(gr);
     }
     if (rng() % 3 == 0) {
@@ -80,10 +83,10 @@ Problem small_problem(std::mt19937& rng) {
         // a receiver, whose window the candidates keep out of.
         Tick t = 45 + static_cast<Tick>(rng() % 20), r = 48 + static_cast<Tick>(rng() % 20);
         p.fixed_tx.push_back({"T", t, static_cast<double>(t), 0});
-        p.fixed_rx.push_back({"R", r, static_cast<double>(r), static_cast<double>(rng() % 2)});
+        if (!spacing) p.fixed_rx.push_back({"R", r, static_cast<double>(r), static_cast<double>(rng() % 2)});
         for (auto& g : p.groups)
             std::erase_if(g.candidates, [&](Tick f) {
-                return plan::hits_receiver(p.fixed_rx[0], static_cast<double>(f), 1, g.bandwidth);
+                return !p.fixed_rx.empty() && plan::hits_receiver(p.fixed_rx[0], static_cast<double>(f), 1, g.bandwidth);
             });
     }
     return p;
@@ -91,6 +94,7 @@ Problem small_problem(std::mt19937& rng) {
 
 TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
     std::mt19937 rng(99);
+    int spacing_alone = 0;  // instances the spacing's exact plans answer
     for (int instance = 0; instance < 90; ++instance) {
         Problem p = small_problem(rng);
         plan::SearchOptions o;
@@ -99,6 +103,7 @@ TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
         o.prove = true;
         plan::PlanResult r = plan::search(p, o);
         ASSERT_TRUE(r.optimal) << "instance " << instance;
+        spacing_alone += r.method.rfind("spacing alone", 0) == 0;
         std::vector<Chosen> set;
         std::vector<long> have(p.groups.size(), 0);
         for (std::size_t i = 0; i < r.freq.size(); ++i) {
@@ -110,6 +115,7 @@ TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
         EXPECT_EQ(got.parts, best.parts) << "instance " << instance << " (" << r.method << ")";
         EXPECT_EQ(got.weighted, best.weighted) << "instance " << instance << " (" << r.method << ")";
     }
+    EXPECT_GE(spacing_alone, 3);  // one group, and several without counts
 }
 
 // Marks on 0..n with distinct differences: the most there are is the most

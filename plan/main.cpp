@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
                            : opt.format == plan::Format::json ? plan::write_json(report)
                                                               : plan::write_text(report);
         if (opt.why) {
-            const std::vector<std::string> names(check.names.begin(), check.names.begin() + static_cast<long>(set.size()));
-            text += plan::write_why(setup.problem, set, names, rf::frequency_value("--why", *opt.why), *opt.why);
+            const plan::OnAir air = plan::on_air(report);
+            text += plan::write_why(setup.problem, air.set, air.names, rf::frequency_value("--why", *opt.why), *opt.why);
         }
         std::fwrite(text.data(), 1, text.size(), stdout);
         for (const auto& line : plan::shortfalls(report)) std::fprintf(stderr, "straymix-plan: %s\n", line.c_str());

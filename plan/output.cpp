@@ -67,7 +67,7 @@ struct Tally {
 };
 std::vector<Tally> tallies(const Report& r) {
     std::vector<Tally> t(r.problem.groups.size());
-    for (std::size_t i = 0; i < r.result.chosen.size(); ++i)
+    for (std::size_t i = 0; i < r.result.freq.size(); ++i)
         ++(is_spare(r, i) ? t[r.result.group_of[i]].spares : t[r.result.group_of[i]].plan);
     return t;
 }
@@ -109,7 +109,7 @@ std::string count_text(const Report& r) {
 // How far a proof that did not end got.
 std::string proof_text(const Report& r) {
     const PlanResult& res = r.result;
-    const long n = static_cast<long>(res.chosen.size()), gap = res.bound - n;
+    const long n = static_cast<long>(res.freq.size()), gap = res.bound - n;
     char done[16];
     std::snprintf(done, sizeof done, "%.0f%%", 100 * res.proof_done);
     return std::string(done) + " through: a better set would have at most " + std::to_string(res.bound) +
@@ -205,7 +205,7 @@ std::string group_table(const Report& r, const std::vector<std::string>& names, 
 CheckResult check_set(const Problem& p, const PlanResult& res) {
     std::vector<Chosen> all, on_air;
     std::vector<int> index;  // of each channel on air in the whole set
-    for (std::size_t i = 0; i < res.chosen.size(); ++i) {
+    for (std::size_t i = 0; i < res.freq.size(); ++i) {
         all.push_back({res.group_of[i], res.freq[i]});
         if (i < res.spare.size() && res.spare[i]) continue;
         on_air.push_back(all.back());
@@ -213,7 +213,8 @@ CheckResult check_set(const Problem& p, const PlanResult& res) {
     }
     CheckResult whole = check_plan(p, all);
     if (on_air.size() == all.size()) return whole;
-    // The makers of the plan alone: its channels, then the fixed transmitters.
+    // The makers of the plan alone: its channels, then the fixed transmitters
+    // and the existing channels.
     const int n = static_cast<int>(on_air.size()), spares = static_cast<int>(all.size()) - n;
     auto maker = [&](int m) { return m < 0 ? m : m < n ? index[static_cast<std::size_t>(m)] : m + spares; };
     const CheckResult plan = check_plan(p, on_air);
@@ -230,12 +231,29 @@ CheckResult check_set(const Problem& p, const PlanResult& res) {
 std::vector<std::string> channel_names(const Report& r) {
     std::vector<std::string> out;
     std::vector<long> plan(r.problem.groups.size(), 0), spares(r.problem.groups.size(), 0);
-    for (std::size_t i = 0; i < r.result.chosen.size(); ++i) {
+    for (std::size_t i = 0; i < r.result.freq.size(); ++i) {
         const int g = r.result.group_of[i];
-        const std::string& group = r.problem.groups[g].name;
-        out.push_back(is_spare(r, i) ? group + " spare " + std::to_string(++spares[g]) : group + " " + std::to_string(++plan[g]));
+        const Group& gr = r.problem.groups[g];
+        if (is_spare(r, i)) {
+            out.push_back(gr.name + " spare " + std::to_string(++spares[g]));
+        } else {
+            const auto k = static_cast<std::size_t>(plan[g]++);
+            out.push_back(k < gr.channel_names.size() ? gr.channel_names[k] : gr.name + " " + std::to_string(k + 1));
+        }
     }
     for (const auto& t : r.problem.fixed_tx) out.push_back(t.name);
+    for (const auto& e : r.problem.existing) out.push_back(e.name);
+    return out;
+}
+
+OnAir on_air(const Report& r) {
+    OnAir out;
+    const std::vector<std::string> names = channel_names(r);
+    for (std::size_t i = 0; i < r.result.freq.size(); ++i)
+        if (!is_spare(r, i)) {
+            out.set.push_back({r.result.group_of[i], r.result.freq[i]});
+            out.names.push_back(names[i]);
+        }
     return out;
 }
 
@@ -279,7 +297,7 @@ std::string write_text(const Report& r) {
     const auto t = tallies(r);
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
         std::vector<std::size_t> mine;
-        for (std::size_t i = 0; i < res.chosen.size(); ++i)
+        for (std::size_t i = 0; i < res.freq.size(); ++i)
             if (res.group_of[i] == static_cast<int>(g)) mine.push_back(i);
         out += group_heading(r, static_cast<int>(g), t[g]);
         out += group_table(r, names, mine);
@@ -294,7 +312,7 @@ std::string write_text(const Report& r) {
 std::string write_csv(const Report& r) {
     const std::vector<std::string> names = channel_names(r);
     std::string out = "group,name,freq,closest,product,spare\n";
-    for (std::size_t i = 0; i < r.result.chosen.size(); ++i)
+    for (std::size_t i = 0; i < r.result.freq.size(); ++i)
         out += rf::csv_field(r.problem.groups[r.result.group_of[i]].name) + "," + rf::csv_field(names[i]) + "," +
                freq(r, r.result.freq[i]) + "," + closest_text(r, i) + "," + rf::csv_field(product_text(r, names, i, true)) +
                "," + (is_spare(r, i) ? "yes" : "") + "\n";
@@ -324,7 +342,7 @@ std::string write_json(const Report& r) {
     const PlanResult& res = r.result;
     const std::vector<std::string> names = channel_names(r);
     std::string out = "{\"channels\":[";
-    for (std::size_t i = 0; i < res.chosen.size(); ++i) {
+    for (std::size_t i = 0; i < res.freq.size(); ++i) {
         if (i) out += ",";
         out += "{\"group\":" + rf::json_string(r.problem.groups[res.group_of[i]].name) +
                ",\"name\":" + rf::json_string(names[i]) + ",\"freq\":" + freq(r, res.freq[i]) +
@@ -349,7 +367,7 @@ std::string write_json(const Report& r) {
         std::snprintf(done, sizeof done, "%.3f", res.proof_done);
         out += ",\"proof\":{\"stopped_at_time\":" + std::string(res.proof_stopped ? "true" : "false") +
                ",\"searched\":" + done + ",\"bound\":" + std::to_string(res.bound) +
-               ",\"gap\":" + std::to_string(res.bound - static_cast<long>(res.chosen.size())) + "}";
+               ",\"gap\":" + std::to_string(res.bound - static_cast<long>(res.freq.size())) + "}";
     }
     out += ",\"method\":" + rf::json_string(res.method) + ",\"seconds\":" + secs + "}\n";
     return out;
@@ -369,7 +387,7 @@ std::string write_site(const Report& r) {
         return s;
     };
     const std::vector<std::string> names = channel_names(r);
-    for (std::size_t i = 0; i < r.result.chosen.size(); ++i) {
+    for (std::size_t i = 0; i < r.result.freq.size(); ++i) {
         if (is_spare(r, i)) continue;  // on the shelf, not on air
         std::string name = rf::csv_field(names[i]), f = freq(r, r.result.freq[i]);
         std::string b = trim_bw(p.groups[r.result.group_of[i]].bandwidth);

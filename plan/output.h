@@ -24,13 +24,22 @@ struct Report {
 // and each spare's with the whole plan and the other spares.
 CheckResult check_set(const Problem& p, const PlanResult& res);
 
-// The channels' names: each group's channels numbered ("iem 3"), its
-// spares apart ("iem spare 1"), then the fixed transmitters.
+// The channels' names: each group's channels by the crew's names in the
+// order of frequency (--names), the rest numbered ("iem 3"), its spares
+// apart ("iem spare 1"); then the fixed transmitters and the existing
+// channels, as the check names its makers.
 std::vector<std::string> channel_names(const Report& r);
 // What falls short, a line each, for standard error and the report: a
 // count not met, a minimum not met, spares not found, a proof stopped at
 // the time and how far it got.
 std::vector<std::string> shortfalls(const Report& r);
+
+// The plan on air, its spares left out, with the channels' names.
+struct OnAir {
+    std::vector<Chosen> set;
+    std::vector<std::string> names;
+};
+OnAir on_air(const Report& r);
 
 std::string write_text(const Report& r);
 std::string write_csv(const Report& r);

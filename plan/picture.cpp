@@ -140,6 +140,7 @@ Spectrum describe_plan(const Report& r, const std::vector<Band>& tv) {
     s.notes.push_back("tinted around each channel: the widest product guard of its group; "
                       "marked red above: each channel's closest product");
     s.carriers_label = "channels";
+    const std::vector<std::string> names = channel_names(r);
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
         s.groups.push_back({p.groups[g].name, ""});
         for (const auto& in : p.groups[g].ranges) s.ranges.push_back({p.unit(in.lo), p.unit(in.hi), "", static_cast<int>(g)});
@@ -153,7 +154,7 @@ Spectrum describe_plan(const Report& r, const std::vector<Band>& tv) {
     for (std::size_t i = 0; i < res.freq.size(); ++i) {
         const int g = res.group_of[i];
         const double f = p.unit(res.freq[i]);
-        s.carriers.push_back({f, p.groups[g].bandwidth, r.check.names[i], g, false});
+        s.carriers.push_back({f, p.groups[g].bandwidth, names[i], g, false});
         const double guard = p.unit(widest_guard(p.groups[g].rules));
         if (guard > 0) s.guards.push_back({f - guard, f + guard, "", g});
     }

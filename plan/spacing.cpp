@@ -112,6 +112,9 @@ SpacingPlan plan_spacing(const Problem& p, const Objective& objective) {
         out.method = "spacing alone: greedy from the bottom";
         return out;
     }
+    // Across zones only equal frequencies conflict, and a channel between
+    // two of one zone no longer keeps them apart: no line to solve on.
+    if (p.zones.size() > 1) return out;
     Line line{p, b, 1, {}, {}, {}, {}};
     std::vector<int> priorities;
     for (const auto& g : p.groups) priorities.push_back(g.priority);

@@ -27,7 +27,8 @@ struct SpacingPlan {
 // programme over the candidates in frequency order, exact when no group
 // has a count, a minimum or spares (the score then adds up channel by
 // channel); otherwise that set cut down to the counts, a start for the
-// search.  For spacing_only problems.
+// search.  Groups in several zones get neither.  For spacing_only
+// problems.
 SpacingPlan plan_spacing(const Problem& p, const Objective& objective);
 
 }  // namespace plan

@@ -55,15 +55,16 @@ struct Local {
                 const Group& gr = p.groups[g];
                 const long cap = objective.cap(g);
                 const long target = stage == 0 ? std::min(gr.min, cap) : stage == 1 && gr.want >= 0 ? std::min(gr.want, cap) : cap;
-                if (!fill_group(g, target, have[g], sample)) return;
+                if (!fill_group(g, target, have, sample)) return;
             }
     }
 
     // Group g up to `target` channels: in a random order of its candidates,
     // or, with `sample` above 1, each time the one of that many random free
-    // candidates that leaves the most candidates free.  False when the
-    // limit is reached.
-    bool fill_group(int g, long target, long& have, int sample) {
+    // candidates that leaves the most candidates free in the groups not yet
+    // full.  False when the limit is reached.
+    bool fill_group(int g, long target, std::vector<long>& counts, int sample) {
+        long& have = counts[static_cast<std::size_t>(g)];
         if (have >= target) return true;
         order.clear();
         for (std::size_t i = b.first(g); i < b.end(g); ++i)
@@ -91,7 +92,8 @@ struct Local {
                 saved = b.bits();
                 b.add(c);
                 long left = 0;
-                for (auto w : b.bits()) left += 64 - std::popcount(w);
+                for (std::size_t h = 0; h < counts.size(); ++h)
+                    if (counts[h] < objective.cap(static_cast<int>(h))) left += free_in(static_cast<int>(h));
                 b.undo(saved);
                 if (left > most) {
                     most = left;
@@ -103,6 +105,22 @@ struct Local {
             ++have;
         }
         return true;
+    }
+
+    // The free candidates of group h.
+    long free_in(int h) const {
+        long n = 0;
+        const auto& w = b.bits();
+        for (std::size_t i = b.first(h), end = b.end(h); i < end;) {
+            if ((i & 63) == 0 && i + 64 <= end) {
+                n += 64 - std::popcount(w[i >> 6]);
+                i += 64;
+            } else {
+                n += b.free(i);
+                ++i;
+            }
+        }
+        return n;
     }
 
     void rebuild() {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # straymix-plan's benchmark, in one run: rulers against the known optima,
-# microphones in one TV channel, and a large event against the greedy
-# baseline given the same time.
-#   bench/plan.sh BUILD-DIR [rulers|mics|event|all] [RULER-SECONDS]
+# microphones in one TV channel, a large event and a festival against the
+# greedy baseline given the same time, and plans of spacing alone.
+#   bench/plan.sh BUILD-DIR [rulers|mics|event|festival|spacing|all] [RULER-SECONDS]
 set -euo pipefail
-build=${1:?usage: plan.sh BUILD-DIR [rulers|mics|event|all] [RULER-SECONDS]}
+build=${1:?usage: plan.sh BUILD-DIR [rulers|mics|event|festival|spacing|all] [RULER-SECONDS]}
 what=${2:-all}
 ruler_seconds=${3:-60}
 plan=$build/plan/straymix-plan
@@ -63,4 +63,31 @@ if [ "$what" = all ] || [ "$what" = event ]; then
   g8=$("$greedy" 8000 2 -- "${event[@]}")
   echo "  baseline, 8x the orderings: $g8"
   echo "  plan, --time 10: $(by_group "${event[@]}" --time 10)"
+fi
+
+if [ "$what" = all ] || [ "$what" = festival ]; then
+  echo "== festival: 16 in-ear monitors (at least 12, priority 1) and 40 microphones (at least 10) over 470-608 MHz,"
+  echo "   US channels 15 17 19 22 25 28 31 34 on air, a measured trace at -85 dBm, four fixed stations (bench/festival)"
+  fest=(--groups "$here/festival/groups.csv" --tv us:15,17,19,22,25,28,31,34 --trace "$here/festival/trace.csv"
+        --threshold -85 --trace-guard 0.1 --fixed "$here/festival/fixed.csv")
+  g=$("$greedy" 1000 1 -- "${fest[@]}")
+  echo "  baseline: $g"
+  secs=$(echo "$g" | sed -E 's/.* in ([0-9.]+) s.*/\1/')
+  for seed in 1 2 3 4 5; do
+    echo "  plan, --time $secs --seed $seed: $("$plan" "${fest[@]}" --time "$secs" --seed "$seed" --json 2>/dev/null | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+n = sum(g["chosen"] for g in d["groups"])
+met = all(g["min_met"] for g in d["groups"])
+print(n, "channels (" + ", ".join(g["name"] + " " + str(g["chosen"]) for g in d["groups"]) + "),",
+      "every minimum met" if met else "a minimum NOT met")')"
+  done
+fi
+
+if [ "$what" = all ] || [ "$what" = spacing ]; then
+  echo "== spacing alone: tx-tx 0.3 MHz on the 25 kHz raster, no product guards"
+  for r in "470-608 461" "470-698 761"; do
+    set -- $r
+    echo "  --range $1 --count $2: $(run --range "$1" --tx-tx 0.3 --count "$2")"
+  done
 fi

@@ -183,6 +183,8 @@ struct TraceInput {
     std::vector<Occupied> occupied;
     double guard = 0;
     std::string name;
+    std::vector<TracePoint> points;
+    double threshold = 0;
 };
 
 TraceInput trace_input(const Options& o, double hz, const Extent& all, const std::vector<GroupRow>& rows) {
@@ -200,6 +202,8 @@ TraceInput trace_input(const Options& o, double hz, const Extent& all, const std
     t.name = in.name();
     TraceSpan span;
     t.occupied = read_trace(in, *threshold, t.guard, hz, &span);
+    t.points = std::move(span.points);
+    t.threshold = *threshold;
     bool meets_one = false;
     for (const GroupRow& row : rows) meets_one = meets_one || meets(row.ranges, span.lo, span.hi);
     if (!meets_one && !all.empty()) {
@@ -253,6 +257,8 @@ void add_exclusions(Problem& p, const std::vector<Excluded>& excluded, const Tra
     std::vector<Named> all;
     for (const auto& e : excluded) all.push_back({Interval{tick(e.span.lo.value, e.from), tick(e.span.hi.value, e.from)}, e.name});
     tick.check(trace.guard, Source{"--trace-guard", "", 0});
+    p.trace = trace.points;
+    p.trace_threshold = trace.threshold;
     for (const auto& oc : trace.occupied) {
         // A stretch's end is its last point with the guard: that point's line.
         tick.check(oc.hi, Source{"", trace.name, oc.line});

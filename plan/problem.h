@@ -52,6 +52,11 @@ struct ExistingChannel {
     double exact = 0;  // as read, in the unit
 };
 
+// A point of a measured trace, in the unit and dBm.
+struct TracePoint {
+    double freq = 0, level = 0;
+};
+
 struct FixedStation {
     std::string name;
     Tick freq = 0;     // rounded to the tick
@@ -70,6 +75,8 @@ struct Problem {
     std::vector<ExistingChannel> existing;
     std::vector<std::string> zones{""};        // the groups' zones by name
     double zone_isolation = 0;                 // dB between zones
+    std::vector<TracePoint> trace;             // the measured trace, for the picture
+    double trace_threshold = 0;                // its level of occupied, in dBm
 
     // Whether parties of these zones (-1: a fixed station's, every zone's)
     // are not all in one zone.

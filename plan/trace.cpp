@@ -31,6 +31,20 @@ std::optional<double> unit_given(const rf::CsvRecord& r) {
 
 }  // namespace
 
+namespace {
+
+// A point kept for the picture, neighbours merged by their peak once there
+// are too many.
+void keep_point(std::vector<TracePoint>& points, TracePoint pt) {
+    points.push_back(pt);
+    if (points.size() < max_trace_points) return;
+    for (std::size_t i = 0; 2 * i + 1 < points.size(); ++i)
+        points[i] = {points[2 * i].freq, std::max(points[2 * i].level, points[2 * i + 1].level)};
+    points.resize(points.size() / 2);
+}
+
+}  // namespace
+
 std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double guard, double run_hz, TraceSpan* span) {
     const std::string& file = in.name();
     std::vector<Occupied> out;
@@ -69,7 +83,7 @@ std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double gua
             records.set_quotes_span_lines(true);
             records.keep_separator();
             factor = unit_hz ? *unit_hz / run_hz : 1;
-            if (span) *span = TraceSpan{*freq * factor, *freq * factor, line_no};
+            if (span) *span = TraceSpan{*freq * factor, *freq * factor, line_no, {}};
         }
         *freq *= factor;
         if (!(*freq < rf::frequency_limit))
@@ -77,7 +91,10 @@ std::vector<Occupied> read_trace(rf::InputText& in, double threshold, double gua
         if (data && *freq <= last) throw rf::InputError(file, line_no, "the frequencies do not increase");
         data = true;
         last = *freq;
-        if (span) span->hi = *freq;
+        if (span) {
+            span->hi = *freq;
+            keep_point(span->points, {*freq, *level});
+        }
         ++points;
         if (*level >= threshold) {
             if (in_run) {

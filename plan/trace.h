@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "plan/problem.h"
 #include "rf/csv.h"
 
 namespace plan {
@@ -17,7 +18,12 @@ struct Occupied {
 struct TraceSpan {
     double lo = 0, hi = 0;
     int first_line = 0;
+    // The points, for the picture: past max_trace_points, each two
+    // neighbours become one with the higher level, as an analyser's peak
+    // detector does, so that memory stays bounded.
+    std::vector<TracePoint> points;
 };
+constexpr std::size_t max_trace_points = 65536;
 
 // CSV of frequency and level in dBm, separated by commas or by semicolons
 // with decimal commas (as the site file is); lines before the first two

@@ -53,9 +53,36 @@ constexpr Kind kinds[] = {{1, "2a\u2212b (3rd)"}, {2, "3a\u22122b (5th)"}, {3, "
                           {4, "5a\u22124b (9th)"}, {0, "a+b\u2212c (3rd)"}};
 constexpr const char* three_tone_colour = "#17becf";  // apart from every order's colour
 
-// The zoomed views: the channels, in frequency order, cut at their widest
-// gaps until each stretch fits a view where the narrowest guard is
-// guard_pixels wide, or the panels run out.
+// The channels (f, sorted) by the stretch of tuning range they lie in, the
+// groups' ranges joined where they meet: a zoomed view never spans the gap
+// between two.  One part when there would be more than `room`.
+std::vector<std::pair<std::size_t, std::size_t>> parts_by_range(const Problem& p, const std::vector<double>& f,
+                                                                std::size_t room) {
+    std::vector<Interval> spans;
+    for (const auto& g : p.groups) spans.insert(spans.end(), g.ranges.begin(), g.ranges.end());
+    std::sort(spans.begin(), spans.end(), [](const Interval& a, const Interval& b) { return a.lo < b.lo; });
+    std::vector<double> starts;  // of each joined stretch but the first
+    Tick end = spans.empty() ? 0 : spans[0].hi;
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].lo > end) starts.push_back(p.unit(spans[i].lo));
+        end = std::max(end, spans[i].hi);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> parts{{0, f.size()}};
+    for (double at : starts) {
+        const auto cut = static_cast<std::size_t>(std::lower_bound(f.begin(), f.end(), at) - f.begin());
+        if (cut > parts.back().first && cut < f.size()) {
+            parts.back().second = cut;
+            parts.push_back({cut, f.size()});
+        }
+    }
+    if (parts.size() > room) return {{0, f.size()}};
+    return parts;
+}
+
+// The zoomed views: the channels, in frequency order, each stretch of
+// tuning range apart, cut at their widest gaps until each stretch fits a
+// view where the narrowest guard is guard_pixels wide, or the panels run
+// out.
 std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::vector<std::string>& notes) {
     const Problem& p = r.problem;
     Tick narrow = 0, wide = 0;
@@ -79,7 +106,7 @@ std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::v
     const double pad = 1.5 * p.unit(wide) + bw / 2;
     const double fits = 2 * guard * columns / guard_pixels;  // the widest view that shows the guard so
     const std::size_t room = static_cast<std::size_t>(rf::svg::max_panels) - overview.panels.size();
-    std::vector<std::pair<std::size_t, std::size_t>> parts{{0, f.size()}};  // [first, last) of f
+    std::vector<std::pair<std::size_t, std::size_t>> parts = parts_by_range(p, f, room);  // [first, last) of f
     auto span = [&](const std::pair<std::size_t, std::size_t>& c) { return f[c.second - 1] - f[c.first] + 2 * pad; };
     while (parts.size() < room) {
         auto widest = std::max_element(parts.begin(), parts.end(),
@@ -115,6 +142,37 @@ std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::v
     return views;
 }
 
+// A channel's label: its name and frequency, the name cut to leave the
+// frequency whole.
+std::string label_of(const std::string& name, const std::string& freq) {
+    constexpr std::size_t room = 18;  // what a label shows
+    if (rf::display_width(name) + 1 + freq.size() <= room) return name + " " + freq;
+    const std::size_t keep = room > freq.size() + 2 ? room - freq.size() - 2 : 0;
+    std::size_t end = 0, shown = 0;
+    while (end < name.size() && shown < keep) {
+        ++end;
+        while (end < name.size() && rf::utf8_tail(static_cast<unsigned char>(name[end]))) ++end;
+        ++shown;
+    }
+    return name.substr(0, end) + "\u2026 " + freq;
+}
+
+// The measured trace, its levels up the plot from 10 dB below the lowest to
+// 10 dB above the highest.
+void add_trace(Spectrum& s, const Problem& p) {
+    if (p.trace.empty()) return;
+    double lo = p.trace_threshold, hi = p.trace_threshold;
+    for (const auto& pt : p.trace) {
+        s.trace.push_back({pt.freq, pt.level});
+        lo = std::min(lo, pt.level);
+        hi = std::max(hi, pt.level);
+    }
+    s.trace_low = std::floor(lo / 10) * 10 - 10;
+    s.trace_high = std::ceil(hi / 10) * 10 + 10;
+    s.trace_threshold = p.trace_threshold;
+    s.trace_label = "measured trace (" + rf::fixed_text(s.trace_low, 0) + " to " + rf::fixed_text(s.trace_high, 0) + " dBm)";
+}
+
 }  // namespace
 
 std::vector<Band> tv_bands(const std::vector<std::string>& lists) {
@@ -138,7 +196,7 @@ Spectrum describe_plan(const Report& r, const std::vector<Band>& tv) {
     for (const auto& g : p.groups) rules += (rules.empty() ? "" : "; ") + rules_note(p, g);
     s.notes.push_back(rules);
     s.notes.push_back("tinted around each channel: the widest product guard of its group; "
-                      "marked red above: each channel's closest product");
+                      "marked red above: each channel's closest product; products of the plan on air, faint under the channels");
     s.carriers_label = "channels";
     const std::vector<std::string> names = channel_names(r);
     for (std::size_t g = 0; g < p.groups.size(); ++g) {
@@ -154,10 +212,16 @@ Spectrum describe_plan(const Report& r, const std::vector<Band>& tv) {
     for (std::size_t i = 0; i < res.freq.size(); ++i) {
         const int g = res.group_of[i];
         const double f = p.unit(res.freq[i]);
-        s.carriers.push_back({f, p.groups[g].bandwidth, names[i], g, false});
+        s.carriers.push_back({f, p.groups[g].bandwidth, label_of(names[i], rf::fixed_text(f, p.decimals)), g, false});
         const double guard = p.unit(widest_guard(p.groups[g].rules));
         if (guard > 0) s.guards.push_back({f - guard, f + guard, "", g});
     }
+    for (std::size_t e = 0; e < p.existing.size(); ++e)
+        s.carriers.push_back({p.existing[e].exact, p.groups[p.existing[e].group].bandwidth,
+                              label_of(p.existing[e].name, rf::fixed_text(p.existing[e].exact, p.decimals)), p.existing[e].group, true});
+    s.carriers_over_marks = true;
+    s.upright_labels = true;  // every channel's name and frequency, however close
+    add_trace(s, p);
     rf::Site fixed;
     for (const auto& t : p.fixed_tx) fixed.tx.push_back({t.name, t.exact, t.bandwidth, 0});
     for (const auto& t : p.fixed_rx) fixed.rx.push_back({t.name, t.exact, t.bandwidth, 0});
@@ -191,12 +255,27 @@ rf::svg::Picture plan_picture(const Report& r, const std::vector<Band>& tv, unsi
             if (s.classes[c].label == kind.label) class_of[static_cast<std::size_t>(kind.k)] = static_cast<int>(c);
     rf::svg::Picture pic(std::move(s));
     const rf::svg::Picture blank = pic;  // for the threads' copies, before any mark
-    std::vector<double> f;  // the makers: chosen, then fixed transmitters
-    for (Tick t : r.result.freq) f.push_back(p.unit(t));
-    for (const auto& t : p.fixed_tx) f.push_back(t.exact);
+    // The makers: the plan on air (its spares off), the fixed transmitters
+    // and the existing channels; the check's makers are the whole set's.
+    std::vector<double> f;
+    std::vector<int> maker_of;  // of each of the check's makers, -1 for a spare
+    for (std::size_t i = 0; i < r.result.freq.size(); ++i) {
+        const bool spare = i < r.result.spare.size() && r.result.spare[i];
+        maker_of.push_back(spare ? -1 : static_cast<int>(f.size()));
+        if (!spare) f.push_back(p.unit(r.result.freq[i]));
+    }
+    for (const auto& t : p.fixed_tx) {
+        maker_of.push_back(static_cast<int>(f.size()));
+        f.push_back(t.exact);
+    }
+    for (const auto& e : p.existing) {
+        maker_of.push_back(static_cast<int>(f.size()));
+        f.push_back(e.exact);
+    }
+    auto maker = [&](int m) { return m < 0 ? -1 : maker_of[static_cast<std::size_t>(m)]; };
     std::set<std::tuple<int, int, int, int>> closest;
     for (const auto& c : r.check.closest)
-        if (c.distance >= 0) closest.insert({c.product.k, c.product.a, c.product.b, c.product.c});
+        if (c.distance >= 0) closest.insert({c.product.k, maker(c.product.a), maker(c.product.b), maker(c.product.c)});
     const int n = static_cast<int>(f.size());
     for (int k = 1; k <= 4; ++k) {
         const int cls = class_of[static_cast<std::size_t>(k)];

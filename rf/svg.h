@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rf/products.h"
@@ -80,6 +81,21 @@ struct Spectrum {
     std::optional<double> threshold;  // drawn as a line when heights are levels
     // Legend text for marks that stand out; empty when nothing can.
     std::string stand_out_label;
+    // A measured trace (frequency, level), drawn over the marks as a line
+    // whose levels run from trace_low at the plot's foot to trace_high at
+    // its top, the threshold dashed; trace_label is its legend entry.
+    std::vector<std::pair<double, double>> trace;
+    double trace_low = -120, trace_high = -20;
+    std::optional<double> trace_threshold;
+    std::string trace_label = "measured trace";
+    // Marks drawn fainter and each carrier as a line through the plot over
+    // them, so that a wall of products hides no carrier.
+    bool carriers_over_marks = false;
+    // Carrier labels upright instead of in rows, each over its bar or
+    // pushed aside from its neighbour with a leader: a label a line high,
+    // so that close carriers keep theirs.  Each is cut at
+    // upright_label_chars.
+    bool upright_labels = false;
     // The line at the foot instead of the marks' count, for a picture whose
     // marks were left out on purpose (it must then say why); empty for
     // the count.
@@ -126,6 +142,8 @@ struct Layout {
 
 // Panels at most: further clusters are joined to their nearest neighbour.
 constexpr int max_panels = 6;
+// The characters an upright label shows; longer ones are cut with "…".
+constexpr std::size_t upright_label_chars = 28;
 
 // Groups the frequencies of a spectrum into panels (see svg/layout.cpp for
 // the rule) and places them one under the other.

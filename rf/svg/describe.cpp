@@ -56,6 +56,13 @@ void check_spectrum(Spectrum& s) {
         if (!is_colour(c)) throw BadSpectrum("group " + std::to_string(i + 1) + ": colour \"" + c + "\" is not #rrggbb");
     }
     if (s.threshold && !std::isfinite(*s.threshold)) throw BadSpectrum("threshold: not a number");
+    for (std::size_t i = 0; i < s.trace.size(); ++i) {
+        check_frequency(s.trace[i].first, "trace point", i);
+        if (!std::isfinite(s.trace[i].second))
+            throw BadSpectrum("trace point " + std::to_string(i + 1) + ": a level that is not a number");
+    }
+    if (!(s.trace_low < s.trace_high)) throw BadSpectrum("trace: its lowest level is not below its highest");
+    if (s.trace_threshold && !std::isfinite(*s.trace_threshold)) throw BadSpectrum("trace threshold: not a number");
     check_bands(s.views, "view", s.groups.size());
     if (s.views.size() > static_cast<std::size_t>(max_panels))
         throw BadSpectrum("views: " + std::to_string(s.views.size()) + ", more than " + std::to_string(max_panels));

@@ -1,6 +1,7 @@
 // A panel drawn from the back to the front: ranges, exclusions, windows and
-// guards as bands, the heights' grid, the marks, the carriers' bars, then
-// the frame, the axes and the labels over everything.  What covers pixel
+// guards as bands, the heights' grid, the marks, the carriers' lines and
+// bars, a measured trace, then the frame, the axes and the labels over
+// everything.  What covers pixel
 // columns (bands, bars, the red marks of what stands out) is gathered by
 // column first and drawn as runs, so that a crowded panel costs a few
 // rectangles, not one for each of its stations.
@@ -154,7 +155,8 @@ void draw_marks(Out& o, const Spectrum& s, const Panel& p, std::span<const MarkB
     for (auto& [key, r] : open) close(key, r);
     for (const auto& [key, d] : paths) {
         const auto& [layer, k, pale] = key;
-        o << "<path fill=\"" << (pale ? tint(s.classes[k].colour, 0.45) : s.classes[k].colour) << "\" d=\"" << d << "\"/>\n";
+        const double faint = s.carriers_over_marks ? 0.7 : 0.45;
+        o << "<path fill=\"" << (pale ? tint(s.classes[k].colour, faint) : s.classes[k].colour) << "\" d=\"" << d << "\"/>\n";
     }
     o << "<g fill=\"" << stand_out_colour << "\">";
     draw_coverage(o, p, rug, p.plot_top, rug_height);
@@ -181,6 +183,63 @@ void draw_carriers(Out& o, const Spectrum& s, const Panel& p) {
         draw_coverage(o, p, cover, p.strip_top, strip_height);
         o << "</g>\n";
     }
+}
+
+// Each carrier as a line through the plot, over the marks: a channel stays
+// in sight in a wall of products.
+void draw_carrier_lines(Out& o, const Spectrum& s, const Panel& p) {
+    const std::size_t ngroups = std::max<std::size_t>(s.groups.size(), 1);
+    for (std::size_t g = 0; g <= ngroups; ++g) {
+        const bool fixed = g == ngroups;
+        std::string d;
+        for (const auto& c : s.carriers) {
+            if (c.fixed != fixed || (!fixed && static_cast<std::size_t>(c.group) != g)) continue;
+            if (c.freq < p.low || c.freq > p.high) continue;
+            d += "M" + fixed_text(std::round(p.x_of(c.freq)) + 0.5, 1) + " " + std::to_string(p.plot_top) + "V" +
+                 std::to_string(p.plot_bottom);
+        }
+        if (d.empty()) continue;
+        o << "<path d=\"" << d << "\" stroke=\"" << (fixed ? std::string(fixed_colour) : group_colour(s, g))
+          << "\" stroke-width=\"1\" fill=\"none\"/>\n";
+    }
+}
+
+// The measured trace over the marks: in each column the highest level of
+// its points, as an analyser's peak detector shows it, and the threshold
+// dashed with its level.
+void draw_trace(Out& o, const Spectrum& s, const Panel& p) {
+    if (s.trace.empty()) return;
+    auto y_of = [&](double level) {
+        const double t = std::clamp((level - s.trace_low) / (s.trace_high - s.trace_low), 0.0, 1.0);
+        return p.plot_bottom - t * plot_height;
+    };
+    std::string d;
+    int column = -1;
+    double top = 0;
+    auto flush = [&] {
+        if (column < 0) return;
+        d += (d.empty() ? "M" : "L") + std::to_string(p.x0 + column) + " " + fixed_text(y_of(top), 1);
+    };
+    for (const auto& [f, level] : s.trace) {
+        if (f < p.low || f > p.high) continue;
+        const int c = std::min(p.columns - 1, static_cast<int>((f - p.low) / (p.high - p.low) * p.columns));
+        if (c == column) {
+            top = std::max(top, level);
+            continue;
+        }
+        flush();
+        column = c;
+        top = level;
+    }
+    flush();
+    if (!d.empty())
+        o << "<path d=\"" << d << "\" stroke=\"" << trace_colour << "\" stroke-width=\"1\" fill=\"none\"/>\n";
+    if (!s.trace_threshold) return;
+    const double y = std::round(y_of(*s.trace_threshold)) + 0.5;
+    o << "<path d=\"M" << p.x0 << " " << y << "h" << p.columns << "\" stroke=\"" << trace_colour
+      << "\" stroke-width=\"1\" stroke-dasharray=\"3 3\"/>\n";
+    text(o, p.x0 + p.columns - 4, y - 3, fixed_text(*s.trace_threshold, 1) + " dBm", "end",
+         "font-size=\"10\" fill=\"#2b2b2b\"");
 }
 
 // Grid lines under the marks at the heights' ticks.
@@ -223,11 +282,27 @@ std::string not_shown(int n, const char* what) {
     return grouped(static_cast<std::uint64_t>(n)) + " " + what + (n == 1 ? "" : "s") + " not shown";
 }
 
+// Upright labels over their bars, each with its leader from the bar.
+void draw_upright_labels(Out& o, const Spectrum& s, const Panel& p) {
+    int dropped = 0;
+    for (const auto& l : upright_labels(s, p, dropped)) {
+        const double foot = p.strip_top - 2, bend = p.strip_top - 6, top = p.strip_top - 12;
+        o << "<path d=\"M" << std::round(l.anchor) + 0.5 << " " << foot << "V" << bend << "L" << l.x << " " << top
+          << "\" stroke=\"#999999\" stroke-width=\"1\" fill=\"none\"/>";
+        const std::string at =
+            "transform=\"translate(" + fixed_text(l.x + 4, 1) + " " + std::to_string(p.strip_top - 14) + ") rotate(-90)\"";
+        text(o, 0, 0, l.text, nullptr, at.c_str());
+    }
+    if (dropped > 0)
+        text(o, p.x0 + p.columns, p.label_top + 8, not_shown(dropped, "label"), "end", "font-size=\"10\" fill=\"#444444\"");
+}
+
 // Labels: the carriers' above their bars, the bands' under the axis, each
 // with a leader line when it stands in a row of its own.
 void draw_labels(Out& o, const Spectrum& s, const Panel& p) {
-    const Labels above = carrier_labels(s, p);
+    const Labels above = s.upright_labels ? Labels{} : carrier_labels(s, p);
     o << "<g font-size=\"11\">\n";
+    if (s.upright_labels) draw_upright_labels(o, s, p);
     for (const auto& l : above.placed) {
         const double base = p.strip_top - 4 - l.row * label_row;
         if (l.row > 0)
@@ -261,8 +336,10 @@ void draw_panel(Out& o, const Spectrum& s, const Panel& p, std::span<const MarkB
     draw_bands(o, s, p);
     draw_grid(o, p, yticks);
     draw_marks(o, s, p, bins, scale);
+    if (s.carriers_over_marks) draw_carrier_lines(o, s, p);
     draw_carriers(o, s, p);
     o << "</g>\n";
+    draw_trace(o, s, p);
     draw_axes(o, s, p, scale, yticks);
     draw_labels(o, s, p);
     o << "</g>\n";

@@ -80,6 +80,32 @@ Labels carrier_labels(const Spectrum& s, const Panel& p) {
     return labels_of(std::move(wanted), p, max_label_rows);
 }
 
+std::vector<Upright> upright_labels(const Spectrum& s, const Panel& p, int& dropped) {
+    std::vector<Upright> out;
+    for (const auto& c : s.carriers)
+        if (!c.label.empty() && c.freq >= p.low && c.freq <= p.high)
+            out.push_back({p.x_of(c.freq), p.x_of(c.freq), cut_text(c.label, upright_label_chars)});
+    std::stable_sort(out.begin(), out.end(), [](const Upright& a, const Upright& b) { return a.anchor < b.anchor; });
+    const auto fits = static_cast<std::size_t>(p.columns / upright_pitch);
+    dropped = out.size() > fits ? static_cast<int>(out.size() - fits) : 0;
+    if (out.size() > fits) out.resize(fits);
+    // Each as near its anchor as the one before it lets it be, then each
+    // back from the one after it where they crowd the right edge.
+    const double left = p.x0 + 6, right = p.x0 + p.columns - 6;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].x = std::max(i ? out[i - 1].x + upright_pitch : left, out[i].anchor);
+    for (std::size_t i = out.size(); i-- > 0;)
+        out[i].x = std::min(out[i].x, i + 1 < out.size() ? out[i + 1].x - upright_pitch : right);
+    return out;
+}
+
+int upright_height(const Spectrum& s, const Panel& p) {
+    int dropped = 0;
+    double most = 0;
+    for (const auto& l : upright_labels(s, p, dropped)) most = std::max(most, text_width(l.text, label_font));
+    return most > 0 ? static_cast<int>(std::ceil(most)) + 16 : (dropped ? 10 : 0);
+}
+
 Labels band_labels(const Spectrum& s, const Panel& p) {
     std::vector<std::pair<double, std::string>> wanted;
     for (const auto* list : {&s.windows, &s.ranges, &s.exclusions})
@@ -112,6 +138,7 @@ Legend legend_of(const Spectrum& s) {
     if (!s.ranges.empty()) add(range_fill, "ranges", false);
     if (!s.exclusions.empty()) add("", "excluded", false);
     if (!s.guards.empty()) add(tint(group_colour(s, 0), 0.75), "guards", false);
+    if (!s.trace.empty()) add(trace_colour, cut_text(s.trace_label, legend_chars), false);
     lg.rows = lg.items.empty() ? 0 : row + 1;
     return lg;
 }

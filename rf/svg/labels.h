@@ -35,6 +35,20 @@ Labels carrier_labels(const Spectrum& s, const Panel& p);
 // The windows', ranges' and exclusions' labels under its axis.
 Labels band_labels(const Spectrum& s, const Panel& p);
 
+// Carrier labels standing upright above their bars (Spectrum::
+// upright_labels), for a picture of many close carriers: each over its
+// carrier where it can be, else pushed aside by a label's height from its
+// neighbour, with a leader from its bar; those beyond the panel's room
+// counted in `dropped`.
+struct Upright {
+    double anchor, x;
+    std::string text;
+};
+constexpr double upright_pitch = 13;
+std::vector<Upright> upright_labels(const Spectrum& s, const Panel& p, int& dropped);
+// The room they take above a panel's bars: the longest, and its leader.
+int upright_height(const Spectrum& s, const Panel& p);
+
 struct Legend {
     struct Item {
         std::string colour;  // "" for the hatch

@@ -114,7 +114,8 @@ Layout lay_out(const Spectrum& described) {
         p.columns = plot_columns;
         const Labels above = carrier_labels(s, p);
         p.label_top = y;
-        p.strip_top = y + label_row * above.rows + 4 + (above.rows == 0 && above.dropped ? 10 : 0);
+        p.strip_top = s.upright_labels ? y + upright_height(s, p) + 4
+                                       : y + label_row * above.rows + 4 + (above.rows == 0 && above.dropped ? 10 : 0);
         p.strip_bottom = p.strip_top + strip_height;
         p.plot_top = p.strip_bottom + 3;
         p.plot_bottom = p.plot_top + plot_height;

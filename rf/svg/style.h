@@ -39,6 +39,7 @@ constexpr const char* window_fill = "#d4e4f4";
 constexpr const char* range_fill = "#f7f1dc";
 constexpr const char* fixed_colour = "#222222";
 constexpr const char* stand_out_colour = "#d62728";
+constexpr const char* trace_colour = "#2b2b2b";
 
 // Products of order 2 to 9; no red (kept for what stands out), no yellow
 // (too faint on white).

@@ -187,7 +187,7 @@ Spectrum describe_plan(const Report& r, const std::vector<Band>& tv) {
     const Problem& p = r.problem;
     const PlanResult& res = r.result;
     Spectrum s;
-    s.unit = tv.empty() ? "" : "MHz";  // TV channels are numbered in MHz
+    s.unit = p.unit_name;
     s.title = "Frequency plan: " + std::to_string(res.freq.size()) + " channel" + (res.freq.size() == 1 ? "" : "s");
     auto count = [](std::size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
     if (!p.fixed_tx.empty() || !p.fixed_rx.empty())

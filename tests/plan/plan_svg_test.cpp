@@ -17,6 +17,7 @@
 #include "plan/build.h"
 #include "plan/check.h"
 #include "plan/options.h"
+#include "plan/output.h"
 #include "plan/picture.h"
 #include "support/svg_image.h"
 
@@ -150,6 +151,95 @@ TEST(PlanPicture, MicsAroundATvChannelDrawnByGroupWithTheChannelHatchedAndGuards
             EXPECT_GE(tinted_columns, plan::guard_pixels) << f;
         }
     }
+}
+
+// The set the program wrote, read back from its CSV, as the report it drew.
+struct Drawn {
+    plan::Options opt;
+    plan::Setup setup;
+    plan::PlanResult res;
+    std::vector<std::string> names;
+};
+Drawn read_back(const std::string& args, const std::string& csv) {
+    Drawn d;
+    std::vector<std::string> argv;
+    std::istringstream words(args);
+    for (std::string w; words >> w;) argv.push_back(w);
+    d.opt = plan::parse_args(argv);
+    d.setup = plan::build_problem(d.opt);
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    for (; std::getline(lines, line);) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+        int g = 0;
+        while (d.setup.problem.groups[static_cast<std::size_t>(g)].name != f[0]) ++g;
+        d.res.group_of.push_back(g);
+        d.res.freq.push_back(std::llround(std::stod(f[2]) * d.setup.problem.scale));
+        d.res.spare.push_back(f.size() > 5 && f[5] == "yes");
+        d.names.push_back(f[1]);
+    }
+    return d;
+}
+
+// A plan to hand over: two stages' groups on two stretches of band, the
+// crew's names, a measured trace.  Every channel is labelled with its name
+// and frequency over the marks, the trace and its threshold are drawn in
+// every panel, and no zoomed panel spans the gap between the stretches.
+TEST(PlanPicture, NamesFrequenciesAndTheTraceOverTheMarksOnTwoStretches) {
+    const auto dir = temp_dir();
+    std::ofstream(dir / "groups.csv") << "name,count,ranges,step,tx_tx,im3,im3x3\n"
+                                         "stage,5,470-490,0.025,0.4,0.05,0.05\n"
+                                         "iem,4,500-520,0.025,0.6,0.05,0.05\n";
+    std::ofstream(dir / "names.csv") << "group,name\nstage,Lead vocal\nstage,Guitar\nstage,Bass\niem,Drums mix\n";
+    std::ofstream trace(dir / "trace.csv");
+    trace << "Frequency (MHz),Level (dBm)\n";
+    for (int i = 0; i <= 100; ++i) trace << 470 + 0.5 * i << "," << (i == 37 ? -60 : -100 - i % 3) << "\n";
+    trace.close();
+    const std::string args = "--groups " + (dir / "groups.csv").string() + " --names " + (dir / "names.csv").string() +
+                             " --trace " + (dir / "trace.csv").string() + " --threshold -85 --iterations 50 --seed 3" +
+                             " --threads 2 --csv";
+    const auto svg_path = dir / "plan.svg";
+    ASSERT_EQ(run(args + " --svg " + svg_path.string(), dir / "plan.csv"), 0);
+    const std::string svg = slurp(svg_path), csv = slurp(dir / "plan.csv");
+    const Drawn d = read_back(args, csv);
+    ASSERT_EQ(d.res.freq.size(), 9u) << csv;
+    EXPECT_EQ(d.names[0], "Lead vocal") << csv;
+    EXPECT_EQ(d.names[5], "Drums mix") << csv;
+    EXPECT_EQ(d.names[3], "stage 4") << csv;
+
+    // Each panel: its marks, then the trace and the threshold, then the
+    // labels, upright, each the channel's name and frequency.
+    std::vector<std::string> panels;
+    for (std::size_t at = svg.find("<g>\n<g shape-rendering"); at != std::string::npos;) {
+        const std::size_t next = svg.find("<g>\n<g shape-rendering", at + 1);
+        panels.push_back(svg.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_GE(panels.size(), 3u) << "no zoomed panels";
+    for (const std::string& panel : panels) {
+        const std::size_t trace_at = panel.find("stroke=\"#2b2b2b\" stroke-width=\"1\" fill=\"none\"");
+        ASSERT_NE(trace_at, std::string::npos);
+        EXPECT_NE(panel.find(">-85.0 dBm</text>"), std::string::npos);
+        const std::size_t first_label = panel.find("rotate(-90)");
+        if (first_label == std::string::npos) continue;
+        EXPECT_LT(trace_at, first_label);
+        EXPECT_EQ(panel.find("<path fill=", first_label), std::string::npos) << "a mark over a label";
+    }
+    for (std::size_t i = 0; i < d.names.size(); ++i) {
+        char f[32];
+        std::snprintf(f, sizeof f, "%.3f", d.setup.problem.unit(d.res.freq[i]));
+        EXPECT_NE(svg.find("rotate(-90)\">" + d.names[i] + " " + f + "</text>"), std::string::npos) << d.names[i];
+    }
+
+    const plan::CheckResult check = plan::check_set(d.setup.problem, d.res);
+    const plan::Report report{d.setup.problem, d.res, check, false};
+    const rf::svg::Layout l = rf::svg::lay_out(plan::describe_plan(report, {}));
+    ASSERT_EQ(l.panels.size(), panels.size());
+    for (std::size_t k = 1; k < l.panels.size(); ++k)
+        EXPECT_FALSE(l.panels[k].low < 490 && l.panels[k].high > 500) << l.panels[k].low << "-" << l.panels[k].high;
 }
 
 // A set large enough to bin its three-tone products on several threads

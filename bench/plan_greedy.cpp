@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         set.clear();
         std::vector<long> have(p.groups.size(), 0);
         for (int stage = 0; stage < 3; ++stage)
-            for (int g : priority) {
+            for (int g : stage == 0 ? objective.tightest() : priority) {
                 const plan::Group& gr = p.groups[g];
                 const long cap = objective.cap(g);
                 const long target = stage == 0 ? std::min(gr.min, cap) : stage == 1 && gr.want >= 0 ? std::min(gr.want, cap) : cap;

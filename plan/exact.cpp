@@ -191,6 +191,24 @@ long ruler_bound(const RulerPlan& rp, int n, long want) {
     return m;
 }
 
+ExactResult run_ruler(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
+                      const Limit& limit, rf::Pool& pool) {
+    ExactResult r;
+    RulerSearch rs;
+    rs.limit = limit;
+    rs.pool = &pool;
+    // Mark 0 is the first candidate; the group wants at most so many.
+    long want = wanted(p, 0);
+    RulerPlan rp = most_marks(plan.span, rs, static_cast<int>(std::min<long>(want, 1 << 30)));
+    for (int m : rp.marks)
+        if (static_cast<long>(r.chosen.size()) < want) r.chosen.push_back(static_cast<std::size_t>(m));
+    r.complete = rp.proved || static_cast<long>(r.chosen.size()) >= want;
+    r.method = "ruler search";
+    if (r.chosen.size() < incumbent.size()) r.chosen = incumbent;
+    if (!r.complete) r.bound = ruler_bound(rp, plan.span, want);
+    return r;
+}
+
 }  // namespace
 
 ExactPlan plan_exact(const Problem& p) {
@@ -216,22 +234,8 @@ ExactPlan plan_exact(const Problem& p) {
 
 ExactResult run_exact(const Problem& p, const ExactPlan& plan, const std::vector<std::size_t>& incumbent,
                       const Limit& limit, rf::Pool& pool) {
+    if (plan.ruler) return run_ruler(p, plan, incumbent, limit, pool);
     ExactResult r;
-    if (plan.ruler) {
-        RulerSearch rs;
-        rs.limit = limit;
-        rs.pool = &pool;
-        // Mark 0 is the first candidate; the group wants at most so many.
-        long want = wanted(p, 0);
-        RulerPlan rp = most_marks(plan.span, rs, static_cast<int>(std::min<long>(want, 1 << 30)));
-        for (int m : rp.marks)
-            if (static_cast<long>(r.chosen.size()) < want) r.chosen.push_back(static_cast<std::size_t>(m));
-        r.complete = rp.proved || static_cast<long>(r.chosen.size()) >= want;
-        r.method = "ruler search";
-        if (r.chosen.size() < incumbent.size()) r.chosen = incumbent;
-        if (!r.complete) r.bound = ruler_bound(rp, plan.span, want);
-        return r;
-    }
     Bnb bnb{p, Objective(p), {}, limit, {}, incumbent, {}, {}, {}, 0, 1, {}, 0, {}};
     for (std::size_t g = 0; g < p.groups.size(); ++g) bnb.want.push_back(wanted(p, static_cast<int>(g)));
     {

@@ -21,6 +21,8 @@ Objective::Objective(const Problem& p) : p_(p) {
         level_.push_back(static_cast<int>(std::find(priorities.begin(), priorities.end(), gr.priority) - priorities.begin()));
     for (std::size_t g = 0; g < n; ++g) order_.push_back(static_cast<int>(g));
     auto room = [&](int g) { return static_cast<double>(p.groups[g].candidates.size()) / std::max(1L, cap_[g]); };
+    tightest_ = order_;
+    std::stable_sort(tightest_.begin(), tightest_.end(), [&](int a, int b) { return room(a) < room(b); });
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
         return level_[a] != level_[b] ? level_[a] < level_[b] : room(a) < room(b);
     });

@@ -39,13 +39,16 @@ public:
     // highest priority first and, within one, the least flexible (fewest
     // candidates for each channel wanted).
     const std::vector<int>& order() const { return order_; }
+    // The groups least flexible first, whatever their priority: the order
+    // their minimums, of equal worth, are best met in.
+    const std::vector<int>& tightest() const { return tightest_; }
 
 private:
     const Problem& p_;
     std::vector<long> cap_;
     std::vector<int> level_;  // each group's place among the priorities, 0 the highest
     int levels_ = 0;
-    std::vector<int> order_;
+    std::vector<int> order_, tightest_;
 };
 
 }  // namespace plan

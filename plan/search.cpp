@@ -51,7 +51,7 @@ struct Local {
         std::vector<long> have(p.groups.size(), 0);
         for (auto i : set) ++have[b.group(i)];
         for (int stage = 0; stage < 3; ++stage)
-            for (int g : priority) {
+            for (int g : stage == 0 ? objective.tightest() : priority) {
                 const Group& gr = p.groups[g];
                 const long cap = objective.cap(g);
                 const long target = stage == 0 ? std::min(gr.min, cap) : stage == 1 && gr.want >= 0 ? std::min(gr.want, cap) : cap;

@@ -145,7 +145,7 @@ std::vector<Band> zooms(const Report& r, const rf::svg::Layout& overview, std::v
 // A channel's label: its name and frequency, the name cut to leave the
 // frequency whole.
 std::string label_of(const std::string& name, const std::string& freq) {
-    constexpr std::size_t room = 18;  // what a label shows
+    constexpr std::size_t room = rf::svg::upright_label_chars;
     if (rf::display_width(name) + 1 + freq.size() <= room) return name + " " + freq;
     const std::size_t keep = room > freq.size() + 2 ? room - freq.size() - 2 : 0;
     std::size_t end = 0, shown = 0;

@@ -12,9 +12,11 @@ namespace plan {
 std::vector<ChannelRow> read_channels(rf::InputText& in, double run_hz) {
     const std::string& file = in.name();
     rf::CsvReader records(in);
-    enum Column { name, freq, group };
-    // closest and product: the planner's CSV read back.
-    const rf::HeaderColumn columns[] = {{"name", true}, {"freq", true, true}, {"group"}, {"closest", false, true}, {"product"}};
+    enum Column { name, freq, group, closest, product, spare };
+    // closest, product and spare: the planner's CSV read back, whose spares
+    // are not on air and are passed over.
+    const rf::HeaderColumn columns[] = {{"name", true}, {"freq", true, true}, {"group"},
+                                        {"closest", false, true}, {"product"}, {"spare"}};
     const rf::Header header = rf::read_header(records, columns, "name,freq,group", key_of, rf::OtherColumns::refused);
     const double from_hz = header.unit[freq].empty() ? run_hz : *rf::frequency_unit(header.unit[freq]);
     std::vector<ChannelRow> out;
@@ -23,6 +25,7 @@ std::vector<ChannelRow> read_channels(rf::InputText& in, double run_hz) {
         const int line_no = f.line();
         header.check_width(f, file);
         auto field = [&](int c) { return header.at[c] < 0 ? std::string_view() : f[header.at[c]]; };
+        if (field(spare) == "yes") continue;
         ChannelRow c;
         c.line = line_no;
         c.name = field(name);

@@ -19,8 +19,9 @@ struct ChannelRow {
 
 // CSV with a header line: name and freq are needed, group may be given
 // (and the planner's own columns closest and product, and notes, are
-// passed over), freq in the unit of `run_hz` Hz unless the header names
-// one.  Names are distinct.  Throws rf::InputError naming the line.
+// passed over; so are the rows its spare column marks yes), freq in the
+// unit of `run_hz` Hz unless the header names one.  Names are distinct.
+// Throws rf::InputError naming the line.
 std::vector<ChannelRow> read_channels(rf::InputText& in, double run_hz = 1e6);
 
 struct NameRow {

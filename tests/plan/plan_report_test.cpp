@@ -181,6 +181,10 @@ TEST(PlanReport, PrioritiesMinimumsAndSparesInEveryOutput) {
     EXPECT_FALSE(plan_ref::breaks(s.problem, all)) << csv;
     const rf::Site site = rf::read_site(sx_test::slurp(dir / "site.csv"), "site");
     EXPECT_EQ(site.tx.size(), on_air.size());
+    // Read back by --check, the CSV is the plan on air: its spares are not.
+    write(dir, "plan.csv", csv);
+    ASSERT_EQ(plan(dir, "--groups " + groups + " --check " + (dir / "plan.csv").string()), 0);
+    EXPECT_NE(sx_test::slurp(dir / "out.txt").find("the 10 channels of"), std::string::npos) << sx_test::slurp(dir / "out.txt");
     // The same plan in the text, the spares under their own heading.
     ASSERT_EQ(plan(dir, run), 0);
     const std::string text = sx_test::slurp(dir / "out.txt");

@@ -118,6 +118,48 @@ TEST(PlanSearch, ProofAgreesWithExhaustiveSearch) {
     EXPECT_GE(spacing_alone, 3);  // one group, and several without counts
 }
 
+// Which of two sets is better, by their channels in each group: the
+// groups' minimums, then priorities, then spares, then weights.
+TEST(PlanSearch, TheObjectiveRanksMinimumsThenPrioritiesThenSparesThenWeights) {
+    struct G {
+        long want, min;
+        int priority;
+        double weight;
+        long spares;
+    };
+    const struct {
+        const char* what;
+        std::vector<G> groups;
+        std::vector<long> better, worse;
+    } cases[] = {
+        {"more channels in all, whichever group", {{-1, 0, 0, 1, 0}, {16, 0, 0, 1, 0}}, {17, 3}, {18, 0}},
+        {"a minimum before more channels", {{-1, 0, 0, 1, 0}, {16, 4, 0, 1, 0}}, {16, 4}, {20, 2}},
+        {"every minimum counts alike", {{-1, 5, 0, 1, 0}, {16, 4, 1, 1, 0}}, {5, 3}, {3, 4}},
+        {"then the higher priority", {{-1, 0, 0, 1, 0}, {16, 0, 1, 1, 0}}, {5, 4}, {10, 3}},
+        {"channels of the plan before spares", {{4, 0, 1, 1, 2}, {-1, 0, 0, 1, 0}}, {4, 6}, {6, 5}},
+        {"a spare before nothing", {{4, 0, 0, 1, 2}}, {5}, {4}},
+        {"an uncounted group's spares come out of its channels", {{-1, 2, 0, 1, 2}}, {5}, {4}},
+        {"the weight breaks a tie", {{-1, 0, 0, 1, 0}, {-1, 0, 0, 2.5, 0}}, {3, 4}, {4, 3}},
+        {"a count caps what counts", {{3, 0, 0, 1, 0}, {-1, 0, 0, 1, 0}}, {3, 2}, {2, 2}},
+    };
+    for (const auto& c : cases) {
+        Problem p;
+        for (const G& g : c.groups) {
+            plan::Group gr;
+            gr.want = g.want;
+            gr.min = g.min;
+            gr.priority = g.priority;
+            gr.weight = g.weight;
+            gr.spares = g.spares;
+            gr.candidates.resize(100);
+            p.groups.push_back(gr);
+        }
+        const plan::Objective o(p);
+        EXPECT_TRUE(o.score(c.worse) < o.score(c.better)) << c.what;
+        EXPECT_FALSE(o.score(c.better) < o.score(c.worse)) << c.what;
+    }
+}
+
 // Marks on 0..n with distinct differences: the most there are is the most
 // marks m whose shortest ruler spans at most n.
 TEST(PlanSearch, RulerSearchMeetsTheShortestRulers) {

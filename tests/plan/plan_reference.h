@@ -60,12 +60,16 @@ inline Tick zone_guard(const Problem& p, int k, int group, bool across) {
 inline bool breaks(const Problem& p, const std::vector<Chosen>& s) {
     const Makers m = makers_of(p, s);
     const int all = static_cast<int>(m.f.size());
+    // Two of them in different zones (a fixed one, -1, is in every zone);
+    // asked for every product and member, so without a list of its own.
     auto across = [&](std::initializer_list<int> who) {
-        std::vector<int> zones;
-        for (int i : who) zones.push_back(i < 0 ? -1 : m.zone[i]);
-        for (int a : zones)
-            for (int b : zones)
-                if (a >= 0 && b >= 0 && a != b) return true;
+        int one = -1;
+        for (int i : who) {
+            const int z = i < 0 ? -1 : m.zone[i];
+            if (z < 0) continue;
+            if (one >= 0 && z != one) return true;
+            one = z;
+        }
         return false;
     };
     auto any_chosen = [&](std::initializer_list<int> who) {
@@ -92,10 +96,13 @@ inline bool breaks(const Problem& p, const std::vector<Chosen>& s) {
             if (plan::hits_receiver(rx, m.u[i], 1, m.bw[i])) return true;
     }
     auto lands = [&](int k, Tick v, int a, int b, int c) {
-        for (int w = 0; w < all; ++w)
-            if (m.group[w] >= 0 && w != a && w != b && w != c && any_chosen({a, b, c, w}) &&
-                std::llabs(v - m.f[w]) < zone_guard(p, k, m.group[w], across({a, b, c, w})))
-                return true;
+        for (int w = 0; w < all; ++w) {
+            if (m.group[w] < 0 || w == a || w == b || w == c) continue;
+            // Far from w whichever guard is its: passed over at once.
+            const Tick d = std::llabs(v - m.f[w]);
+            if (d >= std::max(zone_guard(p, k, m.group[w], false), zone_guard(p, k, m.group[w], true))) continue;
+            if (any_chosen({a, b, c, w}) && d < zone_guard(p, k, m.group[w], across({a, b, c, w}))) return true;
+        }
         return false;
     };
     auto in_rx = [&](int order, double v, double widest) {

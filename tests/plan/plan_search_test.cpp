@@ -35,7 +35,7 @@ plan::Score exhaustive(const Problem& p) {
     std::vector<Chosen> set;
     std::vector<long> have(p.groups.size(), 0);
     std::function<void(std::size_t)> go = [&](std::size_t i) {
-        if (best < objective.score(have)) best = objective.score(have);
+        if (plan::Score s = objective.score(have); best < s) best = std::move(s);
         for (std::size_t j = i; j < all.size(); ++j) {
             if (have[all[j].group] >= plan::wanted(p, all[j].group)) continue;
             set.push_back(all[j]);

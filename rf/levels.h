@@ -90,6 +90,9 @@ struct Level {
     // One place could not be worked out (a power or a coupling missing):
     // the level is the other's alone, so the true one may be higher.
     bool partial;
+    // False where the model behind the figure does not hold (an overloaded
+    // receiver): the row is ranked by it but never shown as a figure.
+    bool valid = true;
 };
 
 // One term of a product: a transmitter (index into Site::tx) and its
@@ -181,6 +184,33 @@ public:
     // wanted orders that reaches min_margin at some receiver, or whose level
     // is unknown there.  The others can be left out of the search.
     std::vector<bool> may_reach(double min_margin, Orders orders, Pool& pool);
+
+    // The other mechanisms' levels at a receiver (rf/levels_mechanisms.cpp);
+    // nothing where a figure they need is missing.
+    // Transmitter tx's harmonic of `order` arriving at the row's receiver.
+    std::optional<Level> harmonic_level(AtReceiver& at, std::uint32_t tx, int order) const;
+    // A carrier or product arriving in the image (or half-IF) window, less
+    // the receiver's rejection of that response.
+    std::optional<Level> response_level(AtReceiver& at, std::optional<Level> arriving, bool image) const;
+    // Receiver source_rx's local oscillator of `stage` leaking into rx.
+    std::optional<Level> lo_level(std::uint32_t source_rx, int stage, std::uint32_t rx) const;
+    // The difference product of a and b made in the receiver's front end
+    // falling into its IF, less its IF rejection.
+    std::optional<Level> if_spacing_level(AtReceiver& at, std::uint32_t a, std::uint32_t b) const;
+    // A neighbour carrier close to the receiver's channel, less its
+    // adjacent-channel selectivity.
+    std::optional<Level> spacing_level(AtReceiver& at, std::uint32_t tx) const;
+
+    // Overload: the carriers at a receiver's input, strongest first, their
+    // power sum, and the input 1 dB compression point it is judged by.
+    struct Carrier {
+        std::uint32_t tx;
+        double level;  // dBm at the receiver input
+    };
+    std::vector<Carrier> carriers_at(std::uint32_t rx) const;
+    double input_total(std::uint32_t rx) const;
+    double p1db(std::uint32_t rx) const;
+    bool overloaded(std::uint32_t rx) const;
 
     // How many stations take each default, for the summary.
     struct Defaulted {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "rf/interrupt.h"
 #include "rf/output_file.h"
 #include "rf/pool.h"
+#include "rf/program_start.h"
 #include "rf/site.h"
 #include "scan/options.h"
 #include "scan/run.h"
@@ -89,21 +89,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "straymix-scan: %s\n%s\n", e.what(), scan::usage_line);
         return 2;
     }
-    // Before anything is opened: the first file would take standard
-    // output's descriptor, and the table with it.
-    if (!rf::stdout_open()) {
-        std::fputs("straymix-scan: standard output is closed\n", stderr);
-        return 2;
-    }
-    if (opt.help) {
-        std::fputs(scan::help_text, stdout);
-        return 0;
-    }
-    if (opt.version) {
-        std::printf("straymix-scan %s\n", STRAYMIX_VERSION);
-        return 0;
-    }
-    rf::catch_interrupts();
+    if (const std::optional<int> done = rf::start_program({"straymix-scan", scan::help_text, STRAYMIX_VERSION, opt.help, opt.version}))
+        return *done;
     std::optional<rf::OutputFile> svg_file;
     if (!opt.svg.empty() && !open_picture(opt, svg_file)) return 2;
     scan::command::keep_memory();

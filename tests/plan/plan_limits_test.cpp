@@ -68,7 +68,8 @@ TEST(PlanLimits, ThreadsThatCannotStartAreDoneWithout) {
     ASSERT_EQ(plan(dir, groups + " --threads 1"), 0);
     const std::string alone = sx_test::slurp(dir / "out.txt"), said = sx_test::slurp(dir / "err.txt");
     EXPECT_EQ(plan(dir, groups + " --threads 64", "-v 262144"), 0) << sx_test::slurp(dir / "err.txt");
-    EXPECT_EQ(sx_test::slurp(dir / "err.txt"), said);  // the counts not met, and nothing of the threads'
+    // The counts not met, and nothing of the threads'.
+    EXPECT_EQ(sx_test::without_progress(sx_test::slurp(dir / "err.txt")), sx_test::without_progress(said));
     EXPECT_NE(said.find("group iem: "), std::string::npos) << said;
     EXPECT_EQ(sx_test::slurp(dir / "out.txt"), alone);
     // By time, with the branch and bound and the span bounds on the pool.

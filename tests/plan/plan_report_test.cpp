@@ -60,7 +60,7 @@ TEST(PlanReport, ShortfallsInTheHeadlineAndOnStandardError) {
         ASSERT_EQ(plan(dir, c.args), 0) << c.args << "\n" << sx_test::slurp(dir / "err.txt");
         const std::string out = sx_test::slurp(dir / "out.txt");
         EXPECT_EQ(first_line(out).rfind(c.headline, 0), 0u) << c.args << "\n" << out;
-        EXPECT_EQ(sx_test::slurp(dir / "err.txt"), c.err) << c.args;
+        EXPECT_EQ(sx_test::without_progress(sx_test::slurp(dir / "err.txt")), c.err) << c.args;
         // A group's shortfall is in the report too, under the headline.
         std::istringstream lines(c.err);
         for (std::string line; std::getline(lines, line);) {
@@ -85,7 +85,7 @@ TEST(PlanReport, MinimumsAreMetBeforeAnyGroupGrows) {
     EXPECT_NE(json.find("{\"name\":\"iem\",\"chosen\":4,\"wanted\":4,\"min\":4,\"min_met\":true"), std::string::npos)
         << json;
     EXPECT_NE(json.find("\"optimal\":true"), std::string::npos) << json;
-    EXPECT_EQ(sx_test::slurp(dir / "err.txt"), "");
+    EXPECT_EQ(sx_test::without_progress(sx_test::slurp(dir / "err.txt")), "");
 }
 
 // A proof that would take hours, stopped at --time: the best set, the bound
@@ -156,7 +156,7 @@ TEST(PlanReport, PrioritiesMinimumsAndSparesInEveryOutput) {
                                      "iem,4,4,1,1,470-482,0.6,0.3\n");
     const std::string run = "--groups " + groups + " --iterations 40 --seed 2 --threads 2";
     ASSERT_EQ(plan(dir, run + " --csv --site " + (dir / "site.csv").string()), 0) << sx_test::slurp(dir / "err.txt");
-    EXPECT_EQ(sx_test::slurp(dir / "err.txt"), "");
+    EXPECT_EQ(sx_test::without_progress(sx_test::slurp(dir / "err.txt")), "");
     const std::string csv = sx_test::slurp(dir / "out.txt");
     plan::Setup s = plan::build_problem(plan::parse_args({"--groups", groups}));
     std::vector<plan::Chosen> all, on_air;

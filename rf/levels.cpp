@@ -2,6 +2,8 @@
 // where products are made, and the bounds of what a product can reach.
 #include "rf/levels.h"
 
+#include "rf/reach.h"
+
 #include <GeographicLib/Geocentric.hpp>
 
 #include <algorithm>
@@ -160,8 +162,8 @@ Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figu
     auto point = [](const Station& s) {
         if (!s.position) return Point{0, 0, 0, false};
         const Position& p = *s.position;
-        if (p.frame == Position::Frame::local) return Point{p.x, p.y, p.z, true};
-        Point at{0, 0, 0, true};
+        if (p.frame == Position::Frame::local) return Point{p.x, p.y, p.z, true, antenna_height(p)};
+        Point at{0, 0, 0, true, antenna_height(p)};
         GeographicLib::Geocentric::WGS84().Forward(p.lat, p.lon, p.height, at.x, at.y, at.z);
         return at;
     };
@@ -196,11 +198,17 @@ double Levels::turn_around(std::uint32_t tx, int order) const {
 }
 
 // An isolation given, or else the free-space coupling between two points
-// given, or else NaN.
-double Levels::coupling(std::optional<double> given, const Point& a, const Point& b, double hz, double gains) {
+// given (none out of reach), or else NaN.
+double Levels::coupling(std::optional<double> given, const Point& a, const Point& b, double hz,
+                        double gains) const {
     if (given) return *given;
     if (!a.given || !b.given) return nan;
-    return coupling_from_squares(sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z), hz, gains);
+    return free_space_or_none(a, b, sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z), hz, gains);
+}
+
+double Levels::free_space_or_none(const Point& a, const Point& b, double d2, double hz, double gains) const {
+    if (d2 > sq(reach_metres(a.height, b.height, site_.radius))) return inf;
+    return coupling_from_squares(d2, hz, gains);
 }
 
 double Levels::coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const {
@@ -253,7 +261,7 @@ void Levels::fill_whole(AtReceiver& at, std::uint32_t rx) const {
         if (next_given != given.end() && next_given->first == i) {
             loss = (next_given++)->second;
         } else if (!std::isnan(d2)) {
-            loss = coupling_from_squares(d2, tx_hz_[i], site_.tx[i].gain + rx_gain);
+            loss = free_space_or_none(tx_at_[i], r, d2, tx_hz_[i], site_.tx[i].gain + rx_gain);
         }
         const double level = power_[i] - loss;
         at.coupling[i] = loss;
@@ -451,7 +459,7 @@ void Levels::prepare_bounds(Pool& pool) {
                 if (next_given != given.end() && next_given->first == b) {
                     loss = next_given->second;
                 } else if (!std::isnan(d2)) {
-                    loss = coupling_from_squares(d2, tx_hz_[b], site_.tx[a].gain + site_.tx[b].gain);
+                    loss = free_space_or_none(tx_at_[a], tx_at_[b], d2, tx_hz_[b], site_.tx[a].gain + site_.tx[b].gain);
                 }
                 if (std::isnan(loss)) continue;
                 least[b] = std::min(least[b], loss);

@@ -239,8 +239,12 @@ private:
     struct Point {
         double x, y, z;
         bool given;
+        double height = 0;  // above the ground, for the reach (rf/reach.h)
     };
-    static double coupling(std::optional<double> given, const Point& a, const Point& b, double hz, double gains);
+    double coupling(std::optional<double> given, const Point& a, const Point& b, double hz, double gains) const;
+    // Free space between two points d2 square metres apart, or +infinity
+    // (nothing couples) where they are out of each other's reach.
+    double free_space_or_none(const Point& a, const Point& b, double d2, double hz, double gains) const;
     const Site& site_;
     Isolations iso_;
     double hz_per_unit_;

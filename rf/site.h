@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ struct Site {
     int tx_decimals = 0;  // most decimals that any transmitter frequency needs
     int rx_decimals = 0;  // the same for the receivers
     int if_decimals = 0;  // the same for the receivers' IFs
+    // Metres beyond which no signal carries, whatever the horizon
+    // (rf/reach.h); infinite unless a run sets one.
+    double radius = std::numeric_limits<double>::infinity();
 };
 
 // Indices of a site are 16 bits wide in the search's packed tables.

@@ -14,14 +14,14 @@ namespace scan {
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
     "[--top N] [--max-offset X] [--decimals N] [--orders3 LIST] [--victims rx|all] [--self] [--min-spacing S] "
-    "[--isolation FILE] [--unit U] [--min-margin M] [--svg FILE] [FILE]";
+    "[--isolation FILE] [--unit U] [--min-margin M] [--radius KM] [--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
     "         [--decimals N] [--orders3 LIST] [--victims rx|all] [--self]\n"
     "         [--min-spacing S] [--isolation FILE] [--unit U] [--min-margin M]\n"
-    "         [--svg FILE] [FILE]\n"
+    "         [--radius KM] [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -46,6 +46,7 @@ const char* const help_text =
     "  --isolation FILE  isolations in dB (CSV a,b,isolation), for the levels\n"
     "  --unit U        the unit for the levels: Hz, kHz, MHz (default) or GHz\n"
     "  --min-margin M  only the hits of a level's margin of at least M dB\n"
+    "  --radius KM     nothing couples over more than KM (default: the radio horizon)\n"
     "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
@@ -73,7 +74,7 @@ unsigned parse_orders(const std::string& list, const std::string& option = "--or
 // The options' words as given, before they are read.
 struct Given {
     std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
-    std::string svg, isolation, unit, min_margin;
+    std::string svg, isolation, unit, min_margin, radius;
     bool csv = false, json = false, jsonl = false;  // read in their order below
 };
 
@@ -97,6 +98,7 @@ void declare(CLI::App& app, Given& g, Options& o) {
     app.add_option("--isolation", g.isolation);
     app.add_option("--unit", g.unit);
     app.add_option("--min-margin", g.min_margin);
+    app.add_option("--radius", g.radius);
     app.add_option("FILE", g.file);
 }
 
@@ -157,6 +159,10 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
         o.unit = g.unit;
     }
     if (given(app, "--min-margin")) o.min_margin = rf::number_value("--min-margin", g.min_margin);
+    if (given(app, "--radius")) {
+        o.radius = rf::number_value("--radius", g.radius);
+        if (!(*o.radius >= 0)) throw UsageError("--radius: " + rf::shown_value(g.radius) + " is below 0");
+    }
     if (given(app, "FILE")) {
         if (g.file.empty()) throw UsageError("FILE: an empty name");
         o.file = g.file == "-" ? "" : g.file;

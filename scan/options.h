@@ -32,6 +32,7 @@ struct Options {
     std::string isolation;             // --isolation: the isolation file; empty for none
     std::string unit = "MHz";          // --unit: of the frequencies, for couplings from positions
     std::optional<double> min_margin;  // --min-margin: only hits of a margin of at least this, dB
+    std::optional<double> radius;      // --radius: km beyond which nothing couples (rf/reach.h)
 };
 
 // Anything on the command line that cannot be used: what() is

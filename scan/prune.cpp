@@ -60,6 +60,7 @@ std::vector<std::uint32_t> keep_stations(const Site& site, const rf::Isolations&
     for (std::size_t t = 0; t < site.tx.size(); ++t)
         if (site.tx[t].bandwidth > site.tx[widest].bandwidth) widest = t;
     out.site.tx_decimals = site.tx_decimals;
+    out.site.radius = site.radius;
     out.site.rx_decimals = site.rx_decimals;
     out.site.if_decimals = site.if_decimals;
     std::vector<std::uint32_t> new_tx(site.tx.size(), gone);

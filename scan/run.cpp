@@ -25,6 +25,7 @@ Run::Run(const Options& options, Site read, Pool& threads, std::optional<rf::Out
       site_name(options.file.empty() ? "standard input" : options.file),
       pool(threads),
       svg_file(picture_file) {
+    if (opt.radius) site.radius = *opt.radius * 1000;
     if (opt.victim) {
         Station victim{"victim", *opt.victim, opt.width, 0};
         victim.decimals = opt.victim_decimals;

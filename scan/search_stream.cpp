@@ -30,6 +30,7 @@ namespace {
 Site with_receivers(const Site& site, std::span<const std::uint32_t> which) {
     Site s;
     s.tx = site.tx;
+    s.radius = site.radius;
     for (auto r : which) s.rx.push_back(site.rx[r]);
     return s;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "rf/isolation.h"
 #include "rf/levels.h"
+#include "rf/reach.h"
 #include "rf/site.h"
 #include "scan/hit_levels.h"
 #include "scan/search.h"
@@ -107,9 +109,10 @@ TEST(Levels, CouplingFromPositions) {
         EXPECT_NEAR(at.coupling[0], hand_fspl(50, 100e6), 1e-9);
     }
     {
-        // Two antennas 0.01° apart on the equator, at 100 MHz.
-        Fixture s("name,freq,role,lat,lon,height\nA,100,tx,0,0,0\nR,100,rx,0,0.01,0\n", "");
-        EXPECT_NEAR(s.levels.coupling_tx_rx(0, 0, 100e6), hand_fspl(wgs84_a * 0.01 * pi / 180, 100e6), 1e-6);
+        // Two antennas 0.01° apart on the equator, 10 m up (well within
+        // their horizon), at 100 MHz.
+        Fixture s("name,freq,role,lat,lon,height\nA,100,tx,0,0,10\nR,100,rx,0,0.01,10\n", "");
+        EXPECT_NEAR(s.levels.coupling_tx_rx(0, 0, 100e6), hand_fspl((wgs84_a + 10) * 0.01 * pi / 180, 100e6), 1e-6);
     }
     {
         // A repeater's two rows on one antenna: one wavelength's loss,
@@ -117,6 +120,50 @@ TEST(Levels, CouplingFromPositions) {
         const std::string site = "name,freq,role,x,y,z\nRep,146.94,tx,5,5,30\nRep,146.34,rx,5,5,30\n";
         EXPECT_NEAR(Fixture(site, "").levels.coupling_tx_rx(0, 0, 146.94e6), 21.984197280441926, 1e-9);
         EXPECT_EQ(Fixture(site, "a,b,isolation\nRep,Rep,75\n").levels.coupling_tx_rx(0, 0, 146.94e6), 75);
+    }
+}
+
+// The reach: free space within the horizon of the two antennas, nothing
+// beyond it or beyond the radius, and one location always coupled.
+TEST(Levels, CouplingWithinReachOnly) {
+    struct Case {
+        const char* what;
+        double metres, h_tx, h_rx;  // the receiver due east of the transmitter
+        double radius_km;           // < 0: none
+        bool couples;
+    };
+    // The horizon of 25 m and 16 m masts: 4.12·(5 + 4) km = 37.08 km.
+    const Case cases[] = {
+        {"within the horizon", 37000, 25, 16, -1, true},
+        {"beyond the horizon", 37200, 25, 16, -1, false},
+        {"within the radius", 9000, 25, 16, 10, true},
+        {"beyond the radius", 11000, 25, 16, 10, false},
+        {"antennas on the ground, one location", 900, 0, 0, -1, true},
+        {"antennas on the ground, two locations", 1100, 0, 0, -1, false},
+        {"a radius below one location", 600, 25, 16, 0.5, false},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        for (const bool geographic : {false, true}) {
+            // A degree of longitude on the equator is 111,319.49 m.
+            const std::string rows =
+                geographic ? "name,freq,role,lat,lon,height\nA,150,tx,0,0," + std::to_string(t.h_tx) +
+                                 "\nR,151,rx,0," + std::to_string(t.metres / 111319.49079327357) + "," +
+                                 std::to_string(t.h_rx) + "\n"
+                           : "name,freq,role,x,y,z\nA,150,tx,0,0," + std::to_string(t.h_tx) + "\nR,151,rx," +
+                                 std::to_string(t.metres) + ",0," + std::to_string(t.h_rx) + "\n";
+            Fixture s(rows, "");
+            if (t.radius_km >= 0) s.site.radius = t.radius_km * 1000;
+            const double loss = s.levels.coupling_tx_rx(0, 0, 150e6);
+            const double d = rf::distance(*s.site.tx[0].position, *s.site.rx[0].position);
+            if (t.couples) EXPECT_NEAR(loss, hand_fspl(d, 150e6), 1e-9);
+            else EXPECT_EQ(loss, std::numeric_limits<double>::infinity());
+            EXPECT_EQ(rf::in_reach(s.site.tx[0], s.site.rx[0], s.site.radius), t.couples);
+            // A given isolation is a measured figure: it holds at any distance.
+            Fixture given(rows, "a,b,isolation\nA,R,80\n");
+            if (t.radius_km >= 0) given.site.radius = t.radius_km * 1000;
+            EXPECT_EQ(given.levels.coupling_tx_rx(0, 0, 150e6), 80);
+        }
     }
 }
 
@@ -328,21 +375,27 @@ TEST(Levels, BoundsHoldForEveryProduct) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> place(-200, 200), power(-30, 60), freq(90, 110), gain(-3, 12);
     int checked = 0, reached = 0, tx_made = 0, left_out = 0;
-    for (int round = 0; round < 20; ++round) {
+    // One site of a few hundred metres, then stations spread over tens of
+    // kilometres, many pairs beyond their horizon or the radius.
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
+        const bool spread = round >= 20;
+        const double scale = spread ? 150 : 1;
         std::string text = "name,freq,role,bandwidth,power,gain,x,y,z,tal,isolator,iip3\n";
         // Wide transmitters, for wide windows that many products hit.
         const int n = 9, rxs = 3;
         for (int i = 0; i < n; ++i)
             text += "T" + std::to_string(i) + "," + std::to_string(freq(rng)) + ",tx,1.5," +
-                    std::to_string(power(rng)) + "," + std::to_string(gain(rng)) + "," + std::to_string(place(rng)) +
-                    "," + std::to_string(place(rng)) + "," + std::to_string(place(rng) / 10 + 20) + "," +
-                    (i % 2 ? "8" : "") + "," + (i % 3 ? "" : "25") + ",\n";
+                    std::to_string(power(rng)) + "," + std::to_string(gain(rng)) + "," +
+                    std::to_string(scale * place(rng)) + "," + std::to_string(scale * place(rng)) + "," +
+                    std::to_string(place(rng) / 10 + 20) + "," + (i % 2 ? "8" : "") + "," + (i % 3 ? "" : "25") +
+                    ",\n";
         for (int r = 0; r < rxs; ++r)
             text += "R" + std::to_string(r) + "," + std::to_string(freq(rng)) + ",rx,0.02,,5," +
-                    std::to_string(place(rng)) + "," + std::to_string(place(rng)) + ",15,,," +
+                    std::to_string(scale * place(rng)) + "," + std::to_string(scale * place(rng)) + ",15,,," +
                     (r % 2 ? "-10" : "") + "\n";
         Fixture s(text, "a,b,isolation\nT0,R0,20\nT1,T2,15\nT3,R1,90\n");
+        if (round % 2 == 1 && spread) s.site.radius = 20e3;
         rf::Pool pool(2);
         s.levels.prepare_bounds(pool);
         const double min_margin = 75;
@@ -366,7 +419,8 @@ TEST(Levels, BoundsHoldForEveryProduct) {
                 reached += level->level >= cut;
                 tx_made += level->origin == Origin::tx;
                 const auto direct = s.levels.level_of(r, terms);
-                EXPECT_NEAR(level->level, direct->level, 1e-9);
+                if (std::isinf(level->level)) EXPECT_EQ(level->level, direct->level);  // nothing couples
+                else EXPECT_NEAR(level->level, direct->level, 1e-9);
                 EXPECT_DOUBLE_EQ(level->level, s.levels.level_of(lazy, terms)->level);
                 EXPECT_LE(level->level, s.levels.bound(at, p));
                 for (const Term& t : terms) {

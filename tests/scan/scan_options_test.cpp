@@ -28,6 +28,9 @@ TEST(ScanOptions, GoodArguments) {
     EXPECT_EQ(o.format, scan::Format::csv);
     EXPECT_EQ(o.file, "site.csv");
 
+    o = parse_args({"--radius", "2.5", "site.csv"});
+    EXPECT_EQ(o.radius, 2.5);
+
     o = parse_args({"--orders=9, 2", "--json", "-"});
     EXPECT_EQ(o.orders.mask, 1u << 2 | 1u << 9);
     EXPECT_EQ(o.format, scan::Format::json);
@@ -87,6 +90,8 @@ TEST(ScanOptions, BadArguments) {
         {{"--orders"}, "--orders: needs a value"},
         {{"--orders="}, "--orders: needs a value"},
         {{"--orders", "3", "--orders", "5"}, "--orders: given more than once"},
+        {{"--radius", "-1"}, "--radius: -1 is below 0"},
+        {{"--radius", "far"}, "--radius: far is not a number"},
         {{"--victim"}, "--victim: needs a value"},
         {{"--victim", "-1"}, "--victim: -1 is negative"},
         {{"--victim", "101,3"}, "--victim: 101,3 is not a number"},

@@ -159,10 +159,7 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
         o.unit = g.unit;
     }
     if (given(app, "--min-margin")) o.min_margin = rf::number_value("--min-margin", g.min_margin);
-    if (given(app, "--radius")) {
-        o.radius = rf::number_value("--radius", g.radius);
-        if (!(*o.radius >= 0)) throw UsageError("--radius: " + rf::shown_value(g.radius) + " is below 0");
-    }
+    if (given(app, "--radius")) o.radius = rf::number_value("--radius", g.radius);
     if (given(app, "FILE")) {
         if (g.file.empty()) throw UsageError("FILE: an empty name");
         o.file = g.file == "-" ? "" : g.file;

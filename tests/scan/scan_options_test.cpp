@@ -90,7 +90,7 @@ TEST(ScanOptions, BadArguments) {
         {{"--orders"}, "--orders: needs a value"},
         {{"--orders="}, "--orders: needs a value"},
         {{"--orders", "3", "--orders", "5"}, "--orders: given more than once"},
-        {{"--radius", "-1"}, "--radius: -1 is below 0"},
+        {{"--radius", "-1"}, "--radius: -1 is negative"},
         {{"--radius", "far"}, "--radius: far is not a number"},
         {{"--victim"}, "--victim: needs a value"},
         {{"--victim", "-1"}, "--victim: -1 is negative"},

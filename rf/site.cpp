@@ -341,8 +341,8 @@ Site read_site(InputText& in, const SiteReading& how) {
         for (bool tx_side : {true, false}) {
             if (!(tx_side ? is_tx : is_rx)) continue;
             auto& list = tx_side ? site.tx : site.rx;
-            if (list.size() == max_stations)
-                throw InputError(file, line_no, "more than " + std::to_string(max_stations) +
+            if (list.size() == max_register_stations)
+                throw InputError(file, line_no, "more than " + std::to_string(max_register_stations) +
                                                     (tx_side ? " transmitters" : " receivers"));
             const auto [first, fresh] = (tx_side ? tx_lines : rx_lines).emplace(s.name, line_no);
             if (!fresh)

@@ -76,8 +76,14 @@ struct Site {
     double radius = std::numeric_limits<double>::infinity();
 };
 
-// Indices of a site are 16 bits wide in the search's packed tables.
+// Indices within one search are 16 bits wide in its packed tables: a site
+// searched whole holds at most this many transmitters and receivers.  A
+// register spread wider than its stations' reach is searched place by
+// place (scan/locality.h), each place within it.
 constexpr std::size_t max_stations = 65535;
+// The most transmitters, or receivers, that a file may give: a hit keeps
+// their indices in 32 bits, one value left over for none.
+constexpr std::size_t max_register_stations = 0xFFFFFFFE;
 
 // Frequencies, bandwidths and IFs are below this in any unit (1e15 Hz is
 // far above any radio use): the products of their orders and sums then

@@ -99,10 +99,10 @@ private:
                 auto& tx = *h;
                 if (tx[0] == no_tx) continue;
                 if (best == no_tx) {
-                    for (std::uint16_t x : tx)
+                    for (std::uint32_t x : tx)
                         if (x != no_tx) ++d[x];
                 } else if (tx[0] == best || tx[1] == best || tx[2] == best) {
-                    for (std::uint16_t x : tx)
+                    for (std::uint32_t x : tx)
                         if (x != no_tx) --d[x];
                     tx[0] = no_tx;
                 }

@@ -40,9 +40,9 @@ void count_fix_list(Summary& s, std::vector<std::int64_t> part, std::size_t line
 
 // A hit's transmitters as the levelled fix list keeps them; no_tx is a
 // two-tone hit's third term, and in tx[0] marks a hit taken away.
-using HitTx = std::array<std::uint16_t, 3>;
-constexpr std::uint16_t no_tx = 0xFFFF;
-static_assert(rf::max_stations <= no_tx, "no transmitter's index is no_tx");
+using HitTx = std::array<std::uint32_t, 3>;
+constexpr std::uint32_t no_tx = 0xFFFFFFFF;
+static_assert(rf::max_register_stations < no_tx, "no transmitter's index is no_tx");
 
 // The hits above threshold that the levelled fix list is made of: the
 // threads' lists of their transmitters, and the weight of each (whole

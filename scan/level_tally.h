@@ -47,7 +47,7 @@ struct AboveSample {
     // every one): the number of low bits clear in their hash.
     static unsigned level(const HitTx& tx) {
         const std::uint64_t h =
-            (std::uint64_t(tx[0]) << 32 | std::uint64_t(tx[1]) << 16 | tx[2]) * 0x9e3779b97f4a7c15ull;
+            ((std::uint64_t(tx[0]) << 32 | tx[1]) * 0x9e3779b97f4a7c15ull ^ tx[2]) * 0x9e3779b97f4a7c15ull;
         return static_cast<unsigned>(std::countr_zero((h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull >> 40));
     }
     static bool keeps(const HitTx& tx, unsigned shift) { return level(tx) >= shift; }
@@ -71,7 +71,7 @@ struct alignas(64) LevelTally {
     // sample, which keeps at most `most`.
     void add(const Hit& h, const std::optional<rf::Level>& level, double margin, AboveSample& sample,
              std::size_t most) {
-        const std::uint16_t rx = h.rx;
+        const std::uint32_t rx = h.rx;
         if (level) {
             worst_rx[rx] = std::max(worst_rx[rx], margin);
             partial += level->partial;

@@ -43,7 +43,9 @@ bool ListedCount::add(const Grouped& g, Pool& pool) {
                 for (int i = 0; i < h.terms; ++i) bw = std::max(bw, site_.tx[h.tx[i]].bandwidth);
                 const auto& r = site_.rx[h.rx];
                 const bool dc = is_dc(product_of(site_, h), r.freq, r.bandwidth, bw, h.order);
-                takers_[base + first[b] + k] = {{h.tx[0], h.tx[1], h.tx[2]}, h.terms, !dc};
+                // A site counted so holds at most max_stations transmitters.
+                const std::uint16_t tx[3] = {std::uint16_t(h.tx[0]), std::uint16_t(h.tx[1]), std::uint16_t(h.tx[2])};
+                takers_[base + first[b] + k] = {{tx[0], tx[1], tx[2]}, h.terms, !dc};
                 if (dc) continue;
                 ++t.hits;
                 ++t.by_order[h.order];

@@ -69,8 +69,8 @@ struct Levelled {
     bool count_self = false;  // count the hits on a station they come from (--self)
     std::size_t hold = std::size_t{1} << 22;
     // The most hits above threshold kept for the fix list, by all threads
-    // together (6 bytes each, 100 MB): past it, a sample of them.
-    std::size_t above_kept = std::size_t{1} << 24;
+    // together (12 bytes each, 100 MB): past it, a sample of them.
+    std::size_t above_kept = std::size_t{1} << 23;
     // How many stations took each default, when the levels are of a part
     // of the site only (the rest pruned away); otherwise the levels' own.
     std::optional<rf::Levels::Defaulted> defaulted{};

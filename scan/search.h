@@ -37,8 +37,8 @@ using rf::window_slack;
 // One product in one receiver's window: |k0·f(tx0) + k1·f(tx1) [+ k2·f(tx2)]|.
 struct Hit {
     double offset;         // |product| - receiver frequency
-    std::uint16_t rx;      // index into Site::rx
-    std::uint16_t tx[3];   // indices into Site::tx; tx[2] is 0 when terms is 2
+    std::uint32_t rx;      // index into Site::rx
+    std::uint32_t tx[3];   // indices into Site::tx; tx[2] is 0 when terms is 2
     std::int8_t k[3];      // the coefficients, none 0 but k[2] when terms is 2
     std::uint8_t order;    // sum of |k|
     std::uint8_t terms;    // 2 or 3 transmitters

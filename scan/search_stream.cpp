@@ -38,7 +38,7 @@ Site with_receivers(const Site& site, std::span<const std::uint32_t> which) {
 // Hits of a site made by with_receivers, back to the whole site's receivers.
 void to_site(Grouped& g, std::span<const std::uint32_t> which, Pool& pool) {
     pool.run(g.blocks.size(), [&](std::size_t b) {
-        for (Hit& h : g.blocks[b]) h.rx = static_cast<std::uint16_t>(which[h.rx]);
+        for (Hit& h : g.blocks[b]) h.rx = which[h.rx];
     });
 }
 
@@ -204,7 +204,7 @@ void stream_top(const Site& site, const Scope& scope, Pool& pool, const std::vec
                     }
                     for (std::size_t j = b; j < e && j - b < need[k]; ++j) {
                         Hit h = g.hit(j);
-                        h.rx = static_cast<std::uint16_t>(which[i]);
+                        h.rx = which[i];
                         result[k].push_back(h);
                     }
                     need[k] -= std::min(need[k], e - b);

@@ -44,15 +44,14 @@ inline void consider(double x, std::uint32_t id, const Mix& m, int sa, int c, bo
     const double size = std::abs(std::abs(p) - rf);
     if (size > t.most || size <= t.above) return;
     if (is_dc(p, rf, t.rbw[r], bw, m.order)) return;
-    // A hit keeps its stations in 16 bits and its coefficients and order in 8.
-    assert(r <= 0xffffu && tx[0] <= 0xffffu && tx[1] <= 0xffffu && tx[2] <= 0xffffu);
+    // A hit keeps its coefficients and order in 8 bits.
     assert(m.order <= 9 && std::abs(k[0]) <= 9 && std::abs(k[1]) <= 9 && std::abs(k[2]) <= 9);
     Hit h;
-    h.rx = static_cast<std::uint16_t>(r);
+    h.rx = static_cast<std::uint32_t>(r);
     h.order = static_cast<std::uint8_t>(m.order);
     h.terms = static_cast<std::uint8_t>(terms);
     for (int i = 0; i < 3; ++i) {
-        h.tx[i] = static_cast<std::uint16_t>(tx[i]);
+        h.tx[i] = static_cast<std::uint32_t>(tx[i]);
         h.k[i] = static_cast<std::int8_t>(k[i]);
     }
     h.offset = std::abs(p) - rf;

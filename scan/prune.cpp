@@ -68,6 +68,7 @@ std::vector<std::uint32_t> keep_stations(const Site& site, const rf::Isolations&
         if (reach[t] || t == widest) {
             new_tx[t] = static_cast<std::uint32_t>(out.site.tx.size());
             out.site.tx.push_back(site.tx[t]);
+            out.tx_kept.push_back(static_cast<std::uint32_t>(t));
         }
     auto kept = [&](const rf::Isolations::List& list) {
         rf::Isolations::List l;
@@ -80,6 +81,7 @@ std::vector<std::uint32_t> keep_stations(const Site& site, const rf::Isolations&
     for (std::size_t r = 0; r < site.rx.size(); ++r)
         if (keep_rx[r]) {
             out.site.rx.push_back(site.rx[r]);
+            out.rx_kept.push_back(static_cast<std::uint32_t>(r));
             out.isolations.at_rx.push_back(kept(iso.at_rx[r]));
         }
     return new_tx;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "rf/isolation.h"
 #include "rf/levels.h"
@@ -24,6 +26,8 @@ struct Pruned {
     // Within the search, for the stations kept: the leads whose bound
     // reaches the margin at each receiver.  Empty when every lead may.
     LeadMask leads;
+    // The places in the site of the stations kept, each rising.
+    std::vector<std::uint32_t> tx_kept, rx_kept;
 };
 
 // The most (receiver, transmitter) pairs given a mask of leads: a byte

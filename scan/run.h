@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "rf/isolation.h"
+#include "rf/levels.h"
 #include "rf/output_file.h"
 #include "rf/pool.h"
 #include "rf/svg.h"
 #include "scan/count.h"
 #include "scan/findings.h"
+#include "scan/locality.h"
 #include "scan/options.h"
 #include "scan/report.h"
 #include "scan/search.h"
@@ -58,6 +61,10 @@ bool has_levels(const Site& site);
 int run_levelled(Run& run);
 int run_summary(Run& run);
 int run_listing(Run& run);
+// The levelled run of a register spread wider than its stations' reach,
+// place by place (scan/locality.h), with the register's isolations and
+// levels.
+int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels);
 
 // Straight to the descriptor: the pieces are large already.
 void write_out(std::string_view text);

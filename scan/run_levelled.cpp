@@ -119,6 +119,7 @@ int run_levelled(Run& run) {
     std::optional<rf::Levels> levels;
     rf::Isolations iso;
     if (!read_levels(run, hz, iso, levels)) return 2;
+    if (const Register reg(run.site); reg.spread()) return run_register(run, reg, iso, hz, *levels);
     const rf::Levels::Defaulted defaulted = levels->defaulted();
     Searched searched{run.site, run.opt.orders, std::nullopt, {}};
     if (run.opt.min_margin) prune_to_margin(run, iso, hz, levels, searched);

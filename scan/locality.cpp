@@ -1,0 +1,169 @@
+// The places of a register and the hits of each renumbered to the
+// register's stations (scan/locality.h).
+#include "scan/locality.h"
+
+#include <GeographicLib/Geocentric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "rf/reach.h"
+
+namespace scan {
+
+namespace {
+
+double sq(double v) { return v * v; }
+
+// A cell of the grid: the point's coordinates over the cell's side.
+using Cell = std::array<long long, 3>;
+
+}  // namespace
+
+Register::Register(const Site& site) : site_(site) {
+    const auto& earth = GeographicLib::Geocentric::WGS84();
+    bool placed = true;
+    auto point = [&](const Station& s) {
+        if (!s.position) {
+            placed = false;
+            return Point{0, 0, 0, 0};
+        }
+        const rf::Position& p = *s.position;
+        Point at{p.x, p.y, p.z, rf::antenna_height(p)};
+        if (p.frame == rf::Position::Frame::geographic) earth.Forward(p.lat, p.lon, p.height, at.x, at.y, at.z);
+        return at;
+    };
+    for (const Station& s : site.tx) tx_at_.push_back(point(s));
+    for (const Station& s : site.rx) rx_at_.push_back(point(s));
+    if (!placed || site.tx.empty() || site.rx.empty()) return;
+    // The box around every station, and the two lowest antennas: a box no
+    // wider than their reach has every pair within reach.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf}, lowest[2] = {inf, inf};
+    auto note = [&](const Point& p) {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], c[i]), hi[i] = std::max(hi[i], c[i]);
+        if (p.height < lowest[0]) lowest[1] = lowest[0], lowest[0] = p.height;
+        else if (p.height < lowest[1]) lowest[1] = p.height;
+    };
+    for (const Point& p : tx_at_) note(p);
+    for (const Point& p : rx_at_) note(p);
+    if (lowest[1] == inf) lowest[1] = lowest[0];
+    const double wide = std::sqrt(sq(hi[0] - lo[0]) + sq(hi[1] - lo[1]) + sq(hi[2] - lo[2]));
+    spread_ = wide > rf::reach_metres(lowest[0], lowest[1], site.radius);
+    // A metre at least, so that a radius of 0 still makes a grid.
+    cell_ = std::max(rf::widest_reach(site), 1.0);
+}
+
+bool Register::near(const Point& a, const Point& b) const {
+    const double d2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
+    return d2 <= sq(rf::reach_metres(a.height, b.height, site_.radius));
+}
+
+std::vector<Place> Register::places(Pool& pool) const {
+    auto cell_of = [&](const Point& p) {
+        return Cell{static_cast<long long>(std::floor(p.x / cell_)), static_cast<long long>(std::floor(p.y / cell_)),
+                    static_cast<long long>(std::floor(p.z / cell_))};
+    };
+    auto by_cell = [&](const std::vector<Point>& at) {
+        std::vector<std::pair<Cell, std::uint32_t>> v(at.size());
+        for (std::uint32_t i = 0; i < at.size(); ++i) v[i] = {cell_of(at[i]), i};
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto rx_cells = by_cell(rx_at_), tx_cells = by_cell(tx_at_);
+    std::vector<Place> out;
+    for (std::size_t b = 0; b < rx_cells.size();) {
+        std::size_t e = b;
+        Place p;
+        while (e < rx_cells.size() && rx_cells[e].first == rx_cells[b].first) p.rx.push_back(rx_cells[e++].second);
+        std::sort(p.rx.begin(), p.rx.end());
+        out.push_back(std::move(p));
+        b = e;
+    }
+    // Each place's transmitters: those of the 27 cells around it (a cell is
+    // as wide as any reach) that reach one of its receivers.
+    pool.run(out.size(), [&](std::size_t k) {
+        Place& p = out[k];
+        const Cell c = cell_of(rx_at_[p.rx.front()]);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    const Cell n{c[0] + dx, c[1] + dy, c[2] + dz};
+                    auto it = std::lower_bound(tx_cells.begin(), tx_cells.end(), std::pair{n, std::uint32_t{0}});
+                    for (; it != tx_cells.end() && it->first == n; ++it) {
+                        const Point& t = tx_at_[it->second];
+                        if (std::any_of(p.rx.begin(), p.rx.end(), [&](std::uint32_t r) { return near(t, rx_at_[r]); }))
+                            p.tx.push_back(it->second);
+                    }
+                }
+        std::sort(p.tx.begin(), p.tx.end());
+    });
+    return out;
+}
+
+Site place_site(const Site& site, const Place& place) {
+    Site s;
+    s.tx_decimals = site.tx_decimals;
+    s.rx_decimals = site.rx_decimals;
+    s.if_decimals = site.if_decimals;
+    s.radius = site.radius;
+    s.tx.reserve(place.tx.size());
+    s.rx.reserve(place.rx.size());
+    for (std::uint32_t t : place.tx) s.tx.push_back(site.tx[t]);
+    for (std::uint32_t r : place.rx) s.rx.push_back(site.rx[r]);
+    return s;
+}
+
+rf::Isolations place_isolations(const rf::Isolations& iso, const Place& place, std::size_t register_tx) {
+    constexpr std::uint32_t gone = ~0u;
+    std::vector<std::uint32_t> at(register_tx, gone);
+    for (std::uint32_t k = 0; k < place.tx.size(); ++k) at[place.tx[k]] = k;
+    auto kept = [&](const rf::Isolations::List& list) {
+        rf::Isolations::List l;
+        for (const auto& [t, db] : list)
+            if (at[t] != gone) l.emplace_back(at[t], db);
+        return l;
+    };
+    rf::Isolations out;
+    for (std::uint32_t t : place.tx) out.at_tx.push_back(kept(iso.at_tx[t]));
+    for (std::uint32_t r : place.rx) out.at_rx.push_back(kept(iso.at_rx[r]));
+    return out;
+}
+
+void to_register(Grouped& batch, const Register& reg, const Place& place, std::span<const std::uint32_t> tx_of,
+                 std::span<const std::uint32_t> rx_of) {
+    for (HitList& block : batch.blocks)
+        for (Hit& h : block) {
+            h.rx = place.rx[rx_of.empty() ? h.rx : rx_of[h.rx]];
+            for (int i = 0; i < h.terms; ++i) h.tx[i] = place.tx[tx_of.empty() ? h.tx[i] : tx_of[h.tx[i]]];
+        }
+    // Only the hits whose every transmitter reaches the receiver stay in
+    // the index; each receiver's group shrinks to them.
+    std::size_t kept = 0;
+    std::size_t from = 0;
+    for (std::size_t r = 0; r + 1 < batch.rx_start.size(); ++r) {
+        const std::size_t end = batch.rx_start[r + 1];
+        batch.rx_start[r] = kept;
+        for (std::size_t k = from; k < end; ++k) {
+            const Hit& h = batch.hit(k);
+            bool all = true;
+            for (int i = 0; i < h.terms && all; ++i) all = reg.reaches(h.tx[i], h.rx);
+            if (all) batch.index[kept++] = batch.index[k];
+        }
+        from = end;
+    }
+    if (!batch.rx_start.empty()) batch.rx_start.back() = kept;
+    batch.index.resize(kept);
+}
+
+bool in_reach(const Register& reg, const Finding& f) {
+    if (f.rx == no_station) return f.tx[1] == no_station || reg.reaches_tx(f.tx[0], f.tx[1]);
+    for (std::uint32_t t : f.tx)
+        if (t != no_station && !reg.reaches(t, f.rx)) return false;
+    return f.source == no_station || reg.reaches_rx(f.source, f.rx);
+}
+
+}  // namespace scan

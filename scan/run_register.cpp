@@ -1,0 +1,92 @@
+// The levelled run of a register spread wider than its stations' reach:
+// place by place (scan/locality.h), each place's site pruned to what can
+// reach --min-margin and searched, its hits renumbered to the register's
+// stations and written into one report of the whole register.
+#include <algorithm>
+#include <optional>
+
+#include "rf/interrupt.h"
+#include "scan/locality.h"
+#include "scan/picture.h"
+#include "scan/prune.h"
+#include "scan/run.h"
+#include "scan/run_memory.h"
+
+namespace scan::command {
+
+namespace {
+
+// The search of one place, every batch of its hits handed to `take` in the
+// register's numbers.
+void search_place(const Run& run, const Register& reg, const Place& place, const rf::Isolations& iso, double hz,
+                  const std::function<void(Grouped&)>& take) {
+    const Options& opt = run.opt;
+    const Site site = place_site(run.site, place);
+    rf::Isolations place_iso = place_isolations(iso, place, run.site.tx.size());
+    rf::Levels levels(site, place_iso, hz);
+    Scope scope;
+    scope.orders = opt.orders;
+    scope.budget = hit_budget();
+    if (opt.max_offset) scope.max_offset = *opt.max_offset;
+    std::optional<Pruned> pruned;
+    if (opt.min_margin) {
+        pruned = prune(site, place_iso, levels, *opt.min_margin, opt.orders, run.pool);
+        scope.orders = pruned->orders;
+        if (!pruned->leads.bits.empty()) scope.leads = &pruned->leads;
+    }
+    const bool changed = pruned && pruned->changed;
+    const Site& searched = changed ? pruned->site : site;
+    if (highest_order(scope.orders) == 0 || searched.rx.empty()) return;
+    using Places = std::span<const std::uint32_t>;  // empty: the place's own order
+    const Places tx_of = changed ? Places(pruned->tx_kept) : Places(), rx_of = changed ? Places(pruned->rx_kept) : Places();
+    stream_hits(searched, scope, run.pool, [&](Grouped& batch) {
+        to_register(batch, reg, place, tx_of, rx_of);
+        if (batch.size() > 0) take(batch);
+    });
+}
+
+}  // namespace
+
+int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels) {
+    const Options& opt = run.opt;
+    // The other mechanisms count only where their stations reach each other.
+    std::erase_if(run.findings, [&](const Finding& f) { return !in_reach(reg, f); });
+    run.kinds = count_findings(run.findings, opt.self);
+    Listing listing;
+    if (opt.max_offset) listing.max_offset = *opt.max_offset;
+    Levelled how;
+    how.levels = &levels;
+    if (opt.min_margin) how.min_margin = *opt.min_margin;
+    how.top = opt.top;
+    how.summary_only = opt.summary;
+    how.count_self = opt.self;
+    how.defaulted = levels.defaulted();
+    const Format format = !opt.summary ? opt.format
+                          : opt.format == Format::json || opt.format == Format::jsonl ? Format::json
+                                                                                       : Format::text;
+    Report report(run.site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
+    std::optional<SitePicture> picture;
+    if (run.svg_file) {
+        picture.emplace(run.site, run.site_name, opt.orders, listing);
+        picture->use_levels(levels, how.min_margin);
+    }
+    auto take = [&](Grouped& batch) {
+        rf::stop_if_interrupted();
+        report.add(batch);
+        if (picture) picture->add(batch, run.pool);
+    };
+    const bool whole = until_interrupted([&] {
+        for (const Place& place : reg.places(run.pool)) {
+            rf::stop_if_interrupted();
+            search_place(run, reg, place, iso, hz, take);
+        }
+        rf::stop_if_interrupted();
+    });
+    if (!whole) return end_interrupted(&report, run.svg_file);
+    if (!opt.summary) report.add_findings(run.site, run.findings, finding_decimals(run.site, opt.decimals), {}, {});
+    report.finish(nullptr);
+    if (run.svg_file) save_picture(*run.svg_file, picture->picture());
+    return finished();
+}
+
+}  // namespace scan::command

@@ -154,6 +154,29 @@ TEST(Register, AFarSiteChangesNothingHere) {
     EXPECT_GT(rows, 100);
 }
 
+// More transmitters than one search holds: 6,724 masts of ten, each mast
+// beyond the others' horizon, lists 27 products a mast, the last mast's
+// under its own names.
+TEST(Register, MoreTransmittersThanOneSearchHolds) {
+    const fs::path dir = sx_test::temp_dir();
+    std::string text = "name,freq,role,power,lat,lon,height\n";
+    const int side = 82;
+    for (int m = 0; m < side * side; ++m) {
+        const std::string at =
+            "," + std::to_string(-20 + 0.5 * (m / side)) + "," + std::to_string(0.5 * (m % side)) + ",10\n";
+        for (int i = 0; i < 10; ++i)
+            text += "M" + std::to_string(m) + "T" + std::to_string(i) + "," + std::to_string(150 + 0.0375 * i) +
+                    ",tx,40" + at;
+        text += "M" + std::to_string(m) + "R,150.075,rx," + at;
+    }
+    write_file(dir / "register.csv", text);
+    ASSERT_GT(side * side * 10, 65535);
+    const std::string summary = scan_output("--orders 3 --summary", dir / "register.csv", dir);
+    EXPECT_EQ(summary.substr(0, summary.find('\n')), "hits by order: 3: 181548 (181548 in all)");  // 6,724 x 27
+    const std::string rows = scan_output("--orders 3 --csv", dir / "register.csv", dir);
+    EXPECT_NE(rows.find("\nM6723R,150.075,2*M6723T1 - M6723T0,3,"), std::string::npos);
+}
+
 #endif
 
 }  // namespace

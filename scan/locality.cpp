@@ -17,9 +17,6 @@ namespace {
 
 double sq(double v) { return v * v; }
 
-// A cell of the grid: the point's coordinates over the cell's side.
-using Cell = std::array<long long, 3>;
-
 }  // namespace
 
 Register::Register(const Site& site) : site_(site) {
@@ -37,6 +34,7 @@ Register::Register(const Site& site) : site_(site) {
     };
     for (const Station& s : site.tx) tx_at_.push_back(point(s));
     for (const Station& s : site.rx) rx_at_.push_back(point(s));
+    placed_ = placed;
     if (!placed || site.tx.empty() || site.rx.empty()) return;
     // The box around every station, and the two lowest antennas: a box no
     // wider than their reach has every pair within reach.
@@ -55,6 +53,9 @@ Register::Register(const Site& site) : site_(site) {
     spread_ = wide > rf::reach_metres(lowest[0], lowest[1], site.radius);
     // A metre at least, so that a radius of 0 still makes a grid.
     cell_ = std::max(rf::widest_reach(site), 1.0);
+    tx_cells_.resize(tx_at_.size());
+    for (std::uint32_t i = 0; i < tx_at_.size(); ++i) tx_cells_[i] = {cell_of(tx_at_[i], cell_), i};
+    std::sort(tx_cells_.begin(), tx_cells_.end());
 }
 
 bool Register::near(const Point& a, const Point& b) const {
@@ -62,43 +63,52 @@ bool Register::near(const Point& a, const Point& b) const {
     return d2 <= sq(rf::reach_metres(a.height, b.height, site_.radius));
 }
 
+Register::Cell Register::cell_of(const Point& p, double side) {
+    return Cell{static_cast<long long>(std::floor(p.x / side)), static_cast<long long>(std::floor(p.y / side)),
+                static_cast<long long>(std::floor(p.z / side))};
+}
+
 std::vector<Place> Register::places(Pool& pool) const {
-    auto cell_of = [&](const Point& p) {
-        return Cell{static_cast<long long>(std::floor(p.x / cell_)), static_cast<long long>(std::floor(p.y / cell_)),
-                    static_cast<long long>(std::floor(p.z / cell_))};
-    };
-    auto by_cell = [&](const std::vector<Point>& at) {
-        std::vector<std::pair<Cell, std::uint32_t>> v(at.size());
-        for (std::uint32_t i = 0; i < at.size(); ++i) v[i] = {cell_of(at[i]), i};
-        std::sort(v.begin(), v.end());
-        return v;
-    };
-    const auto rx_cells = by_cell(rx_at_), tx_cells = by_cell(tx_at_);
-    std::vector<Place> out;
+    std::vector<std::pair<Cell, std::uint32_t>> rx_cells(rx_at_.size());
+    for (std::uint32_t i = 0; i < rx_at_.size(); ++i) rx_cells[i] = {cell_of(rx_at_[i], cell_), i};
+    std::sort(rx_cells.begin(), rx_cells.end());
+    std::vector<std::vector<std::uint32_t>> groups;
     for (std::size_t b = 0; b < rx_cells.size();) {
         std::size_t e = b;
-        Place p;
-        while (e < rx_cells.size() && rx_cells[e].first == rx_cells[b].first) p.rx.push_back(rx_cells[e++].second);
-        std::sort(p.rx.begin(), p.rx.end());
-        out.push_back(std::move(p));
+        groups.emplace_back();
+        while (e < rx_cells.size() && rx_cells[e].first == rx_cells[b].first) groups.back().push_back(rx_cells[e++].second);
         b = e;
     }
-    // Each place's transmitters: those of the 27 cells around it (a cell is
-    // as wide as any reach) that reach one of its receivers.
+    return places(std::move(groups), pool);
+}
+
+std::vector<Place> Register::places(std::vector<std::vector<std::uint32_t>> groups, Pool& pool) const {
+    std::vector<Place> out(groups.size());
+    // Each place's transmitters: those of the 27 cells around each of its
+    // receivers' (a cell is as wide as any reach) that reach one of them.
     pool.run(out.size(), [&](std::size_t k) {
         Place& p = out[k];
-        const Cell c = cell_of(rx_at_[p.rx.front()]);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy)
-                for (long long dz = -1; dz <= 1; ++dz) {
-                    const Cell n{c[0] + dx, c[1] + dy, c[2] + dz};
-                    auto it = std::lower_bound(tx_cells.begin(), tx_cells.end(), std::pair{n, std::uint32_t{0}});
-                    for (; it != tx_cells.end() && it->first == n; ++it) {
-                        const Point& t = tx_at_[it->second];
-                        if (std::any_of(p.rx.begin(), p.rx.end(), [&](std::uint32_t r) { return near(t, rx_at_[r]); }))
-                            p.tx.push_back(it->second);
-                    }
-                }
+        p.rx = std::move(groups[k]);
+        std::sort(p.rx.begin(), p.rx.end());
+        std::vector<Cell> cells;
+        for (std::uint32_t r : p.rx) cells.push_back(cell_of(rx_at_[r], cell_));
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        std::vector<Cell> around;
+        for (const Cell& c : cells)
+            for (long long dx = -1; dx <= 1; ++dx)
+                for (long long dy = -1; dy <= 1; ++dy)
+                    for (long long dz = -1; dz <= 1; ++dz) around.push_back({c[0] + dx, c[1] + dy, c[2] + dz});
+        std::sort(around.begin(), around.end());
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+        for (const Cell& n : around) {
+            auto it = std::lower_bound(tx_cells_.begin(), tx_cells_.end(), std::pair{n, std::uint32_t{0}});
+            for (; it != tx_cells_.end() && it->first == n; ++it) {
+                const Point& t = tx_at_[it->second];
+                if (std::any_of(p.rx.begin(), p.rx.end(), [&](std::uint32_t r) { return near(t, rx_at_[r]); }))
+                    p.tx.push_back(it->second);
+            }
+        }
         std::sort(p.tx.begin(), p.tx.end());
     });
     return out;

@@ -36,6 +36,7 @@ public:
     // two lowest antennas.  Otherwise every station reaches every other and
     // the site is searched whole.
     bool spread() const { return spread_; }
+    bool placed() const { return placed_; }  // every station has a position
     // Whether transmitter tx's signal carries to receiver rx, to
     // transmitter `to`, and receiver `from`'s to receiver rx.
     bool reaches(std::uint32_t tx, std::uint32_t rx) const { return near(tx_at_[tx], rx_at_[rx]); }
@@ -44,17 +45,30 @@ public:
     // The places, cell by cell in a fixed order, those of no receiver left
     // out: every receiver in one place.  Worked out on the pool.
     std::vector<Place> places(Pool& pool) const;
+    // The places of these groups of receivers, one each, in their order.
+    std::vector<Place> places(std::vector<std::vector<std::uint32_t>> groups, Pool& pool) const;
 
-private:
     struct Point {
         double x, y, z;  // earth-centred for lat, lon, height
         double height;   // above the ground
     };
+    using Cell = std::array<long long, 3>;
+    const Point& tx_at(std::uint32_t tx) const { return tx_at_[tx]; }
+    const Point& rx_at(std::uint32_t rx) const { return rx_at_[rx]; }
+    // The cell of a grid of the given side (metres) that p stands in, and
+    // the grid of the reach's side.
+    static Cell cell_of(const Point& p, double side);
+    double cell_side() const { return cell_; }
+    // Transmitters by the cell of the reach's grid they stand in.
+    const std::vector<std::pair<Cell, std::uint32_t>>& tx_by_cell() const { return tx_cells_; }
+
+private:
     bool near(const Point& a, const Point& b) const;
     const Site& site_;
     std::vector<Point> tx_at_, rx_at_;
     double cell_ = 1;  // the grid's side, metres
-    bool spread_ = false;
+    std::vector<std::pair<Cell, std::uint32_t>> tx_cells_;  // sorted
+    bool spread_ = false, placed_ = false;
 };
 
 // A place as a site of its own, its stations in the register's order, and

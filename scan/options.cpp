@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <limits>
 
 #include "rf/format.h"
@@ -14,14 +15,14 @@ namespace scan {
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
     "[--top N] [--max-offset X] [--decimals N] [--orders3 LIST] [--victims rx|all] [--self] [--min-spacing S] "
-    "[--isolation FILE] [--unit U] [--min-margin M] [--radius KM] [--svg FILE] [FILE]";
+    "[--isolation FILE] [--unit U] [--min-margin M] [--radius KM] [--site-summary] [--shard K/N] [--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
     "         [--decimals N] [--orders3 LIST] [--victims rx|all] [--self]\n"
     "         [--min-spacing S] [--isolation FILE] [--unit U] [--min-margin M]\n"
-    "         [--radius KM] [--svg FILE] [FILE]\n"
+    "         [--radius KM] [--site-summary] [--shard K/N] [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -47,6 +48,8 @@ const char* const help_text =
     "  --unit U        the unit for the levels: Hz, kHz, MHz (default) or GHz\n"
     "  --min-margin M  only the hits of a level's margin of at least M dB\n"
     "  --radius KM     nothing couples over more than KM (default: the radio horizon)\n"
+    "  --site-summary  a register's sites ranked by harm, alone\n"
+    "  --shard K/N     scan the K-th of N parts of a register's sites\n"
     "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
@@ -74,7 +77,7 @@ unsigned parse_orders(const std::string& list, const std::string& option = "--or
 // The options' words as given, before they are read.
 struct Given {
     std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
-    std::string svg, isolation, unit, min_margin, radius;
+    std::string svg, isolation, unit, min_margin, radius, shard;
     bool csv = false, json = false, jsonl = false;  // read in their order below
 };
 
@@ -99,6 +102,8 @@ void declare(CLI::App& app, Given& g, Options& o) {
     app.add_option("--unit", g.unit);
     app.add_option("--min-margin", g.min_margin);
     app.add_option("--radius", g.radius);
+    app.add_flag("--site-summary", o.site_summary);
+    app.add_option("--shard", g.shard);
     app.add_option("FILE", g.file);
 }
 
@@ -147,6 +152,21 @@ void read_output(CLI::App& app, const Given& g, const std::vector<std::string>& 
     }
 }
 
+// --shard K/N: whole numbers, 1 <= K <= N.
+void read_shard(const std::string& text, Options& o) {
+    const std::size_t slash = text.find('/');
+    const std::string k = text.substr(0, slash), n = slash == std::string::npos ? "" : text.substr(slash + 1);
+    auto whole = [&](const std::string& part) {
+        const bool digits = !part.empty() && part.size() <= 9 &&
+                            std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return digits ? static_cast<unsigned>(std::stoul(part)) : 0u;
+    };
+    o.shard = whole(k);
+    o.shards = whole(n);
+    if (o.shard == 0 || o.shards == 0 || o.shard > o.shards)
+        throw UsageError("--shard: " + rf::shown_value(text) + " is not K/N with 1 <= K <= N");
+}
+
 // The levels' inputs and the site file.
 void read_inputs(CLI::App& app, const Given& g, Options& o) {
     if (given(app, "--isolation")) {
@@ -160,6 +180,7 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
     }
     if (given(app, "--min-margin")) o.min_margin = rf::number_value("--min-margin", g.min_margin);
     if (given(app, "--radius")) o.radius = rf::number_value("--radius", g.radius);
+    if (given(app, "--shard")) read_shard(g.shard, o);
     if (given(app, "FILE")) {
         if (g.file.empty()) throw UsageError("FILE: an empty name");
         o.file = g.file == "-" ? "" : g.file;

@@ -33,6 +33,8 @@ struct Options {
     std::string unit = "MHz";          // --unit: of the frequencies, for couplings from positions
     std::optional<double> min_margin;  // --min-margin: only hits of a margin of at least this, dB
     std::optional<double> radius;      // --radius: km beyond which nothing couples (rf/reach.h)
+    bool site_summary = false;         // --site-summary: the register's sites by harm alone
+    unsigned shard = 1, shards = 1;    // --shard K/N: the K-th of N parts of the register's sites
 };
 
 // Anything on the command line that cannot be used: what() is

@@ -53,6 +53,7 @@ struct Listing {
 
 struct Summary;
 struct Finding;
+struct LevelTally;
 
 // A levelled report (rf/levels.h): each receiver's rows by decreasing
 // margin, those whose level is unknown after them; at most `top` of them
@@ -74,6 +75,11 @@ struct Levelled {
     // How many stations took each default, when the levels are of a part
     // of the site only (the rest pruned away); otherwise the levels' own.
     std::optional<rf::Levels::Defaulted> defaulted{};
+    // A part the caller adds to the summary, made of all threads' tallies:
+    // text after the table's summary, or members of the JSON summary
+    // object.  part_alone: that part is the whole summary.
+    std::function<std::string(const LevelTally& all, Format format)> summary_part{};
+    bool part_alone = false;
 };
 
 // The report written as the hits come: the head at once (the table's

@@ -270,6 +270,11 @@ void Report::State::finish_levelled() {
     for (LevelTally& t : tallies)
         if (!t.per_tx.empty()) all.merge(t);
     if (!has_summary()) return;
+    const std::string part = levelled.summary_part ? levelled.summary_part(all, format) : std::string();
+    if (levelled.part_alone) {
+        put(part);
+        return;
+    }
     const AboveLists above = fitted_sample(tallies, sample, all.above, levelled.above_kept, pool);
     const rf::Levels& levels = *levelled.levels;
     const int decimals = std::max(site.tx_decimals, site.rx_decimals);
@@ -280,10 +285,11 @@ void Report::State::finish_levelled() {
         std::string out = levelled_summary_text(site, figures, orders, decimals);
         // The summary alone starts at the top, as the unlevelled one does.
         if (levelled.summary_only && out.starts_with('\n')) out.erase(0, 1);
-        put(out + levelled_notes(all.hits - total));
+        put(out + part + levelled_notes(all.hits - total));
     }
     if (format == Format::json) {
-        const std::string j = levelled_summary_json(site, figures, orders, decimals);
+        std::string j = levelled_summary_json(site, figures, orders, decimals);
+        if (!part.empty() && j.ends_with('}')) j.insert(j.size() - 1, part);
         put(levelled.summary_only ? json_summary_only(j) : json_close(j));
     }
 }

@@ -119,7 +119,16 @@ int run_levelled(Run& run) {
     std::optional<rf::Levels> levels;
     rf::Isolations iso;
     if (!read_levels(run, hz, iso, levels)) return 2;
-    if (const Register reg(run.site); reg.spread()) return run_register(run, reg, iso, hz, *levels);
+    // A register by its sites: one spread wider than its stations' reach,
+    // or one asked for by sites.
+    if (const Register reg(run.site); reg.spread() || run.opt.site_summary || run.opt.shards > 1) {
+        if (!reg.placed()) {
+            std::fprintf(stderr, "straymix-scan: %s: a register needs every station's position\n%s\n",
+                         run.opt.site_summary ? "--site-summary" : "--shard", usage_line);
+            return 2;
+        }
+        return run_register(run, reg, iso, hz, *levels);
+    }
     const rf::Levels::Defaulted defaulted = levels->defaulted();
     Searched searched{run.site, run.opt.orders, std::nullopt, {}};
     if (run.opt.min_margin) prune_to_margin(run, iso, hz, levels, searched);

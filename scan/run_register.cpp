@@ -1,7 +1,8 @@
-// The levelled run of a register spread wider than its stations' reach:
-// place by place (scan/locality.h), each place's site pruned to what can
-// reach --min-margin and searched, its hits renumbered to the register's
-// stations and written into one report of the whole register.
+// The levelled run of a register: its sites (scan/sites.h), or the part of
+// them that --shard names, scanned place by place (scan/locality.h), each
+// place's site pruned to what can reach --min-margin and searched, its
+// hits renumbered to the register's stations and written into one report,
+// whose summary ranks the sites by harm too.
 #include <algorithm>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "scan/prune.h"
 #include "scan/run.h"
 #include "scan/run_memory.h"
+#include "scan/sites.h"
 
 namespace scan::command {
 
@@ -58,10 +60,18 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
     how.levels = &levels;
     if (opt.min_margin) how.min_margin = *opt.min_margin;
     how.top = opt.top;
-    how.summary_only = opt.summary;
     how.count_self = opt.self;
     how.defaulted = levels.defaulted();
-    const Format format = !opt.summary ? opt.format
+    const Sites sites = find_sites(run.site, reg);
+    how.summary_part = [&](const LevelTally& all, Format f) {
+        const auto ranked = sites_by_harm(sites, all);
+        if (f == Format::json) return opt.site_summary ? "{" + sites_json(sites, ranked).substr(1) + "}\n"
+                                                       : sites_json(sites, ranked);
+        return sites_text(sites, ranked, opt.site_summary ? 0 : 10);
+    };
+    how.part_alone = opt.site_summary;
+    how.summary_only = opt.summary || opt.site_summary;
+    const Format format = !how.summary_only ? opt.format
                           : opt.format == Format::json || opt.format == Format::jsonl ? Format::json
                                                                                        : Format::text;
     Report report(run.site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
@@ -76,14 +86,21 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
         if (picture) picture->add(batch, run.pool);
     };
     const bool whole = until_interrupted([&] {
-        for (const Place& place : reg.places(run.pool)) {
+        for (const Place& place : reg.places(shard_of(sites, reg, opt.shard, opt.shards).groups, run.pool)) {
             rf::stop_if_interrupted();
             search_place(run, reg, place, iso, hz, take);
         }
         rf::stop_if_interrupted();
     });
     if (!whole) return end_interrupted(&report, run.svg_file);
-    if (!opt.summary) report.add_findings(run.site, run.findings, finding_decimals(run.site, opt.decimals), {}, {});
+    if (!how.summary_only) {
+        // The findings of the receivers of the shard's sites.
+        const std::vector<bool> here = shard_of(sites, reg, opt.shard, opt.shards).has_site;
+        std::erase_if(run.findings, [&](const Finding& f) {
+            return !here[f.rx != no_station ? sites.of_rx[f.rx] : sites.of_tx[f.tx[1]]];
+        });
+        report.add_findings(run.site, run.findings, finding_decimals(run.site, opt.decimals), {}, {});
+    }
     report.finish(nullptr);
     if (run.svg_file) save_picture(*run.svg_file, picture->picture());
     return finished();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <utility>
 #include <fstream>
 #include <random>
 #include <set>
@@ -16,6 +18,7 @@
 #include "rf/reach.h"
 #include "scan/locality.h"
 #include "scan/search.h"
+#include "scan/sites.h"
 #include "scan_reference.h"
 #include "search_sites.h"
 #include "support/files.h"
@@ -86,6 +89,31 @@ TEST(Register, PlacesMeetEveryProductInReach) {
     EXPECT_GT(cut, 20);
 }
 
+// Stations within a kilometre of each other, directly or through others,
+// make one site, named by its centre and its most powerful transmitter;
+// the ids follow the grid of the reach, then the file.
+TEST(Register, SitesByLocation) {
+    const Site site = scan::read_site(
+        "name,freq,role,power,x,y,z\n"
+        "A,150,tx,30,0,0,30\n"
+        "B,151,tx,40,900,0,30\n"     // 900 m from A: one site
+        "C,152,tx,50,1800,0,30\n"    // 900 m from B: the same, through B
+        "D,153,tx,60,2900,0,30\n"    // 1,100 m from C: a site of its own
+        "RD,154,rx,,2900,500,30\n"  // with D
+        "RA,155,rx,,0,-999,30\n",   // with A
+        "register.csv");
+    const scan::Register reg(site);
+    const scan::Sites sites = scan::find_sites(site, reg);
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites.of_tx, (std::vector<std::uint32_t>{0, 0, 0, 1}));
+    EXPECT_EQ(sites.of_rx, (std::vector<std::uint32_t>{1, 0}));
+    EXPECT_EQ(sites.about[0].largest, "C");
+    EXPECT_EQ(sites.about[0].stations, 4u);
+    EXPECT_NEAR(sites.about[0].lat, 900 * 3 / 4.0, 1e-9);  // x of the centre
+    EXPECT_NEAR(sites.about[0].lon, -999 / 4.0, 1e-9);
+    EXPECT_EQ(sites.about[1].largest, "D");
+}
+
 #if defined(STRAYMIX_SCAN_BIN)
 
 namespace fs = std::filesystem;
@@ -152,6 +180,60 @@ TEST(Register, AFarSiteChangesNothingHere) {
         }
     }
     EXPECT_GT(rows, 100);
+}
+
+// A register of 30 masts over 150 km, six stations a mast, as
+// bench/register_gen makes them.
+std::string small_register(std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::string text = "name,freq,role,bandwidth,power,gain,lat,lon,height\n";
+    char line[160];
+    for (int m = 0; m < 30; ++m) {
+        const double lat = 47 + unit(rng) * 1.35, lon = 10 + unit(rng) * 2, top = 15 + 45 * unit(rng);
+        for (int i = 0; i < 3; ++i) {
+            const double f = 150 + 0.0125 * std::uniform_int_distribution<int>(0, 400)(rng);
+            std::snprintf(line, sizeof line, "M%dT%d,%.4f,tx,0.011,%.1f,2,%.6f,%.6f,%.1f\nM%dR%d,%.4f,rx,0.0125,,2,%.6f,%.6f,%.1f\n",
+                          m, i, f, 30 + 17 * unit(rng), lat, lon, top - 3 * i, m, i, f - 0.0125 * (1 + i), lat, lon,
+                          top - 3 * i - 1.5);
+            text += line;
+        }
+    }
+    return text;
+}
+
+// The rows of the register's stations (named M...), the products' and the
+// other findings' apart.
+std::pair<std::vector<std::string>, std::vector<std::string>> register_rows(const std::string& text) {
+    std::pair<std::vector<std::string>, std::vector<std::string>> out;
+    for (const std::string& line : rows_of(text, 'M'))
+        (line.find("harmonic") != std::string::npos ? out.second : out.first).push_back(line);
+    return out;
+}
+
+// --shard K/N: the parts' rows, one after the other, are the whole scan's,
+// in every format, with and without a margin; and their hits add up.
+TEST(Register, ShardsMakeTheWhole) {
+    const fs::path dir = sx_test::temp_dir();
+    std::mt19937 rng(3);
+    write_file(dir / "register.csv", small_register(rng));
+    const char* options[] = {"--csv", "--jsonl", "--json", "", "--csv --min-margin 0", "--jsonl --top 3 --min-margin 10"};
+    for (const char* opt : options) {
+        SCOPED_TRACE(opt);
+        const auto whole = register_rows(scan_output(opt, dir / "register.csv", dir));
+        EXPECT_GT(whole.first.size(), 100u);
+        for (const unsigned n : {1u, 3u, 8u}) {
+            SCOPED_TRACE(n);
+            decltype(register_rows("")) parts;
+            for (unsigned k = 1; k <= n; ++k) {
+                const auto part = register_rows(
+                    scan_output(std::string(opt) + " --shard " + std::to_string(k) + "/" + std::to_string(n),
+                                dir / "register.csv", dir));
+                parts.first.insert(parts.first.end(), part.first.begin(), part.first.end());
+                parts.second.insert(parts.second.end(), part.second.begin(), part.second.end());
+            }
+            EXPECT_EQ(parts, whole);
+        }
+    }
 }
 
 // More transmitters than one search holds: 6,724 masts of ten, each mast

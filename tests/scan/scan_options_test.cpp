@@ -28,8 +28,11 @@ TEST(ScanOptions, GoodArguments) {
     EXPECT_EQ(o.format, scan::Format::csv);
     EXPECT_EQ(o.file, "site.csv");
 
-    o = parse_args({"--radius", "2.5", "site.csv"});
+    o = parse_args({"--radius", "2.5", "--shard", "3/8", "--site-summary", "site.csv"});
     EXPECT_EQ(o.radius, 2.5);
+    EXPECT_EQ(o.shard, 3u);
+    EXPECT_EQ(o.shards, 8u);
+    EXPECT_TRUE(o.site_summary);
 
     o = parse_args({"--orders=9, 2", "--json", "-"});
     EXPECT_EQ(o.orders.mask, 1u << 2 | 1u << 9);
@@ -92,6 +95,10 @@ TEST(ScanOptions, BadArguments) {
         {{"--orders", "3", "--orders", "5"}, "--orders: given more than once"},
         {{"--radius", "-1"}, "--radius: -1 is negative"},
         {{"--radius", "far"}, "--radius: far is not a number"},
+        {{"--shard", "0/4"}, "--shard: 0/4 is not K/N with 1 <= K <= N"},
+        {{"--shard", "5/4"}, "--shard: 5/4 is not K/N with 1 <= K <= N"},
+        {{"--shard", "2"}, "--shard: 2 is not K/N with 1 <= K <= N"},
+        {{"--shard", "1/-3"}, "--shard: 1/-3 is not K/N with 1 <= K <= N"},
         {{"--victim"}, "--victim: needs a value"},
         {{"--victim", "-1"}, "--victim: -1 is negative"},
         {{"--victim", "101,3"}, "--victim: 101,3 is not a number"},

@@ -25,10 +25,10 @@ Register::Register(const Site& site) : site_(site) {
     auto point = [&](const Station& s) {
         if (!s.position) {
             placed = false;
-            return Point{0, 0, 0, 0};
+            return Point{0, 0, 0, 0, 0};
         }
         const rf::Position& p = *s.position;
-        Point at{p.x, p.y, p.z, rf::antenna_height(p)};
+        Point at{p.x, p.y, p.z, rf::antenna_height(p), std::sqrt(rf::antenna_height(p))};
         if (p.frame == rf::Position::Frame::geographic) earth.Forward(p.lat, p.lon, p.height, at.x, at.y, at.z);
         return at;
     };
@@ -59,8 +59,9 @@ Register::Register(const Site& site) : site_(site) {
 }
 
 bool Register::near(const Point& a, const Point& b) const {
-    const double d2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
-    return d2 <= sq(rf::reach_metres(a.height, b.height, site_.radius));
+    // rf::reach_metres, the horizon from the roots kept.
+    const double reach = std::min(site_.radius, std::max(rf::location_metres, 4120.0 * (a.root + b.root)));
+    return sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z) <= sq(reach);
 }
 
 Register::Cell Register::cell_of(const Point& p, double side) {
@@ -144,25 +145,33 @@ rf::Isolations place_isolations(const rf::Isolations& iso, const Place& place, s
 }
 
 void to_register(Grouped& batch, const Register& reg, const Place& place, std::span<const std::uint32_t> tx_of,
-                 std::span<const std::uint32_t> rx_of) {
-    for (HitList& block : batch.blocks)
-        for (Hit& h : block) {
+                 std::span<const std::uint32_t> rx_of, Pool& pool) {
+    pool.run(batch.blocks.size(), [&](std::size_t b) {
+        for (Hit& h : batch.blocks[b]) {
             h.rx = place.rx[rx_of.empty() ? h.rx : rx_of[h.rx]];
             for (int i = 0; i < h.terms; ++i) h.tx[i] = place.tx[tx_of.empty() ? h.tx[i] : tx_of[h.tx[i]]];
         }
+    });
     // Only the hits whose every transmitter reaches the receiver stay in
     // the index; each receiver's group shrinks to them.
+    const std::size_t n = batch.index.size();
+    std::vector<std::uint8_t> keep(n);
+    const std::size_t pieces = std::min<std::size_t>(n / 4096 + 1, 4 * std::size_t{pool.size()});
+    pool.run(pieces, [&](std::size_t p) {
+        for (std::size_t k = p * n / pieces; k < (p + 1) * n / pieces; ++k) {
+            const Hit& h = batch.hit(k);
+            bool all = true;
+            for (int i = 0; i < h.terms && all; ++i) all = reg.reaches(h.tx[i], h.rx);
+            keep[k] = all;
+        }
+    });
     std::size_t kept = 0;
     std::size_t from = 0;
     for (std::size_t r = 0; r + 1 < batch.rx_start.size(); ++r) {
         const std::size_t end = batch.rx_start[r + 1];
         batch.rx_start[r] = kept;
-        for (std::size_t k = from; k < end; ++k) {
-            const Hit& h = batch.hit(k);
-            bool all = true;
-            for (int i = 0; i < h.terms && all; ++i) all = reg.reaches(h.tx[i], h.rx);
-            if (all) batch.index[kept++] = batch.index[k];
-        }
+        for (std::size_t k = from; k < end; ++k)
+            if (keep[k]) batch.index[kept++] = batch.index[k];
         from = end;
     }
     if (!batch.rx_start.empty()) batch.rx_start.back() = kept;

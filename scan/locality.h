@@ -51,6 +51,7 @@ public:
     struct Point {
         double x, y, z;  // earth-centred for lat, lon, height
         double height;   // above the ground
+        double root;     // √height, for the horizon
     };
     using Cell = std::array<long long, 3>;
     const Point& tx_at(std::uint32_t tx) const { return tx_at_[tx]; }
@@ -80,7 +81,7 @@ rf::Isolations place_isolations(const rf::Isolations& iso, const Place& place, s
 // place's at the places tx_of and rx_of give), renumbered to the
 // register's and kept only where every transmitter reaches the receiver.
 void to_register(Grouped& batch, const Register& reg, const Place& place, std::span<const std::uint32_t> tx_of,
-                 std::span<const std::uint32_t> rx_of);
+                 std::span<const std::uint32_t> rx_of, Pool& pool);
 
 // Whether every station of a finding reaches the one it lands on.
 bool in_reach(const Register& reg, const Finding& f);

@@ -42,7 +42,7 @@ void search_place(const Run& run, const Register& reg, const Place& place, const
     using Places = std::span<const std::uint32_t>;  // empty: the place's own order
     const Places tx_of = changed ? Places(pruned->tx_kept) : Places(), rx_of = changed ? Places(pruned->rx_kept) : Places();
     stream_hits(searched, scope, run.pool, [&](Grouped& batch) {
-        to_register(batch, reg, place, tx_of, rx_of);
+        to_register(batch, reg, place, tx_of, rx_of, run.pool);
         if (batch.size() > 0) take(batch);
     });
 }

@@ -79,7 +79,7 @@ TEST(Register, PlacesMeetEveryProductInReach) {
         for (const scan::Place& place : reg.places(pool)) {
             for (std::uint32_t r : place.rx) ++placed[r];
             scan::Grouped g = scan::find_grouped(scan::place_site(site, place), orders, pool);
-            scan::to_register(g, reg, place, {}, {});
+            scan::to_register(g, reg, place, {}, {}, pool);
             for (std::size_t k = 0; k < g.size(); ++k) EXPECT_TRUE(got.insert(scan_ref::key_of(g.hit(k))).second);
         }
         EXPECT_EQ(got, want);

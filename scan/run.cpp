@@ -32,7 +32,15 @@ Run::Run(const Options& options, Site read, Pool& threads, std::optional<rf::Out
         site.rx = {victim};
     }
     if (opt.victims_all) site = with_transmitters_as_receivers(site);
-    findings = find_mechanisms(site, Mechanisms{highest_order(opt.orders), opt.min_spacing});
+    const Mechanisms which{highest_order(opt.orders), opt.min_spacing};
+    // A levelled register keeps only the findings whose stations reach each
+    // other (scan/locality.h): the others are never held.
+    if (const Register reg(site); has_levels(site) && reg.spread())
+        find_mechanisms(site, which, [&](const Finding& f) {
+            if (in_reach(reg, f)) findings.push_back(f);
+        });
+    else
+        findings = find_mechanisms(site, which);
     if (opt.max_offset)
         std::erase_if(findings, [&](const Finding& f) { return !(std::abs(f.offset) <= *opt.max_offset); });
     sort_findings(site, findings);

@@ -51,9 +51,6 @@ void search_place(const Run& run, const Register& reg, const Place& place, const
 
 int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels) {
     const Options& opt = run.opt;
-    // The other mechanisms count only where their stations reach each other.
-    std::erase_if(run.findings, [&](const Finding& f) { return !in_reach(reg, f); });
-    run.kinds = count_findings(run.findings, opt.self);
     Listing listing;
     if (opt.max_offset) listing.max_offset = *opt.max_offset;
     Levelled how;

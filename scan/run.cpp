@@ -66,6 +66,20 @@ std::string Run::kind_lines(const Summary& exact, std::uint64_t self) const {
                : kind_counts_text(kinds, exact.hits, self, opt.orders);
 }
 
+LevelledSink::LevelledSink(const Run& run, Report& to, const Site& site, const Listing& listing,
+                           const rf::Levels& levels, double min_margin)
+    : report(to) {
+    if (!run.svg_file) return;
+    picture.emplace(site, run.site_name, run.opt.orders, listing);
+    picture->use_levels(levels, min_margin);
+}
+
+void LevelledSink::take(Grouped& batch, Pool& pool) {
+    rf::stop_if_interrupted();
+    report.add(batch);
+    if (picture) picture->add(batch, pool);
+}
+
 bool has_levels(const Site& site) {
     return std::any_of(site.tx.begin(), site.tx.end(), [](const Station& s) { return s.power.has_value(); });
 }

@@ -21,6 +21,7 @@
 #include "scan/findings.h"
 #include "scan/locality.h"
 #include "scan/options.h"
+#include "scan/picture.h"
 #include "scan/report.h"
 #include "scan/search.h"
 
@@ -52,6 +53,16 @@ struct Run {
     // The summary's lines of the counts by kind, when there is more than
     // intermodulation to count.
     std::string kind_lines(const Summary& exact, std::uint64_t self) const;
+};
+
+// Where a levelled run hands each batch: the report, and the picture beside
+// it when --svg, drawn with the levels' margins.
+struct LevelledSink {
+    LevelledSink(const Run& run, Report& report, const Site& site, const Listing& listing, const rf::Levels& levels,
+                 double min_margin);
+    void take(Grouped& batch, Pool& pool);
+    Report& report;
+    std::optional<SitePicture> picture;
 };
 
 // Levels are worked out once a transmitter gives its power.

@@ -84,16 +84,8 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
                           : opt.format == Format::json || opt.format == Format::jsonl ? Format::json
                                                                                        : Format::text;
     Report report(site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
-    std::optional<SitePicture> picture;
-    if (run.svg_file) {
-        picture.emplace(site, run.site_name, opt.orders, listing);
-        picture->use_levels(levels, how.min_margin);
-    }
-    auto take = [&](Grouped& batch) {
-        rf::stop_if_interrupted();
-        report.add(batch);
-        if (picture) picture->add(batch, run.pool);
-    };
+    LevelledSink sink(run, report, site, listing, levels, how.min_margin);
+    auto take = [&](Grouped& batch) { sink.take(batch, run.pool); };
     // As for the unlevelled table: the next batch searched, its levels
     // worked out and its rows put in margin order while the last is
     // written.
@@ -108,7 +100,7 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
     // The other mechanisms' findings follow the table, unlevelled.
     if (!opt.summary) report.add_findings(run.site, run.findings, finding_decimals(run.site, opt.decimals), {}, {});
     report.finish(nullptr);
-    if (run.svg_file) save_picture(*run.svg_file, picture->picture());
+    if (run.svg_file) save_picture(*run.svg_file, sink.picture->picture());
     return finished();
 }
 

@@ -72,16 +72,8 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
                           : opt.format == Format::json || opt.format == Format::jsonl ? Format::json
                                                                                        : Format::text;
     Report report(run.site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
-    std::optional<SitePicture> picture;
-    if (run.svg_file) {
-        picture.emplace(run.site, run.site_name, opt.orders, listing);
-        picture->use_levels(levels, how.min_margin);
-    }
-    auto take = [&](Grouped& batch) {
-        rf::stop_if_interrupted();
-        report.add(batch);
-        if (picture) picture->add(batch, run.pool);
-    };
+    LevelledSink sink(run, report, run.site, listing, levels, how.min_margin);
+    auto take = [&](Grouped& batch) { sink.take(batch, run.pool); };
     const bool whole = until_interrupted([&] {
         for (const Place& place : reg.places(shard_of(sites, reg, opt.shard, opt.shards).groups, run.pool)) {
             rf::stop_if_interrupted();
@@ -99,7 +91,7 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
         report.add_findings(run.site, run.findings, finding_decimals(run.site, opt.decimals), {}, {});
     }
     report.finish(nullptr);
-    if (run.svg_file) save_picture(*run.svg_file, picture->picture());
+    if (run.svg_file) save_picture(*run.svg_file, sink.picture->picture());
     return finished();
 }
 

@@ -83,7 +83,7 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     for (const auto& s : site.rx) plain_rx = std::max(plain_rx, s.name.size());
     // Each name in each of its places, a quote or sign around each, and
     // every number at its longest.
-    line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 10 * rf::number_room + 320;
+    line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 10 * rf::number_room + 340;  // 20: a site
     line_guess_ = plain_rx + 3 * plain_tx + 60;
     if (format == Format::csv) line_guess_ += 3 * plain_tx + 40;
     if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;
@@ -155,7 +155,11 @@ std::string LineWriter::head() const {
 std::string LineWriter::head_with_levels() const {
     switch (format_) {
         case Format::text: return table_head(true);
-        case Format::csv: return csv_head(true);
+        case Format::csv: {
+            std::string h = csv_head(true);
+            if (site_of_rx_) h.insert(h.size() - 1, ",site");
+            return h;
+        }
         case Format::json:
         case Format::jsonl: return json_head();
     }
@@ -179,11 +183,22 @@ char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) 
     char* end = write(at, h, first);
     switch (format_) {
         case Format::text: return table_levels(end, c);
-        case Format::csv: return csv_levels(end, c);
+        case Format::csv: end = csv_levels(end, c); break;
         case Format::json:
-        case Format::jsonl: return json_levels(end, c);
+        case Format::jsonl: end = json_levels(end, c); break;
     }
-    return end;
+    return site_of_rx_ ? with_site(end, (*site_of_rx_)[h.rx]) : end;
+}
+
+// The site as the row's last field: over its end ('\n', '}' or "}\n").
+char* LineWriter::with_site(char* end, std::uint32_t site) const {
+    const bool csv = format_ == Format::csv, lines = format_ == Format::jsonl;
+    char* at = end - (csv ? 1 : lines ? 2 : 1);
+    at = line_parts::put(at, csv ? "," : ",\"site\":");
+    at = std::to_chars(at, at + 12, site).ptr;
+    if (!csv) *at++ = '}';
+    if (csv || lines) *at++ = '\n';
+    return at;
 }
 
 }  // namespace scan

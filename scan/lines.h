@@ -79,6 +79,9 @@ public:
         renew_id();
     }
     const TableWidths& widths() const { return widths_; }
+    // Each receiver's site, for CSV and JSON to end each levelled row with
+    // (none: no such column).
+    void set_sites(const std::vector<std::uint32_t>* site_of_rx) { site_of_rx_ = site_of_rx; }
 
     // What comes before the first line: the table's head, the CSV header,
     // the opening of the JSON document; nothing for JSON lines.
@@ -147,6 +150,7 @@ private:
     std::vector<int> tx_decimals_, rx_decimals_;
     TableWidths widths_;
     std::size_t line_max_ = 0, line_guess_ = 0;
+    const std::vector<std::uint32_t>* site_of_rx_ = nullptr;
     // The stations' ids, read for the self flag of every line without
     // touching the stations; none shared: no hit can land on its own.
     std::vector<int> tx_ids_, rx_ids_;
@@ -179,6 +183,7 @@ private:
     char* json_line(char* at, const Hit& h, const LineParts& p, bool first) const;
     char* table_levels(char* end, const LevelCell& c) const;
     char* csv_levels(char* end, const LevelCell& c) const;
+    char* with_site(char* end, std::uint32_t site) const;
     char* json_levels(char* end, const LevelCell& c) const;
 };
 

@@ -77,7 +77,8 @@ std::vector<Place> Register::places(Pool& pool) const {
     for (std::size_t b = 0; b < rx_cells.size();) {
         std::size_t e = b;
         groups.emplace_back();
-        while (e < rx_cells.size() && rx_cells[e].first == rx_cells[b].first) groups.back().push_back(rx_cells[e++].second);
+        while (e < rx_cells.size() && rx_cells[e].first == rx_cells[b].first)
+            groups.back().push_back(rx_cells[e++].second);
         b = e;
     }
     return places(std::move(groups), pool);

@@ -176,6 +176,7 @@ Report::Report(const Site& site, Format format, std::optional<int> decimals, Ord
     s_->lines.set_widths(widths);
     s_->counts.per_tx.assign(site.tx.size(), 0);
     s_->levelled = levelled;
+    s_->lines.set_sites(levelled.site_of_rx);
     if (levelled.summary_only) s_->started = true;  // no table's head
     if (levelled.levels) s_->tallies.resize(pool.size());
     if (levelled.levels) s_->rows.resize(pool.size());

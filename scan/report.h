@@ -80,6 +80,9 @@ struct Levelled {
     // object.  part_alone: that part is the whole summary.
     std::function<std::string(const LevelTally& all, Format format)> summary_part{};
     bool part_alone = false;
+    // A register's site of each receiver: CSV and JSON end each product's
+    // row with it (the column site, the key "site").
+    const std::vector<std::uint32_t>* site_of_rx = nullptr;
 };
 
 // The report written as the hits come: the head at once (the table's

@@ -40,7 +40,8 @@ void search_place(const Run& run, const Register& reg, const Place& place, const
     const Site& searched = changed ? pruned->site : site;
     if (highest_order(scope.orders) == 0 || searched.rx.empty()) return;
     using Places = std::span<const std::uint32_t>;  // empty: the place's own order
-    const Places tx_of = changed ? Places(pruned->tx_kept) : Places(), rx_of = changed ? Places(pruned->rx_kept) : Places();
+    const Places tx_of = changed ? Places(pruned->tx_kept) : Places();
+    const Places rx_of = changed ? Places(pruned->rx_kept) : Places();
     stream_hits(searched, scope, run.pool, [&](Grouped& batch) {
         to_register(batch, reg, place, tx_of, rx_of, run.pool);
         if (batch.size() > 0) take(batch);
@@ -67,6 +68,7 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
         return sites_text(sites, ranked, opt.site_summary ? 0 : 10);
     };
     how.part_alone = opt.site_summary;
+    how.site_of_rx = &sites.of_rx;
     how.summary_only = opt.summary || opt.site_summary;
     const Format format = !how.summary_only ? opt.format
                           : opt.format == Format::json || opt.format == Format::jsonl ? Format::json

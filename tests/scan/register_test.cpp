@@ -142,9 +142,34 @@ std::vector<std::string> rows_of(const std::string& text, char letter) {
     return out;
 }
 
+// A register's row without its site, the last field of CSV and JSON, and
+// the site: what a site scanned alone (not as a register) writes, and -1.
+std::pair<std::string, long> without_site(const std::string& row) {
+    const std::size_t key = row.rfind(",\"site\":");
+    if (key != std::string::npos && row.back() == '}')
+        return {row.substr(0, key) + "}", std::stol(row.substr(key + 8))};
+    const std::size_t comma = row.rfind(',');
+    const bool csv_row = row.find(",im,") != std::string::npos && comma != std::string::npos;
+    if (csv_row && row.find(' ', comma) == std::string::npos)
+        return {row.substr(0, comma), std::stol(row.substr(comma + 1))};
+    return {row, -1};
+}
+
+// The rows without their sites, and the sites met.
+std::pair<std::vector<std::string>, std::set<long>> rows_and_sites(const std::vector<std::string>& rows) {
+    std::pair<std::vector<std::string>, std::set<long>> out;
+    for (const std::string& row : rows) {
+        auto [line, site] = without_site(row);
+        out.first.push_back(line);
+        if (site >= 0) out.second.insert(site);
+    }
+    return out;
+}
+
 // A random levelled site within a few hundred metres (stations R*, T*,
 // some too weak to reach a margin), and the same stations 300 km away
-// (Q*, S*): within the register each lists what it lists alone.
+// (Q*, S*): within the register each lists what it lists alone, CSV and
+// JSON ending each product's row with its site, one for each of the two.
 TEST(Register, AFarSiteChangesNothingHere) {
     const fs::path dir = sx_test::temp_dir();
     std::mt19937 rng(7);
@@ -174,8 +199,17 @@ TEST(Register, AFarSiteChangesNothingHere) {
             SCOPED_TRACE(opt);
             const std::string whole = scan_output(opt, dir / "both.csv", dir);
             const auto here = rows_of(scan_output(opt, dir / "near.csv", dir), 'R');
-            EXPECT_EQ(rows_of(whole, 'R'), here);
-            EXPECT_EQ(rows_of(whole, 'Q'), rows_of(scan_output(opt, dir / "far.csv", dir), 'Q'));
+            const auto [r_rows, r_sites] = rows_and_sites(rows_of(whole, 'R'));
+            const auto [q_rows, q_sites] = rows_and_sites(rows_of(whole, 'Q'));
+            EXPECT_EQ(r_rows, here);
+            EXPECT_EQ(q_rows, rows_of(scan_output(opt, dir / "far.csv", dir), 'Q'));
+            const bool machine = std::string(opt).find("--csv") != std::string::npos ||
+                                 std::string(opt).find("--json") != std::string::npos;
+            if (machine && !r_rows.empty() && !q_rows.empty()) {
+                EXPECT_EQ(r_sites.size(), 1u);
+                EXPECT_EQ(q_sites.size(), 1u);
+                EXPECT_NE(r_sites, q_sites);
+            }
             rows += static_cast<int>(here.size());
         }
     }
@@ -192,8 +226,8 @@ std::string small_register(std::mt19937& rng) {
         const double lat = 47 + unit(rng) * 1.35, lon = 10 + unit(rng) * 2, top = 15 + 45 * unit(rng);
         for (int i = 0; i < 3; ++i) {
             const double f = 150 + 0.0125 * std::uniform_int_distribution<int>(0, 400)(rng);
-            std::snprintf(line, sizeof line, "M%dT%d,%.4f,tx,0.011,%.1f,2,%.6f,%.6f,%.1f\nM%dR%d,%.4f,rx,0.0125,,2,%.6f,%.6f,%.1f\n",
-                          m, i, f, 30 + 17 * unit(rng), lat, lon, top - 3 * i, m, i, f - 0.0125 * (1 + i), lat, lon,
+            std::snprintf(line, sizeof line,
+                          "M%dT%d,%.4f,tx,0.011,%.1f,2,%.6f,%.6f,%.1f\nM%dR%d,%.4f,rx,0.0125,,2,%.6f,%.6f,%.1f\n", m, i, f, 30 + 17 * unit(rng), lat, lon, top - 3 * i, m, i, f - 0.0125 * (1 + i), lat, lon,
                           top - 3 * i - 1.5);
             text += line;
         }
@@ -216,7 +250,8 @@ TEST(Register, ShardsMakeTheWhole) {
     const fs::path dir = sx_test::temp_dir();
     std::mt19937 rng(3);
     write_file(dir / "register.csv", small_register(rng));
-    const char* options[] = {"--csv", "--jsonl", "--json", "", "--csv --min-margin 0", "--jsonl --top 3 --min-margin 10"};
+    const char* options[] = {"--csv", "--jsonl", "--json", "", "--csv --min-margin 0",
+                             "--jsonl --top 3 --min-margin 10"};
     for (const char* opt : options) {
         SCOPED_TRACE(opt);
         const auto whole = register_rows(scan_output(opt, dir / "register.csv", dir));

@@ -3,7 +3,9 @@
 #include "rf/site.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <unordered_map>
@@ -209,6 +211,24 @@ int decimals_of_value(double value) {
     return max_decimals;
 }
 
+namespace {
+
+// The decimals of `value` in the 15 significant digits that a double holds
+// whatever digits were typed (DBL_DIG): a typed digit past them is the
+// noise of a spreadsheet's float, one within them is the user's.
+int decimals_held(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", DBL_DIG, value);
+    std::string digits(text);
+    const std::size_t e = digits.find_first_of("eE");
+    std::string mantissa = digits.substr(0, e), exponent = e == std::string::npos ? "" : digits.substr(e);
+    if (mantissa.find('.') != std::string::npos)
+        while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+    return decimals_of(mantissa + exponent);
+}
+
+}  // namespace
+
 int decimals_needed(std::string_view text, double value) {
     const int written = decimals_of(text);
     // The decimals of the same text without the zeros that end its digits.
@@ -218,7 +238,7 @@ int decimals_needed(std::string_view text, double value) {
     if (mantissa.find('.') != std::string::npos)
         while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
     const int significant = decimals_of(mantissa + exponent);
-    const int needed = decimals_of_value(value);
+    const int needed = decimals_held(value);
     return significant > needed ? needed : written;
 }
 

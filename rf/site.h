@@ -127,8 +127,9 @@ std::vector<Conversion> read_conversions(std::string_view if_field, std::string_
                                          double freq, int& decimals);
 
 // The decimals that a number written as `text` needs: those written, less
-// any that only add noise past 1e-9 of it (98.90000000000000001 needs 1,
-// as 98.9 does, and 98.90 keeps its 2).
+// any past the 15 significant digits that a double holds
+// (98.90000000000000001 needs 1, as 98.9 does; 98.90 keeps its 2 and
+// 100.00000005 its 8).
 int decimals_needed(std::string_view text, double value);
 
 // The fewest decimals that show `value` within 1e-9 of it (at most 12).

@@ -85,16 +85,19 @@ TEST(ScanSite, DecimalsWritten) {
     for (const Case& c : cases) EXPECT_EQ(rf::decimals_of(c.text), c.decimals) << c.text;
 }
 
-// Decimals that only add noise past 1e-9 of the value are not needed;
-// zeros written on purpose are.
+// Decimals typed past the digits a double holds are noise and not needed;
+// every digit within them is the user's, and so are zeros written on
+// purpose.
 TEST(ScanSite, DecimalsNeeded) {
     struct Case {
         const char* text;
         int decimals;
     };
-    const Case cases[] = {{"98.90000000000000001", 1}, {"98.9", 1},        {"98.90", 2},     {"101.300", 3},
-                          {"98.8999999999", 1},        {"146.9400000001", 2}, {"0.0125", 4},  {"1340", 0},
-                          {"1.0125e2", 2},             {"1.01250000000001e2", 2}, {"2.4000001", 7}, {"0.000001", 6}};
+    const Case cases[] = {{"98.90000000000000001", 1}, {"98.9", 1},           {"98.90", 2},     {"101.300", 3},
+                          {"98.8999999999", 10},       {"146.9400000001", 10}, {"0.0125", 4},    {"1340", 0},
+                          {"1.0125e2", 2},             {"1.01250000000001e2", 12}, {"2.4000001", 7}, {"0.000001", 6},
+                          {"100.00000005", 8},         {"0.0010056425", 10},   {"1.01250000000000001e2", 2},
+                          {"146.940000000000001", 2}};
     for (const Case& c : cases) {
         const double v = *rf::whole_number(c.text);
         EXPECT_EQ(rf::decimals_needed(c.text, v), c.decimals) << c.text;

@@ -38,16 +38,25 @@ std::optional<double> Isolations::find(const std::vector<List>& lists, std::uint
     return it->second;
 }
 
-Isolations read_isolations(InputText& in, const Site& site) {
+Isolations read_isolations(InputText& in, const Site& site, const std::vector<Station>* file_rx) {
     const std::string& file = in.name();
+    // The run's rows of each name, and the site file's roles of each name:
+    // whether it has a transmitter row and a receiver row.
     std::unordered_map<std::string, std::vector<Row>> rows;
     for (std::uint32_t i = 0; i < site.tx.size(); ++i) rows[site.tx[i].name].push_back({true, i});
     for (std::uint32_t i = 0; i < site.rx.size(); ++i) rows[site.rx[i].name].push_back({false, i});
+    struct Roles {
+        bool tx = false, rx = false;
+    };
+    std::unordered_map<std::string, Roles> named;
+    for (const Station& s : site.tx) named[s.name].tx = true;
+    for (const Station& s : file_rx ? *file_rx : site.rx) named[s.name].rx = true;
 
     Isolations iso = Isolations::none(site);
     std::map<std::pair<std::string, std::string>, std::pair<double, int>> seen;  // value, line
-    CsvReader records(in);
+    CsvReader records(in, CsvReader::Separator::from_header);
     const Header header = read_header(records, columns, "a,b,isolation");
+    const char separator = records.separator();
     for (CsvRecord f; records.next(f);) {
         const int line_no = f.line();
         header.check_width(f, file);
@@ -55,19 +64,18 @@ Isolations read_isolations(InputText& in, const Site& site) {
         const std::string_view field = f[header.at[2]];
         for (const std::string* name : {&a, &b}) {
             if (name->empty()) throw InputError(file, line_no, "no station name");
-            if (!rows.count(*name)) throw InputError(file, line_no, "unknown station " + quoted(*name));
+            if (!named.count(*name)) throw InputError(file, line_no, "unknown station " + quoted(*name));
         }
         if (field.empty()) throw InputError(file, line_no, "no isolation");
-        const auto db = whole_number(field);
+        const auto db = whole_number(number_text(field, separator));
         if (!db) throw InputError(file, line_no, "isolation " + quoted(field) + " is not a number");
         if (!std::isfinite(*db)) throw InputError(file, line_no, "isolation " + quoted(field) + " is out of range");
         if (*db < 0)
             throw InputError(file, line_no, "negative isolation " + quoted(field) + " (the loss between the antennas, in dB)");
-        const auto& rows_a = rows[a];
-        const auto& rows_b = rows[b];
-        if (a == b && !(std::any_of(rows_a.begin(), rows_a.end(), [](Row r) { return r.tx; }) &&
-                        std::any_of(rows_a.begin(), rows_a.end(), [](Row r) { return !r.tx; })))
+        if (a == b && !(named[a].tx && named[a].rx))
             throw InputError(file, line_no, "an isolation of " + quoted(a) + " from itself");
+        const auto& rows_a = rows[a];  // none for a receiver the run does not look at
+        const auto& rows_b = rows[b];
         auto key = std::minmax(a, b);
         auto [it, fresh] = seen.emplace(std::pair{key.first, key.second}, std::pair{*db, line_no});
         if (!fresh) {
@@ -98,9 +106,10 @@ Isolations read_isolations(InputText& in, const Site& site) {
     return iso;
 }
 
-Isolations read_isolations(std::string_view text, const std::string& file, const Site& site) {
+Isolations read_isolations(std::string_view text, const std::string& file, const Site& site,
+                           const std::vector<Station>* file_rx) {
     InputText in(text, file);
-    return read_isolations(in, site);
+    return read_isolations(in, site, file_rx);
 }
 
 }  // namespace rf

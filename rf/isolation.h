@@ -29,14 +29,20 @@ private:
     static std::optional<double> find(const std::vector<List>& lists, std::uint32_t at, std::uint32_t other);
 };
 
-// Reads an isolation file for `site`.  A
-// name stands for every row of that name, so a repeater's transmitter and
-// receiver rows share their antenna's isolations, and "R,R,70" gives the
-// isolation between the repeater's own transmitter and receiver.
+// Reads an isolation file for `site`, its fields separated as the site
+// file's are (commas, or semicolons with decimal commas).  A name stands
+// for every row of that name, so a repeater's transmitter and receiver rows
+// share their antenna's isolations, and "R,R,70" gives the isolation
+// between the repeater's own transmitter and receiver.
+// `file_rx`: the site file's receivers where the run's differ (a --victim
+// in their place, every transmitter a receiver too): the file is checked
+// against the site file's stations, so that it reads the same whatever the
+// run looks at, and its isolations are filed under the run's.
 // Throws InputError: an unknown station, a missing, non-numeric, negative
 // or infinite isolation, a pair given twice with different values.
-Isolations read_isolations(InputText& in, const Site& site);
+Isolations read_isolations(InputText& in, const Site& site, const std::vector<Station>* file_rx = nullptr);
 // The same from text in memory, `file` naming it.
-Isolations read_isolations(std::string_view text, const std::string& file, const Site& site);
+Isolations read_isolations(std::string_view text, const std::string& file, const Site& site,
+                           const std::vector<Station>* file_rx = nullptr);
 
 }  // namespace rf

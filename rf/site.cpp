@@ -18,14 +18,6 @@ namespace rf {
 
 namespace {
 
-// A number as the file writes it, with a decimal point: a file separated by
-// semicolons writes decimal commas.
-std::string with_point(std::string_view field, char separator) {
-    std::string text(field);
-    if (separator == ';') std::replace(text.begin(), text.end(), ',', '.');
-    return text;
-}
-
 // A bandwidth or frequency field: a number of at least 0, below the limit,
 // which also keeps every sum of products that the searches make finite
 // (a sum of a few near 1e308 would be infinite, and sorting would meet NaN).
@@ -33,7 +25,7 @@ double read_value(std::string_view field, const char* what, bool& given, char se
                   const std::string& file, int line) {
     given = !field.empty();
     if (!given) return 0;
-    auto v = whole_number(with_point(field, separator));
+    auto v = whole_number(number_text(field, separator));
     if (!v) throw InputError(file, line, std::string(what) + " " + quoted(field) + " is not a number");
     if (!(*v < frequency_limit))
         throw InputError(file, line, std::string(what) + " " + quoted(field) + " " + std::string(out_of_range_text));
@@ -102,7 +94,7 @@ void read_level_fields(Station& s, const CsvRecord& f, const Columns& c, bool is
     auto figure = [&](int column, const char* key, Sign sign) -> std::optional<double> {
         if (column < 0 || f[column].empty()) return std::nullopt;
         const std::string_view field = f[column];
-        auto v = whole_number(with_point(field, c.separator));
+        auto v = whole_number(number_text(field, c.separator));
         if (!v) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is not a number");
         if (!std::isfinite(*v)) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is out of range");
         if (sign == not_negative && *v < 0) throw InputError(file, line, "negative " + std::string(key) + " " + quoted(field));
@@ -193,6 +185,12 @@ Columns read_columns(CsvReader& in, const SiteReading& how) {
 }
 
 }  // namespace
+
+std::string number_text(std::string_view field, char separator) {
+    std::string text(field);
+    if (separator == ';') std::replace(text.begin(), text.end(), ',', '.');
+    return text;
+}
 
 std::optional<double> whole_number(std::string_view field) {
     std::string text(trim(field));
@@ -343,11 +341,11 @@ Site read_site(InputText& in, const SiteReading& how) {
                                                 " on a transmitter (only rx and txrx rows have one)");
         read_level_fields(s, f, cols, is_tx, is_rx, file, line_no);
         try {
-            s.conversions = read_conversions(with_point(if_field, cols.separator), injection, s.freq, site.if_decimals);
+            s.conversions = read_conversions(number_text(if_field, cols.separator), injection, s.freq, site.if_decimals);
         } catch (const std::invalid_argument& e) {
             throw InputError(file, line_no, e.what());
         }
-        s.decimals = decimals_needed(with_point(f[cols.freq], cols.separator), s.freq);
+        s.decimals = decimals_needed(number_text(f[cols.freq], cols.separator), s.freq);
         if (cols.freq_factor != 1 || cols.bandwidth_factor != 1) {
             // Into the run's unit: an IF is in its frequency's.
             s.decimals = std::max(0, s.decimals - cols.freq_shift);

@@ -108,6 +108,10 @@ Site read_site(InputText& in, const SiteReading& how = {});
 // The same from text in memory; `file` names it in error messages.
 Site read_site(std::string_view text, const std::string& file);
 
+// A number as a file separated by `separator` writes it, with a decimal
+// point: a file separated by semicolons writes decimal commas.
+std::string number_text(std::string_view field, char separator);
+
 // The number that is the whole of `field` apart from blanks around it, read
 // with a decimal point whatever the locale; nothing when there is none or
 // when anything else is left over.

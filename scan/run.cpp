@@ -26,6 +26,7 @@ Run::Run(const Options& options, Site read, Pool& threads, std::optional<rf::Out
       pool(threads),
       svg_file(picture_file) {
     if (opt.radius) site.radius = *opt.radius * 1000;
+    if (opt.victim || opt.victims_all) file_rx = site.rx;
     if (opt.victim) {
         Station victim{"victim", *opt.victim, opt.width, 0};
         victim.decimals = opt.victim_decimals;

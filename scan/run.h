@@ -37,6 +37,9 @@ struct Run {
     std::string site_name;  // the file's name, or "standard input"
     Pool& pool;
     std::optional<rf::OutputFile>& svg_file;  // the picture's, when --svg
+    // The site file's receivers, when the run's are others (--victim,
+    // --victims all): the isolation file names the file's stations.
+    std::optional<std::vector<Station>> file_rx;
     // The other mechanisms: few findings, found whole and written after
     // the intermodulation lines.
     std::vector<Finding> findings;

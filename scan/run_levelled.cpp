@@ -26,7 +26,7 @@ bool read_levels(const Run& run, double hz, rf::Isolations& iso, std::optional<r
             iso = rf::Isolations::none(run.site);
         } else {
             rf::InputText in = rf::InputText::open(run.opt.isolation);
-            iso = rf::read_isolations(in, run.site);
+            iso = rf::read_isolations(in, run.site, run.file_rx ? &*run.file_rx : nullptr);
         }
         levels.emplace(run.site, iso, hz);
     } catch (const rf::FileError& e) {

@@ -335,6 +335,47 @@ TEST(Isolations, ReadBothWaysAndWinOverPositions) {
     EXPECT_NEAR(levels.coupling_tx_rx(1, 1, 101e6), hand_fspl(20, 101e6), 1e-9);
 }
 
+// The isolation file reads the same whatever the run looks at: with the
+// receivers replaced by a --victim, or every transmitter a receiver too, its
+// names are the site file's (a receiver the run leaves out among them) and
+// its isolations go to the run's stations; separated by semicolons, it
+// takes decimal commas as the site file does.
+TEST(Isolations, ReadTheSameInEveryMode) {
+    const auto file = rf::read_site("name;freq;role\nA;100;tx\nB;101;tx\nRep;146,9;txrx\nU;99;rx\n", "site.csv");
+    const std::string text = "a;b;isolation\nRep;Rep;70,5\nA;U;61,5\nA;B;45\nA;Rep;40\n";
+    // As the file is: Rep's duplexer, A to U and to Rep.
+    const auto whole = rf::read_isolations(text, "iso.csv", file);
+    EXPECT_EQ(whole.tx_rx(2, 0), 70.5);
+    EXPECT_EQ(whole.tx_rx(0, 1), 61.5);
+    EXPECT_EQ(whole.tx_tx(0, 1), 45);
+    EXPECT_EQ(whole.tx_rx(0, 0), 40);
+
+    // One victim in place of the file's receivers: nothing to file under it.
+    rf::Site victim = file;
+    victim.rx = {rf::Station{"victim", 150, 0, 0}};
+    const auto one = rf::read_isolations(text, "iso.csv", victim, &file.rx);
+    EXPECT_FALSE(one.tx_rx(0, 0));
+    EXPECT_FALSE(one.tx_rx(2, 0));
+    EXPECT_EQ(one.tx_tx(0, 1), 45);
+    EXPECT_EQ(one.tx_tx(2, 0), 40);
+
+    // Every transmitter a receiver too: the receiver B takes A's isolation.
+    rf::Site all = file;
+    rf::Station b_rx = file.tx[1];
+    all.rx.push_back(b_rx);
+    const auto every = rf::read_isolations(text, "iso.csv", all, &file.rx);
+    EXPECT_EQ(every.tx_rx(0, 2), 45);
+    EXPECT_EQ(every.tx_rx(0, 1), 61.5);
+    EXPECT_EQ(every.tx_rx(2, 0), 70.5);
+
+    // And what the file gets wrong is wrong in every mode.
+    for (const rf::Site* run : {&file, static_cast<const rf::Site*>(&victim), static_cast<const rf::Site*>(&all)}) {
+        const auto* rx = run == &file ? nullptr : &file.rx;
+        EXPECT_THROW(rf::read_isolations("a,b,isolation\nA,X,40\n", "iso.csv", *run, rx), rf::InputError);
+        EXPECT_THROW(rf::read_isolations("a,b,isolation\nB,B,40\n", "iso.csv", *run, rx), rf::InputError);
+    }
+}
+
 TEST(Isolations, BadLines) {
     const auto site = rf::read_site("name,freq,role\nA,100,tx\nB,101,tx\nRep,146.9,tx\nRep,146.3,rx\nR,99,rx\n", "s.csv");
     struct Case {

@@ -341,6 +341,48 @@ std::string unit_of_key(std::string& key) {
     return unit;
 }
 
+namespace {
+
+// Whether `unit` is one of the '/'-separated words of `units`, in any case.
+bool unit_among(std::string_view unit, std::string_view units) {
+    const std::string u = lowercase(trim(unit));
+    for (std::size_t pos = 0; pos <= units.size();) {
+        const std::size_t end = std::min(units.find('/', pos), units.size());
+        if (lowercase(units.substr(pos, end - pos)) == u) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+// Whether `word` names a unit that column c may be given in.
+bool unit_of_column(std::string_view word, const HeaderColumn& c) {
+    return (c.unit && frequency_unit(word)) || (!c.figure_unit.empty() && unit_among(word, c.figure_unit));
+}
+
+// The known column that `written` (its bracketed unit taken off already)
+// looks like: its bare letters and digits those of a key, or those before
+// a last word after a blank, '_' or '-' that names a unit of that column,
+// which `unit` then takes.
+const HeaderColumn* looks_like(const std::string& written, std::span<const HeaderColumn> columns, std::string& unit) {
+    const std::string whole = bare(written);
+    for (const HeaderColumn& c : columns)
+        if (bare(c.key) == whole) return &c;
+    const std::size_t cut = written.find_last_of(" _-");
+    if (cut == std::string::npos || cut == 0) return nullptr;
+    const std::string word(trim(std::string_view(written).substr(cut + 1)));
+    const std::string head = bare(written.substr(0, cut));
+    for (const HeaderColumn& c : columns)
+        if (bare(c.key) == head && unit_of_column(word, c)) {
+            unit = word;
+            if (const auto f = frequency_unit(word); f && c.unit)
+                unit = *f == 1 ? "Hz" : *f == 1e3 ? "kHz" : *f == 1e6 ? "MHz" : "GHz";
+            return &c;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
 Header read_header(CsvReader& in, std::span<const HeaderColumn> columns, std::string_view shape,
                    std::string (*key_of)(std::string_view), OtherColumns others) {
     CsvRecord r;
@@ -352,15 +394,41 @@ Header read_header(CsvReader& in, std::span<const HeaderColumn> columns, std::st
     h.unit.assign(columns.size(), "");
     for (std::size_t i = 0; i < r.size(); ++i) {
         std::string written(r[i]);
-        const std::string unit = unit_of_key(written);
-        const std::string key = key_of(written);
-        const auto known = std::find_if(columns.begin(), columns.end(), [&](const HeaderColumn& c) { return key == c.key; });
+        std::string unit = unit_of_key(written);
+        std::string key = key_of(written);
+        auto known = std::find_if(columns.begin(), columns.end(), [&](const HeaderColumn& c) { return key == c.key; });
+        if (known == columns.end() && others == OtherColumns::like_known) {
+            std::string after;
+            if (const HeaderColumn* like = looks_like(written, columns, after); like && (after.empty() || unit.empty())) {
+                known = columns.begin() + (like - columns.data());
+                key = std::string(like->key);
+                if (!after.empty()) unit = after;
+            }
+        }
+        if (known != columns.end() && !unit.empty() && !known->figure_unit.empty() && !frequency_unit(unit)) {
+            if (!unit_among(unit, known->figure_unit))
+                throw InputError(in.file(), r.line(),
+                                 "column " + quoted(r[i]) + ": " + quoted(key) + " is in " +
+                                     std::string(known->figure_unit.substr(0, known->figure_unit.find('/'))) +
+                                     ", not " + quoted(unit));
+            unit.clear();  // its one unit
+        }
         if (known != columns.end() && !unit.empty() && !known->unit) {
             if (others == OtherColumns::notes) continue;  // a note, as any column not known
             throw InputError(in.file(), r.line(), "column " + quoted(r[i]) + ": " + quoted(key) + " takes no unit");
         }
         if (known == columns.end()) {
             if (others == OtherColumns::notes || key == "notes") continue;
+            if (others == OtherColumns::like_known) {
+                // A slip from a longer key only: short keys (x, if, lat)
+                // are a slip from too many other words.
+                std::vector<HeaderColumn> longer;
+                for (const HeaderColumn& c : columns)
+                    if (bare(c.key).size() >= 4) longer.push_back(c);
+                if (const std::string_view like = resembled_key(key, longer, 2); !like.empty())
+                    throw InputError(in.file(), r.line(), "unknown column " + quoted(r[i]) + " (" + std::string(like) + "?)");
+                continue;
+            }
             const std::size_t most = others == OtherColumns::refused ? 2 : 1;
             if (const std::string_view like = resembled_key(key, columns, most); !like.empty())
                 throw InputError(in.file(), r.line(), "unknown column " + quoted(r[i]) + " (" + std::string(like) + "?)");

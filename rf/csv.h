@@ -186,6 +186,10 @@ struct HeaderColumn {
     // The header may give the column's unit after its key, "freq (kHz)" or
     // "freq [kHz]".
     bool unit = false;
+    // The unit a figure's column is in, which the header may name the same
+    // way ("power (dBm)"), with the other words that mean it, separated by
+    // '/' ("deg/degrees"); none for a column without one.
+    std::string_view figure_unit = {};
 };
 
 // Where a header puts the columns that a reader knows.
@@ -205,7 +209,12 @@ std::string lowercase(std::string_view s);
 // named `notes` is the user's); or an error only when it is a slip of one
 // letter from one, the others notes (for a file that other programs read
 // too, whose notes may be any words).
-enum class OtherColumns : std::uint8_t { notes, refused, refused_if_close };
+// Or, for a file that people type and spreadsheets write (like_known): a
+// column that looks like a known one, its key in another case, with blanks
+// or punctuation ("IIP_3"), or its unit after a blank or '_' ("power_dbm"),
+// is read as that column; one that is a slip from a known key of four
+// letters or more is an error naming it; the others are notes.
+enum class OtherColumns : std::uint8_t { notes, refused, refused_if_close, like_known };
 
 // The known key that `key` most resembles, a slip of a letter (or, with
 // `most` 2, of two in a key of five letters or more), a separator or a case

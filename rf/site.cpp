@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <GeographicLib/Geocentric.hpp>
+
 #include "rf/format.h"
 #include "toolkit/number.h"
 
@@ -33,6 +35,13 @@ double read_value(std::string_view field, const char* what, bool& given, char se
     return *v + 0.0;  // no negative zero
 }
 
+// A limit as a message writes it.
+std::string number_words(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
 // The elements of a ';' list, blanks around each dropped.
 std::vector<std::string_view> split_list(std::string_view field) {
     std::vector<std::string_view> out;
@@ -50,12 +59,14 @@ struct Columns {
     int name = -1, freq = -1, role = -1, bandwidth = -1, if_freq = -1, injection = -1;
     // The figures of the levels.
     int power = -1, gain = -1, x = -1, y = -1, z = -1, lat = -1, lon = -1, height = -1, threshold = -1,
-        iip2 = -1, iip3 = -1, tal = -1, isolator = -1;
+        iip2 = -1, iip3 = -1, tal = -1, isolator = -1, nf = -1, p1db = -1, harmonics = -1, image_rejection = -1,
+        spurious_rejection = -1, lo_leak = -1, if_rejection = -1, acs = -1;
     Header header;
     char separator = ',';
     std::vector<int> extra;  // the caller's columns
     double freq_factor = 1, bandwidth_factor = 1;  // from the header's units to the run's
     int freq_shift = 0;  // the decimals that the frequencies lose in the run's unit
+    double unit_hz = 0;  // the unit the frequencies are read in, when known
 };
 
 // The columns read: a new one is a member above and a row here.
@@ -63,6 +74,7 @@ struct KnownColumn {
     const char* key;  // as the header writes it, in any case
     int Columns::*index;
     bool needed;
+    const char* unit = "";  // a figure's unit, which the header may name ("" for a frequency's or none)
 };
 constexpr KnownColumn known_columns[] = {
     {"name", &Columns::name, true},
@@ -71,53 +83,106 @@ constexpr KnownColumn known_columns[] = {
     {"bandwidth", &Columns::bandwidth, false},
     {"if", &Columns::if_freq, false},
     {"injection", &Columns::injection, false},
-    {"power", &Columns::power, false},
-    {"gain", &Columns::gain, false},
-    {"x", &Columns::x, false},
-    {"y", &Columns::y, false},
-    {"z", &Columns::z, false},
-    {"lat", &Columns::lat, false},
-    {"lon", &Columns::lon, false},
-    {"height", &Columns::height, false},
-    {"threshold", &Columns::threshold, false},
-    {"iip2", &Columns::iip2, false},
-    {"iip3", &Columns::iip3, false},
-    {"tal", &Columns::tal, false},
-    {"isolator", &Columns::isolator, false},
+    {"power", &Columns::power, false, "dBm"},
+    {"gain", &Columns::gain, false, "dBi"},
+    {"x", &Columns::x, false, "m"},
+    {"y", &Columns::y, false, "m"},
+    {"z", &Columns::z, false, "m"},
+    {"lat", &Columns::lat, false, "deg/degrees"},
+    {"lon", &Columns::lon, false, "deg/degrees"},
+    {"height", &Columns::height, false, "m"},
+    {"threshold", &Columns::threshold, false, "dBm"},
+    {"iip2", &Columns::iip2, false, "dBm"},
+    {"iip3", &Columns::iip3, false, "dBm"},
+    {"tal", &Columns::tal, false, "dB"},
+    {"isolator", &Columns::isolator, false, "dB"},
+    {"nf", &Columns::nf, false, "dB"},
+    {"p1db", &Columns::p1db, false, "dBm"},
+    {"harmonics", &Columns::harmonics, false, "dB/dBc"},
+    {"image_rejection", &Columns::image_rejection, false, "dB"},
+    {"spurious_rejection", &Columns::spurious_rejection, false, "dB"},
+    {"lo_leak", &Columns::lo_leak, false, "dBm"},
+    {"if_rejection", &Columns::if_rejection, false, "dB"},
+    {"acs", &Columns::acs, false, "dB"},
 };
+
+// A figure in dB or dBm past this, either way, is no station's and would
+// make levels that no output can write (1e308 dBm summed is infinite).
+constexpr double figure_limit = 1e6;
+// Metres from the site's origin past which a position is out of range.
+constexpr double position_limit = 1e9;
+
+// The figures of the levels read into a station, with what each may be:
+// whose it is, whether it may be negative, and what a radio station has,
+// outside which it is read but warned about (watts typed as dBm, a
+// threshold's sign lost).
+enum class Whose : std::uint8_t { tx, rx, any };
+struct Figure {
+    int Columns::*column;
+    std::optional<double> Station::*field;
+    const char* key;
+    Whose whose;
+    bool may_be_negative;
+    double low, high;  // what any radio station has
+    const char* unit;
+};
+constexpr Figure figures[] = {
+    {&Columns::power, &Station::power, "power", Whose::tx, true, -60, 100, "dBm"},
+    {&Columns::tal, &Station::tal, "tal", Whose::tx, false, 0, 80, "dB"},
+    {&Columns::isolator, &Station::isolator, "isolator", Whose::tx, false, 0, 80, "dB"},
+    {&Columns::harmonics, &Station::harmonics, "harmonics", Whose::tx, false, 0, 150, "dB"},
+    {&Columns::threshold, &Station::threshold, "threshold", Whose::rx, true, -170, 30, "dBm"},
+    {&Columns::iip2, &Station::iip2, "iip2", Whose::rx, true, -60, 100, "dBm"},
+    {&Columns::iip3, &Station::iip3, "iip3", Whose::rx, true, -60, 70, "dBm"},
+    {&Columns::nf, &Station::nf, "nf", Whose::rx, false, 0, 40, "dB"},
+    {&Columns::p1db, &Station::p1db, "p1db", Whose::rx, true, -80, 60, "dBm"},
+    {&Columns::image_rejection, &Station::image_rejection, "image_rejection", Whose::rx, false, 0, 150, "dB"},
+    {&Columns::spurious_rejection, &Station::spurious_rejection, "spurious_rejection", Whose::rx, false, 0, 150, "dB"},
+    {&Columns::lo_leak, &Station::lo_leak, "lo_leak", Whose::rx, true, -200, 20, "dBm"},
+    {&Columns::if_rejection, &Station::if_rejection, "if_rejection", Whose::rx, false, 0, 150, "dB"},
+    {&Columns::acs, &Station::acs, "acs", Whose::rx, false, 0, 150, "dB"},
+};
+
+void warn_unlikely(std::vector<std::string>& warnings, const std::string& file, int line, const std::string& name,
+                   const char* key, std::string_view field, double low, double high, const char* unit) {
+    warnings.push_back(file + ":" + std::to_string(line) + ": warning: " + key + " " + quoted(field) + " of " +
+                       quoted(name) + " is outside what a radio station has (" + number_words(low) + " to " +
+                       number_words(high) + " " + unit + ")");
+}
 
 // The level figures of one line.  Empty fields are "not given"; a figure
 // given for the other role would be ignored, so it is refused.
 void read_level_fields(Station& s, const CsvRecord& f, const Columns& c, bool is_tx, bool is_rx,
-                       const std::string& file, int line) {
-    enum Sign { any, not_negative };
-    auto figure = [&](int column, const char* key, Sign sign) -> std::optional<double> {
+                       const std::string& file, int line, std::vector<std::string>& warnings) {
+    auto figure = [&](int column, const char* key, bool may_be_negative, double limit) -> std::optional<double> {
         if (column < 0 || f[column].empty()) return std::nullopt;
         const std::string_view field = f[column];
         auto v = whole_number(number_text(field, c.separator));
         if (!v) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is not a number");
-        if (!std::isfinite(*v)) throw InputError(file, line, std::string(key) + " " + quoted(field) + " is out of range");
-        if (sign == not_negative && *v < 0) throw InputError(file, line, "negative " + std::string(key) + " " + quoted(field));
+        if (!(std::abs(*v) <= limit))
+            throw InputError(file, line, std::string(key) + " " + quoted(field) + " is out of range (-" +
+                                             number_words(limit) + " to " + number_words(limit) + ")");
+        if (!may_be_negative && *v < 0) throw InputError(file, line, "negative " + std::string(key) + " " + quoted(field));
         return *v + 0.0;
     };
-    const std::pair<int, const char*> tx_only[] = {{c.power, "power"}, {c.tal, "tal"}, {c.isolator, "isolator"}};
-    const std::pair<int, const char*> rx_only[] = {{c.threshold, "threshold"}, {c.iip2, "iip2"}, {c.iip3, "iip3"}};
-    if (!is_rx || !is_tx)
-        for (auto [column, key] : is_tx ? std::span(rx_only) : std::span(tx_only))
-            if (column >= 0 && !f[column].empty())
-                throw InputError(file, line, std::string(key) + " is a " + (is_tx ? "receiver" : "transmitter") +
-                                                 " figure, given for a " + (is_tx ? "transmitter" : "receiver"));
-    s.power = figure(c.power, "power", any);
-    s.gain = figure(c.gain, "gain", any).value_or(0);
-    s.threshold = figure(c.threshold, "threshold", any);
-    s.iip2 = figure(c.iip2, "iip2", any);
-    s.iip3 = figure(c.iip3, "iip3", any);
-    s.tal = figure(c.tal, "tal", not_negative);
-    s.isolator = figure(c.isolator, "isolator", not_negative);
+    for (const Figure& fig : figures) {
+        const int column = c.*fig.column;
+        if (column < 0 || f[column].empty()) continue;
+        if ((fig.whose == Whose::tx && !is_tx) || (fig.whose == Whose::rx && !is_rx))
+            throw InputError(file, line, std::string(fig.key) + " is a " + (is_tx ? "receiver" : "transmitter") +
+                                             " figure, given for a " + (is_tx ? "transmitter" : "receiver"));
+        s.*fig.field = figure(column, fig.key, fig.may_be_negative, figure_limit);
+        const double v = *(s.*fig.field);
+        if (v < fig.low || v > fig.high)
+            warn_unlikely(warnings, file, line, s.name, fig.key, f[column], fig.low, fig.high, fig.unit);
+    }
+    s.gain = figure(c.gain, "gain", true, figure_limit).value_or(0);
+    if (s.gain < -40 || s.gain > 80) warn_unlikely(warnings, file, line, s.name, "gain", f[c.gain], -40, 80, "dBi");
 
-    const auto x = figure(c.x, "x", any), y = figure(c.y, "y", any), z = figure(c.z, "z", any);
-    const auto lat = figure(c.lat, "lat", any), lon = figure(c.lon, "lon", any);
-    const auto height = figure(c.height, "height", not_negative);
+    const auto x = figure(c.x, "x", true, position_limit), y = figure(c.y, "y", true, position_limit),
+               z = figure(c.z, "z", true, position_limit);
+    const auto lat = figure(c.lat, "lat", true, position_limit), lon = figure(c.lon, "lon", true, position_limit);
+    const auto height = figure(c.height, "height", false, position_limit);
     if (lat && std::abs(*lat) > 90) throw InputError(file, line, "lat " + quoted(f[c.lat]) + " is outside -90 to 90");
     if (lon && std::abs(*lon) > 180) throw InputError(file, line, "lon " + quoted(f[c.lon]) + " is outside -180 to 180");
     const bool local = x || y || z, geographic = lat || lon || height;
@@ -158,25 +223,85 @@ void check_one_frame(const Site& site, const std::string& file) {
     }
 }
 
+// A station far beyond the rest of its site: more than 100 times the
+// median distance of the stations from their centre (the median of each
+// coordinate, which one station swapped or mistyped cannot move), and more
+// than 100 km from it: lat and lon swapped, a digit dropped.  One warning
+// for each, a txrx station's two rows one station.
+void warn_far_stations(Site& site, const std::string& file) {
+    struct Placed {
+        const Station* s;
+        double x, y, z;
+    };
+    std::vector<Placed> placed;
+    std::vector<char> seen;  // by id: a transmitter's row met already
+    for (const auto* list : {&site.tx, &site.rx})
+        for (const Station& s : *list) {
+            const auto id = static_cast<std::size_t>(std::max(s.id, 0));
+            if (!s.position || (s.id >= 0 && id < seen.size() && seen[id])) continue;
+            if (s.id >= 0 && list == &site.tx) {
+                if (seen.size() <= id) seen.resize(id + 1, 0);
+                seen[id] = 1;
+            }
+            const Position& p = *s.position;
+            Placed at{&s, p.x, p.y, p.z};
+            if (p.frame == Position::Frame::geographic)
+                GeographicLib::Geocentric::WGS84().Forward(p.lat, p.lon, p.height, at.x, at.y, at.z);
+            placed.push_back(at);
+        }
+    if (placed.size() < 3) return;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> xs, ys, zs, from_centre;
+    for (const Placed& p : placed) xs.push_back(p.x), ys.push_back(p.y), zs.push_back(p.z);
+    const double cx = median(xs), cy = median(ys), cz = median(zs);
+    for (const Placed& p : placed) from_centre.push_back(std::hypot(p.x - cx, p.y - cy, p.z - cz));
+    const double typical = median(from_centre);
+    std::vector<std::pair<int, std::string>> far;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const double d = from_centre[i];
+        if (!(d > 100e3 && d > 100 * typical)) continue;
+        char km[64];
+        std::snprintf(km, sizeof km, "%.0f km", d / 1e3);
+        far.emplace_back(placed[i].s->line, file + ":" + std::to_string(placed[i].s->line) + ": warning: " +
+                                                quoted(placed[i].s->name) + " stands " + km +
+                                                " from the rest of the site (a position mistyped, lat and lon swapped?)");
+    }
+    std::sort(far.begin(), far.end());
+    for (auto& [line, text] : far) site.warnings.push_back(std::move(text));
+}
+
 Columns read_columns(CsvReader& in, const SiteReading& how) {
     std::vector<HeaderColumn> keys;
-    const bool units = how.unit_hz > 0;
+    const bool units = how.unit_hz > 0 || how.header_unit;
     for (const KnownColumn& k : known_columns) {
         const std::string_view key = k.key;
-        keys.push_back({key, k.needed, units && (key == "freq" || key == "bandwidth")});
+        keys.push_back({key, k.needed, units && (key == "freq" || key == "bandwidth"), k.unit});
     }
     for (std::string_view key : how.extra) keys.push_back({key});
     const Header header = read_header(in, keys, "name,freq,role,bandwidth", lowercase, how.others);
     Columns c;
     for (std::size_t k = 0; k < std::size(known_columns); ++k) c.*(known_columns[k].index) = header.at[k];
     c.extra.assign(header.at.begin() + static_cast<std::ptrdiff_t>(std::size(known_columns)), header.at.end());
-    auto factor = [&](int column) {
-        const std::string& u = header.unit[static_cast<std::size_t>(column)];
-        return u.empty() ? 1.0 : *frequency_unit(u) / how.unit_hz;
-    };
+    // The rows of freq and bandwidth above.
+    const std::string& freq_unit = header.unit[1];
+    const std::string& bandwidth_unit = header.unit[3];
+    c.unit_hz = how.unit_hz;
+    if (how.header_unit) {
+        c.unit_hz = freq_unit.empty() ? how.given_hz : *frequency_unit(freq_unit);
+        if (how.given && c.unit_hz != how.given_hz) {
+            const double g = how.given_hz;
+            const char* given = g == 1 ? "Hz" : g == 1e3 ? "kHz" : g == 1e6 ? "MHz" : "GHz";
+            throw InputError(in.file(), std::max(in.lines(), 1),
+                             "the header gives the frequencies in " + freq_unit + ", --unit " + given);
+        }
+    }
+    auto factor = [&](const std::string& u) { return u.empty() ? 1.0 : *frequency_unit(u) / c.unit_hz; };
     if (units) {
-        c.freq_factor = factor(1);  // the rows of freq and bandwidth above
-        c.bandwidth_factor = factor(3);
+        c.freq_factor = factor(freq_unit);
+        c.bandwidth_factor = bandwidth_unit.empty() ? 1.0 : factor(bandwidth_unit);
         c.freq_shift = static_cast<int>(std::lround(std::log10(c.freq_factor)));
     }
     c.header = header;
@@ -339,7 +464,7 @@ Site read_site(InputText& in, const SiteReading& how) {
         if (!is_rx && !(if_field.empty() && injection.empty()))
             throw InputError(file, line_no, std::string(if_field.empty() ? "an injection" : "an IF") +
                                                 " on a transmitter (only rx and txrx rows have one)");
-        read_level_fields(s, f, cols, is_tx, is_rx, file, line_no);
+        read_level_fields(s, f, cols, is_tx, is_rx, file, line_no, site.warnings);
         try {
             s.conversions = read_conversions(number_text(if_field, cols.separator), injection, s.freq, site.if_decimals);
         } catch (const std::invalid_argument& e) {
@@ -375,6 +500,8 @@ Site read_site(InputText& in, const SiteReading& how) {
         }
     }
     check_one_frame(site, file);
+    warn_far_stations(site, file);
+    site.unit_hz = cols.unit_hz;
     return site;
 }
 

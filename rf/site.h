@@ -55,6 +55,13 @@ struct Station {
     std::optional<double> iip2{}, iip3{};  // receiver: input intercept points, dBm
     std::optional<double> tal{};        // transmitter: third-order turn-around loss, dB
     std::optional<double> isolator{};   // transmitter: reverse isolation before the output stage, dB
+    std::optional<double> harmonics{};  // transmitter: each harmonic's level below the carrier, dB
+    std::optional<double> nf{};         // receiver: noise figure, dB
+    std::optional<double> p1db{};       // receiver: input 1 dB compression point, dBm
+    std::optional<double> image_rejection{}, spurious_rejection{};  // receiver: of the image and half-IF responses, dB
+    std::optional<double> lo_leak{};    // receiver: its oscillators' level at its antenna port, dBm
+    std::optional<double> if_rejection{};  // receiver: of a signal at its IF reaching the IF stage, dB
+    std::optional<double> acs{};        // receiver: adjacent-channel selectivity, dB
     int decimals = -1;  // that its frequency is written with; -1: as few as its value needs
     // The fields of the columns that the caller reads itself (SiteReading::extra).
     std::vector<std::string> extra{};
@@ -74,6 +81,12 @@ struct Site {
     // Metres beyond which no signal carries, whatever the horizon
     // (rf/reach.h); infinite unless a run sets one.
     double radius = std::numeric_limits<double>::infinity();
+    // The unit of the frequencies in Hz, where the header or the reader
+    // says it (SiteReading); 0 when neither does.
+    double unit_hz = 0;
+    // Lines the run goes on after, "file:line: warning: ...": a value that
+    // no radio station has, a station far beyond the rest of its site.
+    std::vector<std::string> warnings{};
 };
 
 // Indices within one search are 16 bits wide in its packed tables: a site
@@ -100,6 +113,13 @@ struct SiteReading {
     OtherColumns others = OtherColumns::notes;
     double unit_hz = 0;  // 0: the numbers as written, and no unit in the header
     std::vector<std::string_view> extra{};
+    // Or the numbers in the unit that the freq column's header names
+    // (bandwidths brought into it), or else in `given_hz`; a header unit
+    // that is not `given_hz` when `given` (the user named the unit: the
+    // program's --unit) is an error.  Site::unit_hz says which.
+    bool header_unit = false;
+    double given_hz = 1e6;
+    bool given = false;
 };
 
 // Reads a whole input, record by record; throws InputError (and the

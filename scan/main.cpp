@@ -50,7 +50,7 @@ std::optional<scan::Site> read_input(const scan::Options& opt) {
     scan::Site site;
     try {
         rf::InputText in = rf::InputText::open(opt.file);
-        site = rf::read_site(in);
+        site = rf::read_site(in, scan::site_reading(opt));
     } catch (const rf::FileError& e) {
         std::fprintf(stderr, "straymix-scan: %s\n", e.what());
         return std::nullopt;
@@ -58,6 +58,7 @@ std::optional<scan::Site> read_input(const scan::Options& opt) {
         std::fprintf(stderr, "%s\n", e.what());
         return std::nullopt;
     }
+    for (const std::string& warning : site.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     if (site.rx.empty() && !opt.victim && !(opt.victims_all && !site.tx.empty())) {
         std::fprintf(stderr, "straymix-scan: %s: no receivers (role rx) and no --victim: nothing to look for\n",
                      opt.file.empty() ? "<stdin>" : opt.file.c_str());

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "rf/format.h"
@@ -15,14 +16,16 @@ namespace scan {
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
     "[--top N] [--max-offset X] [--decimals N] [--orders3 LIST] [--victims rx|all] [--self] [--min-spacing S] "
-    "[--isolation FILE] [--unit U] [--min-margin M] [--radius KM] [--site-summary] [--shard K/N] [--svg FILE] [FILE]";
+    "[--isolation FILE] [--unit U] [--min-margin M] [--criterion DB] [--radius KM] [--site-summary] [--shard K/N] "
+    "[--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
     "         [--decimals N] [--orders3 LIST] [--victims rx|all] [--self]\n"
     "         [--min-spacing S] [--isolation FILE] [--unit U] [--min-margin M]\n"
-    "         [--radius KM] [--site-summary] [--shard K/N] [--svg FILE] [FILE]\n"
+    "         [--criterion DB] [--radius KM] [--site-summary] [--shard K/N]\n"
+    "         [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -50,6 +53,7 @@ const char* const help_text =
     "  --radius KM     nothing couples over more than KM (default: the radio horizon)\n"
     "  --site-summary  a register's sites ranked by harm, alone\n"
     "  --shard K/N     scan the K-th of N parts of a register's sites\n"
+    "  --criterion DB  I/N over a receiver's noise floor for its threshold (default -6)\n"
     "  -h, --help, --version\n"
     "A product hits when |product - receiver| <= (receiver bandwidth + order x widest\n"
     "transmitter bandwidth) / 2.  See straymix-scan(1).\n";
@@ -77,7 +81,7 @@ unsigned parse_orders(const std::string& list, const std::string& option = "--or
 // The options' words as given, before they are read.
 struct Given {
     std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
-    std::string svg, isolation, unit, min_margin, radius, shard;
+    std::string svg, isolation, unit, min_margin, radius, shard, criterion;
     bool csv = false, json = false, jsonl = false;  // read in their order below
 };
 
@@ -104,6 +108,7 @@ void declare(CLI::App& app, Given& g, Options& o) {
     app.add_option("--radius", g.radius);
     app.add_flag("--site-summary", o.site_summary);
     app.add_option("--shard", g.shard);
+    app.add_option("--criterion", g.criterion);
     app.add_option("FILE", g.file);
 }
 
@@ -177,10 +182,16 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
         if (!rf::unit_factor(g.unit))
             throw UsageError("--unit: " + rf::shown_value(g.unit) + " is not Hz, kHz, MHz or GHz");
         o.unit = g.unit;
+        o.unit_given = true;
     }
     if (given(app, "--min-margin")) o.min_margin = rf::number_value("--min-margin", g.min_margin);
     if (given(app, "--radius")) o.radius = rf::number_value("--radius", g.radius);
     if (given(app, "--shard")) read_shard(g.shard, o);
+    if (given(app, "--criterion")) {
+        o.criterion = rf::number_value("--criterion", g.criterion);
+        if (!(std::abs(o.criterion) <= 100))
+            throw UsageError("--criterion: " + rf::shown_value(g.criterion) + " is not an I/N from -100 to 100 dB");
+    }
     if (given(app, "FILE")) {
         if (g.file.empty()) throw UsageError("FILE: an empty name");
         o.file = g.file == "-" ? "" : g.file;
@@ -205,6 +216,15 @@ Options parse_args(const std::vector<std::string>& args) {
     read_output(app, g, args, o);
     read_inputs(app, g, o);
     return o;
+}
+
+rf::SiteReading site_reading(const Options& o) {
+    rf::SiteReading how;
+    how.others = rf::OtherColumns::like_known;
+    how.header_unit = true;
+    how.given_hz = *rf::unit_factor(o.unit);
+    how.given = o.unit_given;
+    return how;
 }
 
 }  // namespace scan

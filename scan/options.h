@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rf/cli.h"
+#include "rf/site.h"
 #include "scan/report.h"
 #include "scan/search.h"
 
@@ -31,6 +32,8 @@ struct Options {
     std::string svg;                   // --svg: the spectrum picture's file; empty for none
     std::string isolation;             // --isolation: the isolation file; empty for none
     std::string unit = "MHz";          // --unit: of the frequencies, for couplings from positions
+    bool unit_given = false;           // --unit given: a unit in the site's header must agree
+    double criterion = -6;             // --criterion: I/N in dB, for thresholds from noise figures
     std::optional<double> min_margin;  // --min-margin: only hits of a margin of at least this, dB
     std::optional<double> radius;      // --radius: km beyond which nothing couples (rf/reach.h)
     bool site_summary = false;         // --site-summary: the register's sites by harm alone
@@ -43,6 +46,10 @@ using rf::UsageError;
 
 // The arguments after the program's name.
 Options parse_args(const std::vector<std::string>& args);
+
+// How the site file is read for these options: a column that looks like a
+// known one read as it, the frequencies' unit from the header or --unit.
+rf::SiteReading site_reading(const Options& o);
 
 extern const char* const usage_line;
 extern const char* const help_text;

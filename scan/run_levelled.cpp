@@ -107,7 +107,8 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
 }  // namespace
 
 int run_levelled(Run& run) {
-    const double hz = *rf::unit_factor(run.opt.unit);
+    // The unit the site's header gives its frequencies in, or --unit's.
+    const double hz = run.site.unit_hz > 0 ? run.site.unit_hz : *rf::unit_factor(run.opt.unit);
     std::optional<rf::Levels> levels;
     rf::Isolations iso;
     if (!read_levels(run, hz, iso, levels)) return 2;

@@ -355,7 +355,9 @@ TEST(ScanSite, BadLevelFigures) {
     const Case cases[] = {
         {"B,100,tx,abc,,,,,,,,,,,,", "s.csv:2: power 'abc' is not a number"},
         {"B,100,tx,50,high,,,,,,,,,,,", "s.csv:2: gain 'high' is not a number"},
-        {"B,100,tx,1e999,,,,,,,,,,,,", "s.csv:2: power '1e999' is out of range"},
+        {"B,100,tx,1e999,,,,,,,,,,,,", "s.csv:2: power '1e999' is out of range (-1000000 to 1000000)"},
+        {"B,100,rx,,,,,,,,,1e308,,,,", "s.csv:2: threshold '1e308' is out of range (-1000000 to 1000000)"},
+        {"B,100,tx,,,1e300,0,0,,,,,,,,", "s.csv:2: x '1e300' is out of range (-1000000000 to 1000000000)"},
         {"B,100,rx,,,,,,,,,,,12x,,", "s.csv:2: iip3 '12x' is not a number"},
         {"B,100,tx,,,,,,,,,,,,-1,", "s.csv:2: negative tal '-1'"},
         {"B,100,tx,,,,,,,,,,,,,-20", "s.csv:2: negative isolator '-20'"},
@@ -388,6 +390,104 @@ TEST(ScanSite, BadLevelFigures) {
     } catch (const rf::InputError& e) {
         EXPECT_EQ(std::string(e.what()), "s.csv:4: a position in x, y, z where line 2 has lat, lon, height (one frame a site)");
     }
+}
+
+// A column that looks like a known one is read as it, its unit checked; a
+// slip from a known key is an error naming it; other columns are notes.
+// The frequencies' unit comes from the header, bandwidths brought into it.
+TEST(ScanSite, ColumnsThatLookLikeKnownOnes) {
+    rf::SiteReading how;
+    how.others = rf::OtherColumns::like_known;
+    how.header_unit = true;
+    struct Case {
+        const char* header;
+        const char* row;  // A's: a receiver, or a transmitter with its power
+        double power, iip3, unit_hz, bandwidth;
+    };
+    const double none = -1;
+    const Case cases[] = {
+        {"Name,Freq,Role,Power (dBm)", "A,152,tx,47", 47, none, 1e6, 0},
+        {"name,freq,role,POWER_DBM,licence", "A,152,tx,47,L-1", 47, none, 1e6, 0},
+        {"name,freq,role,Power [dBm],notes", "A,152,tx,47,spare", 47, none, 1e6, 0},
+        {"name,freq,role,iip_3", "A,152,rx,-4", none, -4, 1e6, 0},
+        {"name,freq,role,I.I.P.3 (dBm)", "A,152,rx,-4", none, -4, 1e6, 0},
+        {"name,freq (kHz),role,bandwidth (Hz)", "A,152000,rx,12500", none, none, 1e3, 12.5},
+        {"name,Freq_kHz,role,bandwidth", "A,152000,rx,12.5", none, none, 1e3, 12.5},
+        {"name,freq,role,bandwidth_khz", "A,152,rx,12.5", none, none, 1e6, 0.0125},
+        {"name,freq,role,id,comment,site", "A,152,rx,7,x,y", none, none, 1e6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string text = std::string(c.header) + "\n" + c.row + "\nZ,150,tx\n";
+        rf::InputText in(text, "s.csv");
+        const rf::Site site = rf::read_site(in, how);
+        const rf::Station& a = site.tx.size() == 2 ? site.tx[0] : site.rx[0];
+        EXPECT_EQ(a.power.value_or(none), c.power);
+        EXPECT_EQ(a.iip3.value_or(none), c.iip3);
+        EXPECT_EQ(site.unit_hz, c.unit_hz);
+        EXPECT_NEAR(a.bandwidth, c.bandwidth, 1e-12);
+    }
+    struct Bad {
+        const char* header;
+        const char* message;
+        bool mhz_given = false;
+    };
+    const Bad bad[] = {
+        {"name,freq,role,powr", "s.csv:1: unknown column 'powr' (power?)"},
+        {"name,freq,role,Threshhold", "s.csv:1: unknown column 'Threshhold' (threshold?)"},
+        {"name,freq,role,image_rejectoin", "s.csv:1: unknown column 'image_rejectoin' (image_rejection?)"},
+        {"name,freq,role,power (W)", "s.csv:1: column 'power (W)': 'power' is in dBm, not 'W'"},
+        {"name,freq,role,iip3 (dB)", "s.csv:1: column 'iip3 (dB)': 'iip3' is in dBm, not 'dB'"},
+        {"name,freq,role,Power,power_dbm", "s.csv:1: column 'power' appears twice"},
+        {"name,freq (kHz),role", "s.csv:1: the header gives the frequencies in kHz, --unit MHz", true},
+        {"name,freq (furlongs),role", "s.csv:1: column 'freq (furlongs)': unknown unit 'furlongs' (Hz, kHz, MHz or GHz)"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.header);
+        rf::SiteReading given = how;
+        given.given = b.mhz_given;
+        const std::string text = std::string(b.header) + "\nA,152,rx,1\n";
+        rf::InputText in(text, "s.csv");
+        try {
+            rf::read_site(in, given);
+            ADD_FAILURE() << "read without complaint";
+        } catch (const rf::InputError& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+    }
+    // The header's unit agreeing with the one given is no contradiction.
+    rf::SiteReading khz = how;
+    khz.given = true;
+    khz.given_hz = 1e3;
+    rf::InputText in("name,freq (kHz),role\nA,152000,rx\n", "s.csv");
+    EXPECT_EQ(rf::read_site(in, khz).unit_hz, 1e3);
+}
+
+// Values that no radio station has are read with a warning naming the
+// station, as is a station far beyond the rest of its site: the run goes on.
+TEST(ScanSite, WarningsOnValuesAndPlacesNoStationHas) {
+    const auto site = read_site(
+        "name,freq,role,power,threshold,gain,lat,lon,height\n"
+        "A,152,tx,50000,,2,51.5,-0.1,30\n"
+        "B,153.2,tx,47,,2,51.501,-0.1,30\n"
+        "C,150.8,rx,,110,2,51.5,-0.101,30\n"
+        "D,150.8,rx,,,2,-0.1,51.5,30\n"
+        "R,146.9,txrx,40,-118,2,51.502,-0.1,30\n"
+        "E,154.4,rx,,-120,150,51.5,-0.1,30\n",
+        "s.csv");
+    const std::vector<std::string> want = {
+        "s.csv:2: warning: power '50000' of 'A' is outside what a radio station has (-60 to 100 dBm)",
+        "s.csv:4: warning: threshold '110' of 'C' is outside what a radio station has (-170 to 30 dBm)",
+        "s.csv:7: warning: gain '150' of 'E' is outside what a radio station has (-40 to 80 dBi)",
+        "s.csv:5: warning: 'D' stands 7056 km from the rest of the site (a position mistyped, lat and lon swapped?)",
+    };
+    EXPECT_EQ(site.warnings, want);
+    // A site spread wide but even has none: each station as far from the
+    // rest as the others.
+    const auto wide = read_site("name,freq,role,x,y,z\nA,152,tx,0,0,0\nB,153,tx,300e3,0,0\nC,151,rx,0,300e3,0\n"
+                                "D,150,rx,300e3,300e3,0\n",
+                                "w.csv");
+    EXPECT_TRUE(wide.warnings.empty());
 }
 
 TEST(ScanSite, BadHeaders) {

@@ -38,6 +38,52 @@ TEST(SiteInput, IsolationFileReadInEveryMode) {
         }
 }
 
+// A kHz site says so in its header: its margins are those of the same site
+// in MHz, in every format, and a --unit that contradicts it is an error.
+// Values no station has and a station far from the rest are warned of on
+// standard error, once each, and the run goes on.
+TEST(SiteInput, HeaderUnitsAndWarnings) {
+    const fs::path dir = sx_test::temp_dir();
+    const std::string rows[][2] = {{"A", "152.0"}, {"B", "153.2"}, {"C", "150.8"}};
+    std::string mhz = "name,freq,role,Power (dBm),x,y,z\n", khz = "Name,Freq_kHz,Role,power_dbm,X,Y,Z\n";
+    for (const auto& [name, freq] : rows) {
+        const bool tx = name != "C";
+        const std::string rest = std::string(tx ? ",tx,47" : ",rx,") + ",0," + (tx ? "10" : "40") + ",0\n";
+        mhz += name + "," + freq + rest;
+        khz += name + "," + std::to_string(static_cast<int>(std::stod(freq) * 1000)) + rest;
+    }
+    write(dir / "mhz.csv", mhz);
+    write(dir / "khz.csv", khz);
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        const std::string args = std::string(format) + " --decimals 1 --orders 3 '";
+        ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args + (dir / "mhz.csv").string() + "'"), 0);
+        const std::string in_mhz = sx_test::slurp(dir / "out.txt");
+        ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args + (dir / "khz.csv").string() + "'"), 0)
+            << sx_test::slurp(dir / "err.txt");
+        // The frequencies are written as each file writes them; the margin
+        // is the same, 115.1 dB.
+        const std::string in_khz = sx_test::slurp(dir / "out.txt");
+        EXPECT_NE(in_mhz.find("115.1"), std::string::npos) << in_mhz;
+        EXPECT_NE(in_khz.find("115.1"), std::string::npos) << in_khz;
+    }
+    EXPECT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, "--unit MHz '" + (dir / "khz.csv").string() + "'"), 2);
+    EXPECT_EQ(sx_test::slurp(dir / "err.txt"),
+              (dir / "khz.csv").string() + ":1: the header gives the frequencies in kHz, --unit MHz\n");
+
+    write(dir / "odd.csv", "name,freq,role,power,threshold,lat,lon,height\nA,152,tx,50000,,51.5,-0.1,30\n"
+                           "B,153.2,tx,47,,51.501,-0.1,30\nC,150.8,rx,,,51.5,-0.101,30\nD,150.8,rx,,,-0.1,51.5,30\n");
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, std::string(format) + " '" + (dir / "odd.csv").string() + "'"), 0);
+        const std::string file = (dir / "odd.csv").string();
+        EXPECT_EQ(sx_test::slurp(dir / "err.txt"),
+                  file + ":2: warning: power '50000' of 'A' is outside what a radio station has (-60 to 100 dBm)\n" +
+                      file + ":5: warning: 'D' stands 7056 km from the rest of the site (a position mistyped, lat and "
+                             "lon swapped?)\n");
+    }
+}
+
 }  // namespace
 
 #endif

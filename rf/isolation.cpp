@@ -26,6 +26,7 @@ Isolations Isolations::none(const Site& site) {
     Isolations iso;
     iso.at_rx.resize(site.rx.size());
     iso.at_tx.resize(site.tx.size());
+    iso.at_rx_rx.resize(site.rx.size());
     return iso;
 }
 
@@ -91,6 +92,9 @@ Isolations read_isolations(InputText& in, const Site& site, const std::vector<St
                 if (ra.tx && rb.tx) {
                     iso.at_tx[ra.index].push_back({rb.index, *db + 0.0});
                     if (a != b) iso.at_tx[rb.index].push_back({ra.index, *db + 0.0});
+                } else if (!ra.tx && !rb.tx) {
+                    iso.at_rx_rx[ra.index].push_back({rb.index, *db + 0.0});
+                    iso.at_rx_rx[rb.index].push_back({ra.index, *db + 0.0});
                 } else if (ra.tx != rb.tx) {
                     const Row t = ra.tx ? ra : rb, r = ra.tx ? rb : ra;
                     if (a == b && ra.tx == false) continue;  // the same pair once
@@ -98,7 +102,7 @@ Isolations read_isolations(InputText& in, const Site& site, const std::vector<St
                 }
             }
     }
-    for (auto* lists : {&iso.at_rx, &iso.at_tx})
+    for (auto* lists : {&iso.at_rx, &iso.at_tx, &iso.at_rx_rx})
         for (auto& list : *lists) {
             std::sort(list.begin(), list.end());
             list.erase(std::unique(list.begin(), list.end()), list.end());

@@ -19,11 +19,15 @@ struct Isolations {
     using List = std::vector<std::pair<std::uint32_t, double>>;  // (transmitter, dB), by transmitter
     std::vector<List> at_rx;  // for each receiver: the transmitters isolated from it
     std::vector<List> at_tx;  // for each transmitter: the other transmitters isolated from it
+    // For each receiver: the other receivers isolated from it, (receiver,
+    // dB), by receiver: the path of one's oscillator into the other.
+    std::vector<List> at_rx_rx;
 
     // Nothing given: empty lists of the site's size.
     static Isolations none(const Site& site);
     std::optional<double> tx_rx(std::uint32_t tx, std::uint32_t rx) const { return find(at_rx, rx, tx); }
     std::optional<double> tx_tx(std::uint32_t a, std::uint32_t b) const { return find(at_tx, a, b); }
+    std::optional<double> rx_rx(std::uint32_t a, std::uint32_t b) const { return find(at_rx_rx, a, b); }
 
 private:
     static std::optional<double> find(const std::vector<List>& lists, std::uint32_t at, std::uint32_t other);

@@ -114,15 +114,48 @@ double mixing_of(std::span<const int> k) {
 
 }  // namespace
 
+std::vector<DefaultFigure> default_figures(const Figures& f) {
+    const char* assumed = "an assumption";
+    return {
+        {"threshold", f.threshold, "dBm", assumed},
+        {"iip3", f.iip3, "dBm", assumed},
+        {"iip2", f.iip2, "dBm", assumed},
+        {"p1db", -f.p1db_below_iip3, "dB from iip3", assumed},
+        {"tal", f.tal, "dB", assumed},
+        {"tal step", f.tal_step, "dB each two orders", assumed},
+        {"criterion", f.criterion, "dB I/N", assumed},
+        {"harmonics", f.harmonics, "dB below the carrier", assumed},
+        {"image_rejection", f.image_rejection, "dB", assumed},
+        {"spurious_rejection", f.spurious_rejection, "dB", assumed},
+        {"if_rejection", f.if_rejection, "dB", assumed},
+        {"acs", f.acs, "dB", assumed},
+        {"lo_leak", f.lo_leak, "dBm", assumed},
+    };
+}
+
 std::string levels_warning(const Figures& f) {
-    char text[512];
+    char text[1024];
     std::snprintf(text, sizeof text,
                   "Levels are estimates: absolute levels are only as good as the powers, gains, positions and "
                   "isolations given, and the thresholds, intercepts and turn-around losses, given or taken by "
                   "default (threshold %g dBm, IIP3 %+g dBm, IIP2 %+g dBm, turn-around loss %g dB at the third "
-                  "order and %g dB more each two orders).",
-                  f.threshold, f.iip3, f.iip2, f.tal, f.tal_step);
+                  "order and %g dB more each two orders; P1dB IIP3 - %g dB; I/N %+g dB for a threshold from a "
+                  "noise figure; harmonics %g dB below the carrier; image, half-IF, IF and adjacent-channel "
+                  "rejections %g, %g, %g and %g dB; LO leakage %+g dBm: each default an assumption).",
+                  f.threshold, f.iip3, f.iip2, f.tal, f.tal_step, f.p1db_below_iip3, f.criterion, f.harmonics,
+                  f.image_rejection, f.spurious_rejection, f.if_rejection, f.acs, f.lo_leak);
     return text;
+}
+
+double noise_floor(double bandwidth_hz, double nf) { return -174 + 10 * std::log10(bandwidth_hz) + nf; }
+
+const char* threshold_source_name(ThresholdSource source) {
+    switch (source) {
+        case ThresholdSource::given: return "given";
+        case ThresholdSource::noise: return "noise";
+        case ThresholdSource::assumed: break;
+    }
+    return "default";
 }
 
 std::optional<double> unit_factor(std::string_view unit) { return frequency_unit(unit); }
@@ -178,18 +211,52 @@ Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figu
         defaulted_.tal += !s.tal;
         widest_tx = std::max(widest_tx, s.bandwidth);
     }
+    for (const Station& s : site.tx) defaulted_.harmonics += !s.harmonics;
     for (const Station& s : site.rx) {
         rx_at_.push_back(point(s));
-        threshold_.push_back(s.threshold.value_or(figures.threshold));
+        // A given threshold, or the noise floor and the I/N criterion, or
+        // the default.
+        const double band_hz = s.bandwidth * hz_per_unit;
+        ThresholdSource source = ThresholdSource::assumed;
+        double threshold = figures.threshold;
+        if (s.threshold) {
+            source = ThresholdSource::given;
+            threshold = *s.threshold;
+        } else if (s.nf && band_hz > 0) {
+            source = ThresholdSource::noise;
+            threshold = noise_floor(band_hz, *s.nf) + figures.criterion;
+        }
+        threshold_.push_back(threshold);
+        threshold_source_.push_back(source);
         iip2_.push_back(s.iip2.value_or(figures.iip2));
         iip3_.push_back(s.iip3.value_or(figures.iip3));
-        defaulted_.threshold += !s.threshold;
+        p1db_.push_back(s.p1db.value_or(iip3_.back() - figures.p1db_below_iip3));
+        defaulted_.threshold += source == ThresholdSource::assumed;
+        defaulted_.from_noise += source == ThresholdSource::noise;
         defaulted_.iip2 += !s.iip2;
         defaulted_.iip3 += !s.iip3;
+        defaulted_.p1db += !s.p1db;
+        defaulted_.acs += !s.acs;
+        if (!s.conversions.empty()) {
+            defaulted_.image_rejection += !s.image_rejection;
+            defaulted_.spurious_rejection += !s.spurious_rejection;
+            defaulted_.if_rejection += !s.if_rejection;
+            defaulted_.lo_leak += !s.lo_leak;
+        }
         // Every product that hits lies in the window of the highest order.
         const double low = (s.freq - window_slack(s.freq, s.bandwidth, widest_tx, max_order)) * hz_per_unit;
         rx_low_hz_.push_back(std::max(low, 0.0));
         rx_low_db_hz_.push_back(low > 0 ? 20 * std::log10(low) : -inf);
+    }
+    // Each receiver's total input, the power sum of its carriers.
+    for (std::uint32_t r = 0; r < site.rx.size(); ++r) {
+        double mw = 0;
+        bool any = false;
+        for (const Carrier& c : carriers_at(r)) {
+            mw += std::pow(10.0, c.level / 10);
+            any = true;
+        }
+        input_total_.push_back(any ? 10 * std::log10(mw) : nan);
     }
 }
 
@@ -374,11 +441,69 @@ double Levels::tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, in
     return injected - turn_around(a, order) - coupling_tx_rx(a, rx, hz);
 }
 
+namespace {
+
+// 20·log10 of the amplitude of the product (p-1)·A ± B against the
+// balanced product's: the product a turn-around loss of order p is of.
+double reference_mixing(int order) {
+    return order <= 10 ? mixing_in_table((order - 1) * 100 + 10) : mixing_db(std::array<int, 2>{order - 1, 1});
+}
+
+}  // namespace
+
+// A product made in the output stage of terms[stage]'s transmitter A, the
+// other terms' signals injected: each reaches A through its coupling and
+// A's isolator, I_j = power_j - L(j, A) - isolator_A.  With one injected
+// signal of coefficient 1, (p-1)·A ± B, the product leaves A at
+// I_B - TAL_p.  With more, q = Σ|k_j| injected in all, each one past the
+// first enters as its level against A's carrier, as a power series in the
+// small injected signals has it, and the term's amplitude as against that
+// of (p-1)·A ± B:
+//   Σ|k_j|·I_j - (q - 1)·P_A - TAL_p + 20·log10(M(k)/M(p-1, 1)),
+// so A + B - C made in A is I_B + I_C - P_A - TAL_3 + 6.02 dB.  That needs
+// P_A and every injected signal below A's carrier; NaN where it has them
+// not, or a figure is missing.  The product reaches the receiver through
+// L(A, rx) at its own frequency.
+double Levels::tx_product_in(std::span<const Term> terms, std::size_t stage, std::uint32_t rx, int order,
+                             double hz) const {
+    const std::uint32_t a = terms[stage].tx;
+    const int injected = order - std::abs(terms[stage].k);
+    if (injected == 1) {
+        const std::uint32_t b = terms[stage == 0 ? 1 : 0].tx;
+        return tx_product(a, b, rx, order, hz);
+    }
+    const double carrier = power_[a];
+    if (std::isnan(carrier)) return nan;
+    double sum = 0, strongest = -inf;
+    std::array<int, 16> k;
+    for (std::size_t j = 0; j < terms.size(); ++j) {
+        k[j] = terms[j].k;
+        if (j == stage) continue;
+        const std::uint32_t b = terms[j].tx;
+        const double in = power_[b] - coupling_tx_tx(b, a, tx_hz_[b]) - isolator_[a];
+        if (!(in < carrier)) return nan;  // NaN, or no longer small against the carrier
+        sum += std::abs(terms[j].k) * in;
+        strongest = std::max(strongest, in);
+    }
+    const double mixing = mixing_of(std::span(k.data(), terms.size())) - reference_mixing(order);
+    // Out of the stage it is never stronger than the strongest signal taken in.
+    const double out = std::min(sum - (injected - 1) * carrier - turn_around(a, order) + mixing, strongest);
+    return out - coupling_tx_rx(a, rx, hz);
+}
+
+// A level as the receiver lets it stand: not valid where the receiver is
+// overloaded.
+Level Levels::judged(Level level, std::uint32_t rx) const {
+    if (overloaded(rx)) level.valid = false;
+    return level;
+}
+
 template <class LevelAt>
 std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> terms,
                                         const LevelAt& level_at) const {
     int order = 0;
     double sum = 0;
+    double strongest = -inf;  // of the carriers that make the product, at the receiver
     std::array<int, 16> k;
     if (terms.size() > k.size()) throw std::invalid_argument("Levels::level_of: more than 16 terms");
     const std::size_t count = terms.size();
@@ -388,7 +513,9 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
     for (std::size_t j = 0; j < count; ++j) {
         const int m = std::abs(terms[j].k);
         order += m;
-        sum += m * level_at(terms[j].tx);
+        const double p = level_at(terms[j].tx);
+        sum += m * p;
+        if (p > strongest) strongest = p;
         k[j] = terms[j].k;
         if (j < 3 && m <= 9) digits = digits * 10 + m;
     }
@@ -396,24 +523,31 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
     const double mixing = in_table ? mixing_in_table(digits * (count == 2 ? 10 : 1))
                                    : mixing_of(std::span(k.data(), count));
     const double in_rx = sum - (order - 1) * intercept(rx, order) + mixing;
+    // Made in a transmitter: in each term's stage, the strongest counting;
+    // a product of more than three terms has no rule there.
     double in_tx = nan;
-    bool tx_unknown = false;
-    if (count == 2) {
-        const int k0 = std::abs(terms[0].k), k1 = std::abs(terms[1].k);
+    bool tx_unknown = count > 3;
+    if (count <= 3) {
         const double hz = product_hz(terms);
-        auto made_in = [&](std::uint32_t a, std::uint32_t b) {
-            const double v = tx_product(a, b, rx, order, hz);
+        for (std::size_t stage = 0; stage < count; ++stage) {
+            const double v = tx_product_in(terms, stage, rx, order, hz);
             if (std::isnan(v)) tx_unknown = true;
             else if (std::isnan(in_tx) || v > in_tx) in_tx = v;
-        };
-        if (k1 == 1) made_in(terms[0].tx, terms[1].tx);  // (p-1)·A ± B with A = terms[0]
-        if (k0 == 1) made_in(terms[1].tx, terms[0].tx);
+        }
     }
     const bool rx_known = !std::isnan(in_rx), tx_known = !std::isnan(in_tx);
     if (!rx_known && !tx_known) return std::nullopt;
     const bool partial = !rx_known || tx_unknown;
-    if (tx_known && (!rx_known || in_tx > in_rx)) return Level{in_tx, Origin::tx, partial};
-    return Level{in_rx, Origin::rx, partial};
+    Level level = tx_known && (!rx_known || in_tx > in_rx) ? Level{in_tx, Origin::tx, partial}
+                                                            : Level{in_rx, Origin::rx, partial};
+    // No product made in the receiver is stronger than the carriers that
+    // make it there: past that the power series has failed, and the level
+    // stands at the strongest of them, not valid.
+    if (level.origin == Origin::rx && level.level > strongest && strongest > -inf) {
+        level.level = strongest;
+        level.valid = false;
+    }
+    return judged(level, rx);
 }
 
 double Levels::work_out(AtReceiver& at, std::uint32_t tx) const {
@@ -486,6 +620,24 @@ void Levels::prepare_bounds(Pool& pool) {
 // A little room for the rounding of sums done in another order.
 constexpr double bound_room = 1e-6;
 
+namespace {
+
+// The most that a product of order p made in a transmitter's stage gains
+// over (p-1)·A ± B by its coefficients (tx_product_in's mixing term): its
+// bound is that of one injected signal less the turn-around loss, plus
+// this, as each further injected signal is below the carrier.
+double stage_room(int order) {
+    static const auto table = [] {
+        std::array<double, max_order + 1> t{};
+        for (int p = 2; p <= max_order; ++p)
+            for (const Pattern& pat : patterns(p)) t[p] = std::max(t[p], pat.db - reference_mixing(p));
+        return t;
+    }();
+    return table[order];
+}
+
+}  // namespace
+
 double Levels::bound(const AtReceiver& at, int order) const {
     if (!at.bounds || order < 2 || order > max_order) throw std::logic_error("Levels::bound: no bounds for this");
     if (at.any_unknown) return inf;
@@ -497,8 +649,8 @@ double Levels::bound(const AtReceiver& at, int order) const {
         best = std::max(best, sum + pat.db);
     }
     best -= (order - 1) * intercept(at.rx, order);
-    best = std::max({best, at.made_in_best - step(order), at.made_of_best - step(order)});
-    return best + bound_room;
+    const double made = std::max(at.made_in_best, at.made_of_best) - step(order) + stage_room(order);
+    return std::max(best, made) + bound_room;
 }
 
 namespace {
@@ -527,8 +679,10 @@ double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int
     const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
     double best = others_part(at, order, k, skip);
     best += k * at.level[tx] - (order - 1) * intercept(at.rx, order);
-    if (k == order - 1 && !std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] - step(order));
-    if (k == 1) best = std::max(best, at.made_of[tx] - step(order));
+    // Made in tx's stage or in another's with tx injected, whatever k.
+    const double room = stage_room(order) - step(order);
+    if (!std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] + room);
+    best = std::max(best, at.made_of[tx] + room);
     return best + bound_room;
 }
 
@@ -543,13 +697,13 @@ void Levels::bounds_with(const AtReceiver& at, int order, int k, std::span<doubl
     // transmitters it may leave out: the strongest, the second, another.
     double others[3];
     for (int skip = 0; skip < 3; ++skip) others[skip] = others_part(at, order, k, skip);
-    const double in_rx = (order - 1) * intercept(at.rx, order), st = step(order);
+    const double in_rx = (order - 1) * intercept(at.rx, order), room = stage_room(order) - step(order);
     for (std::uint32_t tx = 0; tx < out.size(); ++tx) {
         const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
         double best = others[skip];
         best += k * at.level[tx] - in_rx;
-        if (k == order - 1 && !std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] - st);
-        if (k == 1) best = std::max(best, at.made_of[tx] - st);
+        if (!std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] + room);
+        best = std::max(best, at.made_of[tx] + room);
         out[tx] = best + bound_room;
     }
 }

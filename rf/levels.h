@@ -28,32 +28,68 @@ constexpr double speed_of_light = 299792458.0;  // m/s
 // "GHz" in any case; nothing for anything else.
 std::optional<double> unit_factor(std::string_view unit);
 
-// The figures taken where a station gives none.  Each is a typical value
-// for a land-mobile base station, with its source:
-// - threshold -107 dBm: the largest maximum usable sensitivity that ETSI
-//   EN 300 086 allows a land-mobile receiver, +6 dBuV emf, i.e. -107 dBm
-//   into 50 ohm.  A product that strong is as strong as a wanted signal the
-//   receiver must still resolve.
-// - iip3 -2 dBm: the intercept that follows from EN 300 086's 70 dB
-//   intermodulation response rejection of a base-station receiver at that
-//   sensitivity S: two tones at S + R make a third-order product at S when
-//   IIP3 = S + 1.5 R.
-// - iip2 +33 dBm: the same rejection, 70 dB, read as a second-order figure,
-//   IIP2 = S + 2 R.  No standard sets a second-order figure for these
-//   receivers; this one is an assumption of the same strength.
-// - tal 10 dB: EN 300 086's transmitter intermodulation attenuation of
-//   40 dB with the interfering signal 30 dB below the carrier, without an
-//   isolator: the product leaves 10 dB below the injected signal.
-// - tal_step 10 dB: the turn-around loss grows by this for every two orders
-//   above the third (a rule of thumb from measurements on FM and
-//   land-mobile output stages; no standard sets it).
+// The figures taken where a station gives none.  No clause of a standard
+// could be checked for any of them here, so each is an assumption, with
+// its reasoning:
+// - threshold -107 dBm: about the sensitivity asked of a land-mobile
+//   receiver (+6 dBuV emf, -107 dBm into 50 ohm): a product that strong is
+//   as strong as a wanted signal the receiver must still resolve.
+// - iip3 -2 dBm: what a 70 dB intermodulation rejection R at that
+//   sensitivity S means, two tones at S + R making a third-order product
+//   at S when IIP3 = S + 1.5 R.
+// - iip2 +33 dBm: the same 70 dB read as a second-order figure,
+//   IIP2 = S + 2 R.
+// - tal 10 dB: a transmitter intermodulation attenuation of 40 dB with the
+//   interfering signal 30 dB below the carrier, no isolator: the product
+//   leaves 10 dB below the signal taken in.
+// - tal_step 10 dB: the turn-around loss grows by this for every two
+//   orders above the third (a rule of thumb from measured output stages).
+// - p1db: iip3 - 10 dB.  A pure third-order nonlinearity compresses by
+//   1 dB 9.6 dB below its intercept; real front ends reach it a little
+//   sooner, and 10 dB keeps the round figure on the safe side.
+// - criterion -6 dB: the I/N of a threshold from a noise figure, the usual
+//   protection criterion of interference studies (1 dB of desensitisation).
+// - harmonics 60 dB: each harmonic that far below its carrier, as a
+//   filtered transmitter's commonly are.
+// - image_rejection, spurious_rejection, if_rejection, acs 70 dB: the
+//   figure commonly met in a base-station receiver's data, taken for each
+//   of its responses.
+// - lo_leak -57 dBm: about the most that a receiver's oscillator is
+//   commonly allowed at its antenna port.
 struct Figures {
     double threshold = -107;
     double iip2 = 33;
     double iip3 = -2;
     double tal = 10;
     double tal_step = 10;
+    double p1db_below_iip3 = 10;
+    double criterion = -6;  // --criterion
+    double harmonics = 60;
+    double image_rejection = 70;
+    double spurious_rejection = 70;
+    double if_rejection = 70;
+    double acs = 70;
+    double lo_leak = -57;
 };
+
+// One default as the manual's table of defaults lists it: its column (or
+// what it is), its value and unit, and where it comes from.
+struct DefaultFigure {
+    const char* key;
+    double value;
+    const char* unit;
+    const char* source;
+};
+std::vector<DefaultFigure> default_figures(const Figures& figures);
+
+// The noise floor of a receiver of `bandwidth_hz` and noise figure nf:
+// -174 dBm/Hz (kT at 290 K) + 10·log10(B) + nf, in dBm.
+double noise_floor(double bandwidth_hz, double nf);
+
+// How a receiver's threshold was set: given, from its noise figure
+// (noise floor + the I/N criterion), or the default.
+enum class ThresholdSource : std::uint8_t { given, noise, assumed };
+const char* threshold_source_name(ThresholdSource source);
 
 // The warning for the summary of a levelled report, naming the defaults.
 std::string levels_warning(const Figures& figures);
@@ -111,6 +147,7 @@ public:
 
     // Per station, with the defaults filled in.
     double threshold(std::uint32_t rx) const { return threshold_[rx]; }
+    ThresholdSource threshold_source(std::uint32_t rx) const { return threshold_source_[rx]; }
     double intercept(std::uint32_t rx, int order) const { return order % 2 == 0 ? iip2_[rx] : iip3_[rx]; }
     double turn_around(std::uint32_t tx, int order) const;
     const Figures& figures() const { return figures_; }
@@ -207,14 +244,22 @@ public:
         std::uint32_t tx;
         double level;  // dBm at the receiver input
     };
+    // The carriers are every transmitter whose level there is known; the
+    // total is NaN when none is.  A receiver is overloaded when the total
+    // is above its p1db: the power series behind every level made in it no
+    // longer holds, and its levels are not valid.
     std::vector<Carrier> carriers_at(std::uint32_t rx) const;
-    double input_total(std::uint32_t rx) const;
-    double p1db(std::uint32_t rx) const;
-    bool overloaded(std::uint32_t rx) const;
+    double input_total(std::uint32_t rx) const { return input_total_[rx]; }
+    double p1db(std::uint32_t rx) const { return p1db_[rx]; }
+    bool overloaded(std::uint32_t rx) const { return input_total_[rx] > p1db_[rx]; }
 
-    // How many stations take each default, for the summary.
+    // How many stations take each default, for the summary; threshold counts
+    // the receivers that take the default one, from_noise those whose
+    // threshold comes from their noise figure.
     struct Defaulted {
         std::size_t threshold = 0, iip2 = 0, iip3 = 0, tal = 0;
+        std::size_t from_noise = 0, p1db = 0, harmonics = 0, image_rejection = 0, spurious_rejection = 0,
+                    if_rejection = 0, acs = 0, lo_leak = 0;
     };
     Defaulted defaulted() const { return defaulted_; }
 
@@ -235,6 +280,11 @@ private:
     template <class LevelAt>
     std::optional<Level> level_with(std::uint32_t rx, std::span<const Term> terms, const LevelAt& level_at) const;
     double tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, int order, double hz) const;
+    double tx_product_in(std::span<const Term> terms, std::size_t stage, std::uint32_t rx, int order,
+                         double hz) const;
+    double coupling_rx_rx(std::uint32_t from, std::uint32_t to, double hz) const;
+    double rx_figure(const std::optional<double> Station::*field, double fallback, std::uint32_t rx) const;
+    Level judged(Level level, std::uint32_t rx) const;
 
     struct Point {
         double x, y, z;
@@ -254,6 +304,8 @@ private:
     std::vector<double> tx_hz_, tx_db_hz_;          // frequency and 20·log10 of it
     std::vector<double> power_;                      // NaN when not given
     std::vector<double> threshold_, iip2_, iip3_;
+    std::vector<ThresholdSource> threshold_source_;
+    std::vector<double> input_total_, p1db_;  // overload: the power sum of the carriers, the compression point
     std::vector<double> rx_low_hz_, rx_low_db_hz_;  // the lowest frequency of the window of the highest order
     std::vector<double> tal_, isolator_;
     // prepare_bounds: the strongest signal reaching each transmitter's output

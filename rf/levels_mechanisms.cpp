@@ -1,28 +1,96 @@
 // The levels of the mechanisms other than intermodulation, and the
-// receiver's overload: each by its own rule, nothing where a figure it
-// needs is missing.
+// receiver's overload: each by its own rule (the manual's LEVELS lists
+// them), nothing where a figure it needs is missing, and not valid at an
+// overloaded receiver.
 #include "rf/levels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace rf {
 
-std::optional<Level> Levels::harmonic_level(AtReceiver&, std::uint32_t, int) const { return std::nullopt; }
+double Levels::rx_figure(const std::optional<double> Station::*field, double fallback, std::uint32_t rx) const {
+    return (site_.rx[rx].*field).value_or(fallback);
+}
 
-std::optional<Level> Levels::response_level(AtReceiver&, std::optional<Level>, bool) const { return std::nullopt; }
+double Levels::coupling_rx_rx(std::uint32_t from, std::uint32_t to, double hz) const {
+    return coupling(iso_.rx_rx(from, to), rx_at_[from], rx_at_[to], hz, site_.rx[from].gain + site_.rx[to].gain);
+}
 
-std::optional<Level> Levels::lo_level(std::uint32_t, int, std::uint32_t) const { return std::nullopt; }
+// P_tx - harmonics - L(tx, rx) at k·f: every harmonic the same figure below
+// the carrier, coupled at its own frequency.
+std::optional<Level> Levels::harmonic_level(AtReceiver& at, std::uint32_t tx, int order) const {
+    const double below = site_.tx[tx].harmonics.value_or(figures_.harmonics);
+    const double level = power_[tx] - below - coupling_tx_rx(tx, at.rx, order * tx_hz_[tx]);
+    if (std::isnan(level)) return std::nullopt;
+    return judged(Level{level, Origin::tx, false}, at.rx);
+}
 
-std::optional<Level> Levels::if_spacing_level(AtReceiver&, std::uint32_t, std::uint32_t) const { return std::nullopt; }
+// What arrives in the window, less the receiver's rejection of that response.
+std::optional<Level> Levels::response_level(AtReceiver& at, std::optional<Level> arriving, bool image) const {
+    if (!arriving) return std::nullopt;
+    const double rejection = image ? rx_figure(&Station::image_rejection, figures_.image_rejection, at.rx)
+                                   : rx_figure(&Station::spurious_rejection, figures_.spurious_rejection, at.rx);
+    Level level = *arriving;
+    level.level -= rejection;
+    return judged(level, at.rx);
+}
 
-std::optional<Level> Levels::spacing_level(AtReceiver&, std::uint32_t) const { return std::nullopt; }
+// lo_leak of the source at its antenna port, less the coupling of the two
+// receivers' antennas at the oscillator's frequency: an isolation given
+// between them, or free space between their positions.
+std::optional<Level> Levels::lo_level(std::uint32_t source_rx, int stage, std::uint32_t rx) const {
+    const Station& s = site_.rx[source_rx];
+    if (stage < 0 || static_cast<std::size_t>(stage) >= s.conversions.size() || source_rx == rx) return std::nullopt;
+    double input = s.freq;  // what the stage converts
+    for (int i = 0; i < stage; ++i) input = s.conversions[i].if_freq;
+    const Conversion& c = s.conversions[stage];
+    const double lo_hz = (c.high_side ? input + c.if_freq : input - c.if_freq) * hz_per_unit_;
+    const double level = rx_figure(&Station::lo_leak, figures_.lo_leak, source_rx) - coupling_rx_rx(source_rx, rx, lo_hz);
+    if (std::isnan(level)) return std::nullopt;
+    return judged(Level{level, Origin::rx, false}, rx);
+}
 
-std::vector<Levels::Carrier> Levels::carriers_at(std::uint32_t) const { return {}; }
+// The second-order difference A - B made in the front end, P_A + P_B -
+// IIP2, reaching the IF stage less the receiver's IF rejection; as every
+// product made there, never above the stronger carrier.
+std::optional<Level> Levels::if_spacing_level(AtReceiver& at, std::uint32_t a, std::uint32_t b) const {
+    const double pa = level_at(at, a), pb = level_at(at, b);
+    const double made = pa + pb - intercept(at.rx, 2);
+    if (std::isnan(made)) return std::nullopt;
+    Level level{made, Origin::rx, false};
+    const double strongest = std::max(pa, pb);
+    if (made > strongest) {
+        level.level = strongest;
+        level.valid = false;
+    }
+    level.level -= rx_figure(&Station::if_rejection, figures_.if_rejection, at.rx);
+    return judged(level, at.rx);
+}
 
-double Levels::input_total(std::uint32_t) const { return std::numeric_limits<double>::quiet_NaN(); }
+// The neighbour's carrier at the input less the adjacent-channel
+// selectivity.
+std::optional<Level> Levels::spacing_level(AtReceiver& at, std::uint32_t tx) const {
+    const double level = level_at(at, tx) - rx_figure(&Station::acs, figures_.acs, at.rx);
+    if (std::isnan(level)) return std::nullopt;
+    return judged(Level{level, Origin::tx, false}, at.rx);
+}
 
-double Levels::p1db(std::uint32_t) const { return std::numeric_limits<double>::quiet_NaN(); }
-
-bool Levels::overloaded(std::uint32_t) const { return false; }
+// Every transmitter whose level at the receiver is known, strongest first
+// (the lower index first between equals).  A station's own transmitter
+// counts only through an isolation given for it, its duplexer's: free
+// space between an antenna and itself means nothing.
+std::vector<Levels::Carrier> Levels::carriers_at(std::uint32_t rx) const {
+    std::vector<Carrier> out;
+    const Station& r = site_.rx[rx];
+    for (std::uint32_t t = 0; t < site_.tx.size(); ++t) {
+        if (same_station(site_.tx[t], r) && !iso_.tx_rx(t, rx)) continue;
+        const double level = power_[t] - coupling_tx_rx(t, rx, tx_hz_[t]);
+        if (!std::isnan(level)) out.push_back({t, level});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Carrier& a, const Carrier& b) { return a.level > b.level; });
+    return out;
+}
 
 }  // namespace rf

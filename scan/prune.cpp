@@ -78,11 +78,22 @@ std::vector<std::uint32_t> keep_stations(const Site& site, const rf::Isolations&
     };
     for (std::size_t t = 0; t < site.tx.size(); ++t)
         if (new_tx[t] != gone) out.isolations.at_tx.push_back(kept(iso.at_tx[t]));
+    std::vector<std::uint32_t> new_rx(site.rx.size(), gone);
     for (std::size_t r = 0; r < site.rx.size(); ++r)
         if (keep_rx[r]) {
+            new_rx[r] = static_cast<std::uint32_t>(out.site.rx.size());
             out.site.rx.push_back(site.rx[r]);
             out.rx_kept.push_back(static_cast<std::uint32_t>(r));
             out.isolations.at_rx.push_back(kept(iso.at_rx[r]));
+        }
+    // Between receivers (an oscillator's path), renumbered as those kept.
+    for (std::size_t r = 0; r < site.rx.size(); ++r)
+        if (keep_rx[r]) {
+            rf::Isolations::List l;
+            if (r < iso.at_rx_rx.size())
+                for (const auto& [other, db] : iso.at_rx_rx[r])
+                    if (new_rx[other] != gone) l.emplace_back(new_rx[other], db);
+            out.isolations.at_rx_rx.push_back(std::move(l));
         }
     return new_tx;
 }

@@ -17,6 +17,13 @@ namespace scan::command {
 
 namespace {
 
+// The defaults, with the options that change them.
+rf::Figures figures_of(const Options& opt) {
+    rf::Figures f;
+    f.criterion = opt.criterion;
+    return f;
+}
+
 // The site's levels, with the isolations of the --isolation file if one is
 // given; false, the error said, when that file or the figures cannot be
 // used.
@@ -28,7 +35,7 @@ bool read_levels(const Run& run, double hz, rf::Isolations& iso, std::optional<r
             rf::InputText in = rf::InputText::open(run.opt.isolation);
             iso = rf::read_isolations(in, run.site, run.file_rx ? &*run.file_rx : nullptr);
         }
-        levels.emplace(run.site, iso, hz);
+        levels.emplace(run.site, iso, hz, figures_of(run.opt));
     } catch (const rf::FileError& e) {
         std::fprintf(stderr, "straymix-scan: %s\n", e.what());
         return false;
@@ -58,7 +65,7 @@ void prune_to_margin(const Run& run, const rf::Isolations& iso, double hz, std::
     if (!pruned.changed) return;
     searched.pruned = std::move(pruned.site);
     searched.orders = pruned.orders;
-    levels.emplace(*searched.pruned, std::move(pruned.isolations), hz);
+    levels.emplace(*searched.pruned, std::move(pruned.isolations), hz, figures_of(run.opt));
 }
 
 // The hits of the searched site listed with their levels, the other

@@ -235,24 +235,26 @@ std::vector<Term> many_terms(int n, int k) {
 TEST(Levels, ReceiverProductsOfEachShape) {
     Fixture s("name,freq,role,power,iip2,iip3\nA,100,tx,30,,\nB,101,tx,25,,\nC,103,tx,20,,\nR,98,rx,,30,5\n",
               "a,b,isolation\nA,R,50\nB,R,50\nC,R,50\n");
-    // partial: a product that a transmitter could make too, and there the
-    // couplings between transmitters are missing.
+    // Every product of up to three terms a transmitter could make too, by
+    // the rules of its stage, and there the couplings between transmitters
+    // are missing: each level is partial.  Past three terms no rule makes
+    // one in a transmitter at all: partial too.
     struct Case {
         std::vector<Term> terms;
         double level;
         bool partial;
     };
     const Case cases[] = {
-        {{{0, 1}, {1, 1}, {2, -1}}, -20 - 25 - 30 - 2 * 5 + 20 * std::log10(2.0), false},  // 6.02 dB above
-        {{{0, 3}, {1, -2}}, 3 * -20 + 2 * -25 - 4 * 5, false},                             // fifth order
-        {{{0, 3}, {1, -1}, {2, -1}}, 3 * -20 - 25 - 30 - 4 * 5 + 20 * std::log10(2.0), false},
+        {{{0, 1}, {1, 1}, {2, -1}}, -20 - 25 - 30 - 2 * 5 + 20 * std::log10(2.0), true},  // 6.02 dB above
+        {{{0, 3}, {1, -2}}, 3 * -20 + 2 * -25 - 4 * 5, true},                             // fifth order
+        {{{0, 3}, {1, -1}, {2, -1}}, 3 * -20 - 25 - 30 - 4 * 5 + 20 * std::log10(2.0), true},
         {{{0, 4}, {1, -1}}, 4 * -20 - 25 - 4 * 5 + 20 * std::log10(0.5), true},
         {{{0, 1}, {1, -1}}, -20 - 25 - 30, true},                                           // even: IIP2
         // Products of many terms, the three taken in turn (A four times):
         // ten of ±2, the mixing term 10!·10!/(2!)^10; sixteen of ±1, 8!·8!.
         {many_terms(10, 2), 2 * (4 * -20 + 3 * -25 + 3 * -30) - 19 * 30 + 20 * std::log10(std::pow(3628800.0, 2) / 1024),
-         false},
-        {many_terms(16, 1), (6 * -20 + 5 * -25 + 5 * -30) - 15 * 30 + 20 * std::log10(std::pow(40320.0, 2)), false},
+         true},
+        {many_terms(16, 1), (6 * -20 + 5 * -25 + 5 * -30) - 15 * 30 + 20 * std::log10(std::pow(40320.0, 2)), true},
     };
     Levels::AtReceiver at;
     s.levels.fill(at, 0);

@@ -306,7 +306,7 @@ TEST(ScanLevelled, SummaryRankedByHarm) {
         "name,freq,role,power\nA,100,tx,40\nB,100.5,tx,40\nC,103,tx,\nquiet,99.5,rx,\nloud,101,rx,\nlost,97,rx,\n",
         "s.csv");
     const rf::Isolations iso = rf::read_isolations(
-        "a,b,isolation\nA,quiet,90\nB,quiet,90\nA,loud,40\nB,loud,40\nA,lost,40\nC,lost,40\n", "iso.csv", site);
+        "a,b,isolation\nA,quiet,90\nB,quiet,90\nA,loud,60\nB,loud,60\nA,lost,40\nC,lost,40\n", "iso.csv", site);
     const rf::Levels levels(site, iso, 1e6);
     rf::Pool pool(2);
     scan::Levelled how;
@@ -318,11 +318,11 @@ TEST(ScanLevelled, SummaryRankedByHarm) {
     scope.orders = rf::Orders{1u << 3};
     scan::stream_hits(site, scope, pool, [&](scan::Grouped& g) { report.add(g); });
     report.finish(nullptr);
-    // loud: 2B - A at 101: 3*(40-40) - 2*(-2) = 4 dBm, 111 dB over -107.
+    // loud: 2B - A at 101: 3*(40-60) - 2*(-2) = -56 dBm, 51 dB over -107.
     // quiet: 2A - B at 99.5: 3*(40-90) + 4 = -146 dBm, -39 dB.
     // lost: 2A - C at 97, C without a power: unknown.  No coupling between
     // the transmitters: the levels made in them unknown, the others partial.
-    EXPECT_NE(out.find("loud   101.0  111.0 dB  1 of 1 above"), std::string::npos) << out;
+    EXPECT_NE(out.find("loud   101.0   51.0 dB  1 of 1 above"), std::string::npos) << out;
     const auto loud = out.find("  loud "), quiet = out.find("  quiet "), lost = out.find("  lost ");
     ASSERT_NE(lost, std::string::npos) << out;
     EXPECT_LT(loud, quiet);

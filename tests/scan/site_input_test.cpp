@@ -48,7 +48,7 @@ TEST(SiteInput, HeaderUnitsAndWarnings) {
     std::string mhz = "name,freq,role,Power (dBm),x,y,z\n", khz = "Name,Freq_kHz,Role,power_dbm,X,Y,Z\n";
     for (const auto& [name, freq] : rows) {
         const bool tx = name != "C";
-        const std::string rest = std::string(tx ? ",tx,47" : ",rx,") + ",0," + (tx ? "10" : "40") + ",0\n";
+        const std::string rest = std::string(tx ? ",tx,47" : ",rx,") + ",0," + (tx ? "10" : "2000") + ",0\n";
         mhz += name + "," + freq + rest;
         khz += name + "," + std::to_string(static_cast<int>(std::stod(freq) * 1000)) + rest;
     }
@@ -62,10 +62,10 @@ TEST(SiteInput, HeaderUnitsAndWarnings) {
         ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args + (dir / "khz.csv").string() + "'"), 0)
             << sx_test::slurp(dir / "err.txt");
         // The frequencies are written as each file writes them; the margin
-        // is the same, 115.1 dB.
+        // is the same, 40.0 dB.
         const std::string in_khz = sx_test::slurp(dir / "out.txt");
-        EXPECT_NE(in_mhz.find("115.1"), std::string::npos) << in_mhz;
-        EXPECT_NE(in_khz.find("115.1"), std::string::npos) << in_khz;
+        EXPECT_NE(in_mhz.find("40.0"), std::string::npos) << in_mhz;
+        EXPECT_NE(in_khz.find("40.0"), std::string::npos) << in_khz;
     }
     EXPECT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, "--unit MHz '" + (dir / "khz.csv").string() + "'"), 2);
     EXPECT_EQ(sx_test::slurp(dir / "err.txt"),

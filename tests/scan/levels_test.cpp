@@ -329,9 +329,13 @@ TEST(Isolations, ReadBothWaysAndWinOverPositions) {
     // The repeater's name stands for both of its rows.
     EXPECT_EQ(iso.tx_tx(2, 0), 40);
     EXPECT_EQ(iso.tx_rx(0, 0), 40);
-    // Between two receivers an isolation plays no part.
+    // Between two receivers it is the path of one's oscillator into the
+    // other, both ways, and no transmitter's.
     EXPECT_EQ(iso.tx_rx(2, 1), 50);
     EXPECT_FALSE(iso.tx_rx(2, 0));
+    EXPECT_EQ(iso.rx_rx(0, 1), 50);
+    EXPECT_EQ(iso.rx_rx(1, 0), 50);
+    EXPECT_FALSE(iso.rx_rx(0, 0));
     const Levels levels(site, iso, 1e6);
     EXPECT_EQ(levels.coupling_tx_rx(0, 1, 100e6), 61.5);
     EXPECT_NEAR(levels.coupling_tx_rx(1, 1, 101e6), hand_fspl(20, 101e6), 1e-9);

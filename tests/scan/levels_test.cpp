@@ -421,7 +421,7 @@ TEST(Isolations, BadLines) {
 TEST(Levels, BoundsHoldForEveryProduct) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> place(-200, 200), power(-30, 60), freq(90, 110), gain(-3, 12);
-    int checked = 0, reached = 0, tx_made = 0, left_out = 0;
+    int checked = 0, reached = 0, tx_made = 0, left_out = 0, beyond_two_tone = 0;
     // One site of a few hundred metres, then stations spread over tens of
     // kilometres, many pairs beyond their horizon or the radius.
     for (int round = 0; round < 30; ++round) {
@@ -465,6 +465,10 @@ TEST(Levels, BoundsHoldForEveryProduct) {
                 ASSERT_TRUE(level);
                 reached += level->level >= cut;
                 tx_made += level->origin == Origin::tx;
+                // Made in a transmitter by more than one injected signal:
+                // three tones, or a coefficient above one injected.
+                const bool one_injected = terms.size() == 2 && (std::abs(terms[0].k) == 1 || std::abs(terms[1].k) == 1);
+                beyond_two_tone += level->origin == Origin::tx && !one_injected;
                 const auto direct = s.levels.level_of(r, terms);
                 if (std::isinf(level->level)) EXPECT_EQ(level->level, direct->level);  // nothing couples
                 else EXPECT_NEAR(level->level, direct->level, 1e-9);
@@ -496,6 +500,7 @@ TEST(Levels, BoundsHoldForEveryProduct) {
     EXPECT_GT(checked, 5000);
     EXPECT_GT(reached, 100);
     EXPECT_GT(tx_made, 100);
+    EXPECT_GT(beyond_two_tone, 10);
     EXPECT_GT(left_out, 5);
 }
 

@@ -30,9 +30,7 @@ Isolations Isolations::none(const Site& site) {
     return iso;
 }
 
-std::optional<double> Isolations::find(const std::vector<List>& lists, std::uint32_t at, std::uint32_t other) {
-    if (at >= lists.size()) return std::nullopt;
-    const List& list = lists[at];
+std::optional<double> Isolations::find_in(const List& list, std::uint32_t other) {
     auto it = std::lower_bound(list.begin(), list.end(), other,
                                [](const auto& entry, std::uint32_t key) { return entry.first < key; });
     if (it == list.end() || it->first != other) return std::nullopt;

@@ -30,7 +30,11 @@ struct Isolations {
     std::optional<double> rx_rx(std::uint32_t a, std::uint32_t b) const { return find(at_rx_rx, a, b); }
 
 private:
-    static std::optional<double> find(const std::vector<List>& lists, std::uint32_t at, std::uint32_t other);
+    static std::optional<double> find(const std::vector<List>& lists, std::uint32_t at, std::uint32_t other) {
+        if (at >= lists.size() || lists[at].empty()) return std::nullopt;
+        return find_in(lists[at], other);
+    }
+    static std::optional<double> find_in(const List& list, std::uint32_t other);
 };
 
 // Reads an isolation file for `site`, its fields separated as the site

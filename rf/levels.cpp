@@ -248,17 +248,10 @@ Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figu
         rx_low_hz_.push_back(std::max(low, 0.0));
         rx_low_db_hz_.push_back(low > 0 ? 20 * std::log10(low) : -inf);
     }
-    // Each receiver's total input, the power sum of its carriers.
-    for (std::uint32_t r = 0; r < site.rx.size(); ++r) {
-        double mw = 0;
-        bool any = false;
-        for (const Carrier& c : carriers_at(r)) {
-            mw += std::pow(10.0, c.level / 10);
-            any = true;
-        }
-        input_total_.push_back(any ? 10 * std::log10(mw) : nan);
-    }
+    input_total_ = std::make_unique<std::atomic<double>[]>(site.rx.size());
+    input_total_ready_ = std::make_unique<std::atomic<bool>[]>(site.rx.size());
 }
+
 
 double Levels::turn_around(std::uint32_t tx, int order) const {
     return turn_around_loss(tal_[tx], figures_.tal_step, order);
@@ -441,6 +434,39 @@ double Levels::tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, in
     return injected - turn_around(a, order) - coupling_tx_rx(a, rx, hz);
 }
 
+void Levels::pair_couplings(std::span<const Term> terms, PairCouplings& into) const {
+    const double db_c = 20 * std::log10(speed_of_light);
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        for (std::size_t j = i + 1; j < terms.size(); ++j) {
+            const std::uint32_t a = terms[i].tx, b = terms[j].tx;
+            if (const auto given = iso_.tx_tx(a, b)) {
+                into[i][j] = into[j][i] = *given;
+                continue;
+            }
+            const Point &p = tx_at_[a], &q = tx_at_[b];
+            if (!p.given || !q.given) {
+                into[i][j] = into[j][i] = nan;
+                continue;
+            }
+            // 10·log10(max(d²·f², c²)) = max(10·log10(d²) + 20·log10(f), 20·log10(c)).
+            const double d2 = 10 * std::log10(sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z));
+            const double gains = site_.tx[a].gain + site_.tx[b].gain;
+            into[i][j] = db_4pi_over_c + std::max(d2 + tx_db_hz_[b], db_c) - gains;  // b into a's stage
+            into[j][i] = db_4pi_over_c + std::max(d2 + tx_db_hz_[a], db_c) - gains;
+        }
+}
+
+// From positions, 10·log10(max(d²·f², c²)) at the product's f is the one
+// at the transmitter's own frequency moved by 20·log10 of their ratio,
+// while both stay above the one-wavelength floor; a given isolation holds
+// at every frequency.
+double Levels::out_coupling(std::uint32_t a, std::uint32_t rx, double hz, double db_hz, double own) const {
+    if (std::isnan(own) || iso_.tx_rx(a, rx)) return coupling_tx_rx(a, rx, hz);
+    const double floor = coupling_from_squares(0, 1, site_.tx[a].gain + site_.rx[rx].gain);
+    if (!(own > floor + 1e-9)) return coupling_tx_rx(a, rx, hz);  // within a wavelength: d unknown here
+    return std::max(floor, own + db_hz - tx_db_hz_[a]);
+}
+
 namespace {
 
 // 20·log10 of the amplitude of the product (p-1)·A ± B against the
@@ -465,12 +491,13 @@ double reference_mixing(int order) {
 // not, or a figure is missing.  The product reaches the receiver through
 // L(A, rx) at its own frequency.
 double Levels::tx_product_in(std::span<const Term> terms, std::size_t stage, std::uint32_t rx, int order,
-                             double hz) const {
+                             double hz, double db_hz, double own, const PairCouplings& into) const {
     const std::uint32_t a = terms[stage].tx;
     const int injected = order - std::abs(terms[stage].k);
     if (injected == 1) {
-        const std::uint32_t b = terms[stage == 0 ? 1 : 0].tx;
-        return tx_product(a, b, rx, order, hz);
+        const std::size_t other = stage == 0 ? 1 : 0;
+        const double in = power_[terms[other].tx] - into[stage][other] - isolator_[a];
+        return in - turn_around(a, order) - out_coupling(a, rx, hz, db_hz, own);
     }
     const double carrier = power_[a];
     if (std::isnan(carrier)) return nan;
@@ -480,7 +507,7 @@ double Levels::tx_product_in(std::span<const Term> terms, std::size_t stage, std
         k[j] = terms[j].k;
         if (j == stage) continue;
         const std::uint32_t b = terms[j].tx;
-        const double in = power_[b] - coupling_tx_tx(b, a, tx_hz_[b]) - isolator_[a];
+        const double in = power_[b] - into[stage][j] - isolator_[a];
         if (!(in < carrier)) return nan;  // NaN, or no longer small against the carrier
         sum += std::abs(terms[j].k) * in;
         strongest = std::max(strongest, in);
@@ -488,7 +515,7 @@ double Levels::tx_product_in(std::span<const Term> terms, std::size_t stage, std
     const double mixing = mixing_of(std::span(k.data(), terms.size())) - reference_mixing(order);
     // Out of the stage it is never stronger than the strongest signal taken in.
     const double out = std::min(sum - (injected - 1) * carrier - turn_around(a, order) + mixing, strongest);
-    return out - coupling_tx_rx(a, rx, hz);
+    return out - out_coupling(a, rx, hz, db_hz, own);
 }
 
 // A level as the receiver lets it stand: not valid where the receiver is
@@ -499,8 +526,8 @@ Level Levels::judged(Level level, std::uint32_t rx) const {
 }
 
 template <class LevelAt>
-std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> terms,
-                                        const LevelAt& level_at) const {
+std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> terms, const LevelAt& level_at,
+                                        const std::vector<double>* own_coupling) const {
     int order = 0;
     double sum = 0;
     double strongest = -inf;  // of the carriers that make the product, at the receiver
@@ -529,8 +556,12 @@ std::optional<Level> Levels::level_with(std::uint32_t rx, std::span<const Term> 
     bool tx_unknown = count > 3;
     if (count <= 3) {
         const double hz = product_hz(terms);
+        const double db_hz = hz > 0 ? 20 * std::log10(hz) : -inf;
+        PairCouplings into;
+        pair_couplings(terms, into);
         for (std::size_t stage = 0; stage < count; ++stage) {
-            const double v = tx_product_in(terms, stage, rx, order, hz);
+            const double own = own_coupling ? (*own_coupling)[terms[stage].tx] : nan;
+            const double v = tx_product_in(terms, stage, rx, order, hz, db_hz, own, into);
             if (std::isnan(v)) tx_unknown = true;
             else if (std::isnan(in_tx) || v > in_tx) in_tx = v;
         }
@@ -557,12 +588,14 @@ double Levels::work_out(AtReceiver& at, std::uint32_t tx) const {
 }
 
 std::optional<Level> Levels::level_of(AtReceiver& at, std::span<const Term> terms) const {
-    return level_with(at.rx, terms, [&](std::uint32_t tx) { return level_at(at, tx); });
+    // level_at fills in each term's coupling at its own frequency, which
+    // the products made in the terms' stages start from.
+    return level_with(at.rx, terms, [&](std::uint32_t tx) { return level_at(at, tx); }, &at.coupling);
 }
 
 std::optional<Level> Levels::level_of(std::uint32_t rx, std::span<const Term> terms) const {
     return level_with(rx, terms,
-                      [&](std::uint32_t tx) { return power_[tx] - coupling_tx_rx(tx, rx, tx_hz_[tx]); });
+                      [&](std::uint32_t tx) { return power_[tx] - coupling_tx_rx(tx, rx, tx_hz_[tx]); }, nullptr);
 }
 
 void Levels::prepare_bounds(Pool& pool) {
@@ -603,6 +636,16 @@ void Levels::prepare_bounds(Pool& pool) {
             nearest_[a] = std::sqrt(near);
         }
     });
+    // A product of two injected signals or more in a's stage is below one
+    // of them by each other's margin under a's carrier (tx_product_in).
+    injection_margin_.assign(n, 0);
+    injection_margin_most_ = -inf;
+    for (std::size_t a = 0; a < n; ++a) {
+        const double m = taken_in_[a] - power_[a];
+        injection_margin_[a] = std::isnan(m) ? 0 : std::min(0.0, m);
+        injection_margin_most_ = std::max(injection_margin_most_, injection_margin_[a]);
+    }
+    if (n == 0) injection_margin_most_ = 0;
     most_gain_ = -inf;
     least_stage_ = inf;
     for (std::size_t b = 0; b < n; ++b) {
@@ -625,7 +668,8 @@ namespace {
 // The most that a product of order p made in a transmitter's stage gains
 // over (p-1)·A ± B by its coefficients (tx_product_in's mixing term): its
 // bound is that of one injected signal less the turn-around loss, plus
-// this, as each further injected signal is below the carrier.
+// this, less the margin under the stage's carrier of a further injected
+// signal.
 double stage_room(int order) {
     static const auto table = [] {
         std::array<double, max_order + 1> t{};
@@ -649,7 +693,8 @@ double Levels::bound(const AtReceiver& at, int order) const {
         best = std::max(best, sum + pat.db);
     }
     best -= (order - 1) * intercept(at.rx, order);
-    const double made = std::max(at.made_in_best, at.made_of_best) - step(order) + stage_room(order);
+    const double made = std::max(at.made_in_best, at.made_of_best) - step(order) +
+                        std::max(0.0, stage_room(order) + injection_margin_most_);
     return std::max(best, made) + bound_room;
 }
 
@@ -680,9 +725,10 @@ double Levels::bound_with(const AtReceiver& at, int order, std::uint32_t tx, int
     double best = others_part(at, order, k, skip);
     best += k * at.level[tx] - (order - 1) * intercept(at.rx, order);
     // Made in tx's stage or in another's with tx injected, whatever k.
-    const double room = stage_room(order) - step(order);
-    if (!std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] + room);
-    best = std::max(best, at.made_of[tx] + room);
+    const double room = stage_room(order);
+    if (!std::isnan(at.made_in[tx]))
+        best = std::max(best, at.made_in[tx] - step(order) + std::max(0.0, room + injection_margin_[tx]));
+    best = std::max(best, at.made_of[tx] - step(order) + std::max(0.0, room + injection_margin_most_));
     return best + bound_room;
 }
 
@@ -697,13 +743,15 @@ void Levels::bounds_with(const AtReceiver& at, int order, int k, std::span<doubl
     // transmitters it may leave out: the strongest, the second, another.
     double others[3];
     for (int skip = 0; skip < 3; ++skip) others[skip] = others_part(at, order, k, skip);
-    const double in_rx = (order - 1) * intercept(at.rx, order), room = stage_room(order) - step(order);
+    const double in_rx = (order - 1) * intercept(at.rx, order), room = stage_room(order), st = step(order);
+    const double of_room = std::max(0.0, room + injection_margin_most_);
     for (std::uint32_t tx = 0; tx < out.size(); ++tx) {
         const int skip = at.top_tx[0] == tx ? 0 : at.top_tx[1] == tx && at.known > 1 ? 1 : 2;
         double best = others[skip];
         best += k * at.level[tx] - in_rx;
-        if (!std::isnan(at.made_in[tx])) best = std::max(best, at.made_in[tx] + room);
-        best = std::max(best, at.made_of[tx] + room);
+        if (!std::isnan(at.made_in[tx]))
+            best = std::max(best, at.made_in[tx] - st + std::max(0.0, room + injection_margin_[tx]));
+        best = std::max(best, at.made_of[tx] - st + of_room);
         out[tx] = best + bound_room;
     }
 }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -249,9 +251,9 @@ public:
     // is above its p1db: the power series behind every level made in it no
     // longer holds, and its levels are not valid.
     std::vector<Carrier> carriers_at(std::uint32_t rx) const;
-    double input_total(std::uint32_t rx) const { return input_total_[rx]; }
+    double input_total(std::uint32_t rx) const;
     double p1db(std::uint32_t rx) const { return p1db_[rx]; }
-    bool overloaded(std::uint32_t rx) const { return input_total_[rx] > p1db_[rx]; }
+    bool overloaded(std::uint32_t rx) const { return input_total(rx) > p1db_[rx]; }
 
     // How many stations take each default, for the summary; threshold counts
     // the receivers that take the default one, from_noise those whose
@@ -278,10 +280,21 @@ private:
     double made_of_bound(const AtReceiver& at, std::uint32_t b, const Paths& paths) const;
     double product_hz(std::span<const Term> terms) const;
     template <class LevelAt>
-    std::optional<Level> level_with(std::uint32_t rx, std::span<const Term> terms, const LevelAt& level_at) const;
+    std::optional<Level> level_with(std::uint32_t rx, std::span<const Term> terms, const LevelAt& level_at,
+                                    const std::vector<double>* own_coupling) const;
+    // L(j, i) at j's frequency between the terms of a product of up to
+    // three: what a signal injected into term i's stage passes.  One
+    // distance serves both ways.
+    using PairCouplings = std::array<std::array<double, 3>, 3>;
+    void pair_couplings(std::span<const Term> terms, PairCouplings& into) const;
     double tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, int order, double hz) const;
-    double tx_product_in(std::span<const Term> terms, std::size_t stage, std::uint32_t rx, int order,
-                         double hz) const;
+    // The coupling of a stage's transmitter to rx at a product's `hz`
+    // (db_hz its 20·log10), from `own` (the coupling at its own frequency,
+    // NaN: not known) where it can be.
+    double out_coupling(std::uint32_t a, std::uint32_t rx, double hz, double db_hz, double own) const;
+    double tx_product_in(std::span<const Term> terms, std::size_t stage, std::uint32_t rx, int order, double hz,
+                         double db_hz, double own, const PairCouplings& into) const;
+
     double coupling_rx_rx(std::uint32_t from, std::uint32_t to, double hz) const;
     double rx_figure(const std::optional<double> Station::*field, double fallback, std::uint32_t rx) const;
     Level judged(Level level, std::uint32_t rx) const;
@@ -305,13 +318,24 @@ private:
     std::vector<double> power_;                      // NaN when not given
     std::vector<double> threshold_, iip2_, iip3_;
     std::vector<ThresholdSource> threshold_source_;
-    std::vector<double> input_total_, p1db_;  // overload: the power sum of the carriers, the compression point
+    // Overload: the compression point, and the power sum of the carriers,
+    // worked out for each receiver when first asked (N couplings).
+    std::vector<double> p1db_;
+    mutable std::unique_ptr<std::atomic<double>[]> input_total_;
+    mutable std::unique_ptr<std::atomic<bool>[]> input_total_ready_;
+    template <class Each>
+    void each_carrier(std::uint32_t rx, const Each& each) const;
     std::vector<double> rx_low_hz_, rx_low_db_hz_;  // the lowest frequency of the window of the highest order
     std::vector<double> tal_, isolator_;
     // prepare_bounds: the strongest signal reaching each transmitter's output
     // stage from another, and the least coupling from each to any other.
     bool prepared_ = false;
     std::vector<double> taken_in_, least_out_;
+    // Each stage's strongest injection against its own carrier, at most 0
+    // (0 where unknown), and the most of them: what a product of two
+    // injected signals or more loses against one.
+    std::vector<double> injection_margin_;
+    double injection_margin_most_ = 0;
     std::vector<double> nearest_;  // metres from each transmitter with a position to the next such
     double most_gain_ = 0;    // of any transmitter with a position
     double least_stage_ = 0;  // least isolator + third-order tal of any transmitter with a position

@@ -81,16 +81,37 @@ std::optional<Level> Levels::spacing_level(AtReceiver& at, std::uint32_t tx) con
 // (the lower index first between equals).  A station's own transmitter
 // counts only through an isolation given for it, its duplexer's: free
 // space between an antenna and itself means nothing.
-std::vector<Levels::Carrier> Levels::carriers_at(std::uint32_t rx) const {
-    std::vector<Carrier> out;
+template <class Each>
+void Levels::each_carrier(std::uint32_t rx, const Each& each) const {
     const Station& r = site_.rx[rx];
     for (std::uint32_t t = 0; t < site_.tx.size(); ++t) {
         if (same_station(site_.tx[t], r) && !iso_.tx_rx(t, rx)) continue;
         const double level = power_[t] - coupling_tx_rx(t, rx, tx_hz_[t]);
-        if (!std::isnan(level)) out.push_back({t, level});
+        if (!std::isnan(level)) each(t, level);
     }
+}
+
+std::vector<Levels::Carrier> Levels::carriers_at(std::uint32_t rx) const {
+    std::vector<Carrier> out;
+    each_carrier(rx, [&](std::uint32_t t, double level) { out.push_back({t, level}); });
     std::stable_sort(out.begin(), out.end(), [](const Carrier& a, const Carrier& b) { return a.level > b.level; });
     return out;
+}
+
+// The power sum 10·log10(Σ 10^(P/10)) of the carriers, NaN for none.
+double Levels::input_total(std::uint32_t rx) const {
+    // Threads that meet it first at once work out the same number.
+    if (input_total_ready_[rx].load(std::memory_order_acquire)) return input_total_[rx].load(std::memory_order_relaxed);
+    double mw = 0;
+    bool any = false;
+    each_carrier(rx, [&](std::uint32_t, double level) {
+        mw += std::exp(level * (std::log(10.0) / 10));
+        any = true;
+    });
+    const double total = any ? 10 * std::log10(mw) : std::numeric_limits<double>::quiet_NaN();
+    input_total_[rx].store(total, std::memory_order_relaxed);
+    input_total_ready_[rx].store(true, std::memory_order_release);
+    return total;
 }
 
 }  // namespace rf

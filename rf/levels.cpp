@@ -425,15 +425,6 @@ double Levels::product_hz(std::span<const Term> terms) const {
     return std::abs(f) * hz_per_unit_;
 }
 
-// The product (p-1)·A ± B made in A's output stage: B's signal reaches it
-// through their coupling and A's isolator, comes out turn-around loss
-// lower, and reaches the receiver through A's coupling to it at the
-// product's frequency.
-double Levels::tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, int order, double hz) const {
-    const double injected = power_[b] - coupling_tx_tx(b, a, tx_hz_[b]) - isolator_[a];
-    return injected - turn_around(a, order) - coupling_tx_rx(a, rx, hz);
-}
-
 void Levels::pair_couplings(std::span<const Term> terms, PairCouplings& into) const {
     const double db_c = 20 * std::log10(speed_of_light);
     for (std::size_t i = 0; i < terms.size(); ++i)

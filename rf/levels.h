@@ -287,7 +287,6 @@ private:
     // distance serves both ways.
     using PairCouplings = std::array<std::array<double, 3>, 3>;
     void pair_couplings(std::span<const Term> terms, PairCouplings& into) const;
-    double tx_product(std::uint32_t a, std::uint32_t b, std::uint32_t rx, int order, double hz) const;
     // The coupling of a stage's transmitter to rx at a product's `hz`
     // (db_hz its 20·log10), from `own` (the coupling at its own frequency,
     // NaN: not known) where it can be.

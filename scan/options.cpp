@@ -188,7 +188,11 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
     if (given(app, "--radius")) o.radius = rf::number_value("--radius", g.radius);
     if (given(app, "--shard")) read_shard(g.shard, o);
     if (given(app, "--criterion")) {
-        o.criterion = rf::number_value("--criterion", g.criterion);
+        // An I/N is below 0 as often as not.
+        const auto v = rf::whole_number(g.criterion);
+        if (!v || !std::isfinite(*v))
+            throw UsageError("--criterion: " + rf::shown_value(g.criterion) + " is not a number");
+        o.criterion = *v + 0.0;
         if (!(std::abs(o.criterion) <= 100))
             throw UsageError("--criterion: " + rf::shown_value(g.criterion) + " is not an I/N from -100 to 100 dB");
     }

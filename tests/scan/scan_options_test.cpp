@@ -20,6 +20,8 @@ TEST(ScanOptions, Defaults) {
     EXPECT_EQ(o.top, 0u);
     EXPECT_FALSE(o.max_offset);
     EXPECT_FALSE(o.decimals);
+    EXPECT_EQ(o.criterion, -6);
+    EXPECT_FALSE(o.unit_given);
 }
 
 TEST(ScanOptions, GoodArguments) {
@@ -33,6 +35,11 @@ TEST(ScanOptions, GoodArguments) {
     EXPECT_EQ(o.shard, 3u);
     EXPECT_EQ(o.shards, 8u);
     EXPECT_TRUE(o.site_summary);
+
+    o = parse_args({"--criterion", "-10", "--unit", "kHz", "s.csv"});
+    EXPECT_EQ(o.criterion, -10);
+    EXPECT_TRUE(o.unit_given);
+    EXPECT_EQ(scan::site_reading(o).given_hz, 1e3);
 
     o = parse_args({"--orders=9, 2", "--json", "-"});
     EXPECT_EQ(o.orders.mask, 1u << 2 | 1u << 9);
@@ -107,6 +114,9 @@ TEST(ScanOptions, BadArguments) {
         {{"--victim", "1e15"}, "--victim: 1e15 is out of range (below 1e15)"},
         {{"--victim", "100", "--width", "2e15"}, "--width: 2e15 is out of range (below 1e15)"},
         {{"--isolation", "-"}, "--isolation: - is standard input, from which the site is read"},
+        {{"--criterion", "abc"}, "--criterion: abc is not a number"},
+        {{"--criterion", "200"}, "--criterion: 200 is not an I/N from -100 to 100 dB"},
+        {{"--criterion", "nan"}, "--criterion: nan is not a number"},
         {{"--victim", "--csv"}, "--victim: --csv is not a number"},
         {{"--victim", "1", "--victim", "2"}, "--victim: given more than once"},
         {{"--width", "0.2"}, "--width: only with --victim"},

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "support/files.h"
@@ -82,6 +84,36 @@ TEST(SiteInput, HeaderUnitsAndWarnings) {
                       file + ":5: warning: 'D' stands 7056 km from the rest of the site (a position mistyped, lat and "
                              "lon swapped?)\n");
     }
+}
+
+// A receiver's threshold from its noise figure moves with --criterion: the
+// same hit's margin 4 dB less at -10 than at the default -6, and a given
+// threshold does not move.
+TEST(SiteInput, CriterionMovesTheThresholdsFromNoiseFigures) {
+    const fs::path dir = sx_test::temp_dir();
+    write(dir / "site.csv", "name,freq,role,bandwidth,power,x,y,z,nf,threshold\nA,152,tx,,47,0,0,0,,\n"
+                            "B,153.2,tx,,47,0,10,0,,\nC,150.8,rx,0.0125,,0,2000,0,8,\nD,150.8,rx,0.0125,,0,2000,1,8,-120\n");
+    auto margins = [&](const std::string& criterion) {
+        EXPECT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, criterion + " --csv --orders 3 '" + (dir / "site.csv").string() + "'"),
+                  0)
+            << sx_test::slurp(dir / "err.txt");
+        std::vector<double> out;  // C's, then D's
+        std::istringstream in(sx_test::slurp(dir / "out.txt"));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+            out.push_back(std::stod(f.at(16)));  // margin
+        }
+        return out;
+    };
+    const auto by_default = margins(""), at_10 = margins("--criterion -10");
+    ASSERT_EQ(by_default.size(), 2u);
+    ASSERT_EQ(at_10.size(), 2u);
+    EXPECT_NEAR(at_10[0] - by_default[0], 4, 0.05);
+    EXPECT_NEAR(at_10[1] - by_default[1], 0, 0.05);
 }
 
 }  // namespace

@@ -439,8 +439,13 @@ void Levels::pair_couplings(std::span<const Term> terms, PairCouplings& into) co
                 into[i][j] = into[j][i] = nan;
                 continue;
             }
+            const double squared = sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z);
+            if (squared > sq(reach_metres(p.height, q.height, site_.radius))) {  // out of reach, as coupling() has it
+                into[i][j] = into[j][i] = inf;
+                continue;
+            }
             // 10·log10(max(d²·f², c²)) = max(10·log10(d²) + 20·log10(f), 20·log10(c)).
-            const double d2 = 10 * std::log10(sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z));
+            const double d2 = 10 * std::log10(squared);
             const double gains = site_.tx[a].gain + site_.tx[b].gain;
             into[i][j] = db_4pi_over_c + std::max(d2 + tx_db_hz_[b], db_c) - gains;  // b into a's stage
             into[j][i] = db_4pi_over_c + std::max(d2 + tx_db_hz_[a], db_c) - gains;

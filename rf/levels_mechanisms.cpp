@@ -77,7 +77,7 @@ std::optional<Level> Levels::spacing_level(AtReceiver& at, std::uint32_t tx) con
     return judged(Level{level, Origin::tx, false}, at.rx);
 }
 
-// Every transmitter whose level at the receiver is known, strongest first
+// Every transmitter in reach whose level at the receiver is known, strongest first
 // (the lower index first between equals).  A station's own transmitter
 // counts only through an isolation given for it, its duplexer's: free
 // space between an antenna and itself means nothing.
@@ -87,7 +87,7 @@ void Levels::each_carrier(std::uint32_t rx, const Each& each) const {
     for (std::uint32_t t = 0; t < site_.tx.size(); ++t) {
         if (same_station(site_.tx[t], r) && !iso_.tx_rx(t, rx)) continue;
         const double level = power_[t] - coupling_tx_rx(t, rx, tx_hz_[t]);
-        if (!std::isnan(level)) each(t, level);
+        if (!std::isnan(level) && level > -std::numeric_limits<double>::infinity()) each(t, level);  // in reach
     }
 }
 

@@ -50,7 +50,7 @@ TEST(SiteInput, HeaderUnitsAndWarnings) {
     std::string mhz = "name,freq,role,Power (dBm),x,y,z\n", khz = "Name,Freq_kHz,Role,power_dbm,X,Y,Z\n";
     for (const auto& [name, freq] : rows) {
         const bool tx = name != "C";
-        const std::string rest = std::string(tx ? ",tx,47" : ",rx,") + ",0," + (tx ? "10" : "2000") + ",0\n";
+        const std::string rest = std::string(tx ? ",tx,47" : ",rx,") + ",0," + (tx ? "10" : "2000") + ",30\n";
         mhz += name + "," + freq + rest;
         khz += name + "," + std::to_string(static_cast<int>(std::stod(freq) * 1000)) + rest;
     }
@@ -91,8 +91,8 @@ TEST(SiteInput, HeaderUnitsAndWarnings) {
 // threshold does not move.
 TEST(SiteInput, CriterionMovesTheThresholdsFromNoiseFigures) {
     const fs::path dir = sx_test::temp_dir();
-    write(dir / "site.csv", "name,freq,role,bandwidth,power,x,y,z,nf,threshold\nA,152,tx,,47,0,0,0,,\n"
-                            "B,153.2,tx,,47,0,10,0,,\nC,150.8,rx,0.0125,,0,2000,0,8,\nD,150.8,rx,0.0125,,0,2000,1,8,-120\n");
+    write(dir / "site.csv", "name,freq,role,bandwidth,power,x,y,z,nf,threshold\nA,152,tx,,47,0,0,30,,\n"
+                            "B,153.2,tx,,47,0,10,30,,\nC,150.8,rx,0.0125,,0,2000,30,8,\nD,150.8,rx,0.0125,,0,2000,31,8,-120\n");
     auto margins = [&](const std::string& criterion) {
         EXPECT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, criterion + " --csv --orders 3 '" + (dir / "site.csv").string() + "'"),
                   0)

@@ -190,15 +190,18 @@ double turn_around_loss(double tal3, double step, int order) {
     return tal3 + step * std::max(0, order - 3) / 2.0;
 }
 
-Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures)
-    : site_(site), iso_(std::move(isolations)), hz_per_unit_(hz_per_unit), figures_(figures) {
+Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures,
+               std::shared_ptr<const PathLibrary> paths)
+    : library_(std::move(paths)),
+      paths_(site, hz_per_unit, library_.get()),
+      site_(site),
+      iso_(std::move(isolations)),
+      hz_per_unit_(hz_per_unit),
+      figures_(figures) {
     auto point = [](const Station& s) {
         if (!s.position) return Point{0, 0, 0, false};
-        const Position& p = *s.position;
-        if (p.frame == Position::Frame::local) return Point{p.x, p.y, p.z, true, antenna_height(p)};
-        Point at{0, 0, 0, true, antenna_height(p)};
-        GeographicLib::Geocentric::WGS84().Forward(p.lat, p.lon, p.height, at.x, at.y, at.z);
-        return at;
+        const FramePoint p = frame_point(*s.position);
+        return Point{p.x, p.y, p.z, true, antenna_height(*s.position)};
     };
     double widest_tx = 0;
     for (const Station& s : site.tx) {
@@ -272,10 +275,14 @@ double Levels::free_space_or_none(const Point& a, const Point& b, double d2, dou
 }
 
 double Levels::coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const {
+    if (!paths_.plain() && !iso_.tx_rx(tx, rx) && tx_at_[tx].given && rx_at_[rx].given)
+        return PathModel::loss(paths_.tx(tx), paths_.rx(rx), hz);
     return coupling(iso_.tx_rx(tx, rx), tx_at_[tx], rx_at_[rx], hz, site_.tx[tx].gain + site_.rx[rx].gain);
 }
 
 double Levels::coupling_tx_tx(std::uint32_t from, std::uint32_t to, double hz) const {
+    if (!paths_.plain() && !iso_.tx_tx(from, to) && tx_at_[from].given && tx_at_[to].given)
+        return PathModel::loss(paths_.tx(from), paths_.tx(to), hz);
     return coupling(iso_.tx_tx(from, to), tx_at_[from], tx_at_[to], hz, site_.tx[from].gain + site_.tx[to].gain);
 }
 
@@ -321,7 +328,8 @@ void Levels::fill_whole(AtReceiver& at, std::uint32_t rx) const {
         if (next_given != given.end() && next_given->first == i) {
             loss = (next_given++)->second;
         } else if (!std::isnan(d2)) {
-            loss = free_space_or_none(tx_at_[i], r, d2, tx_hz_[i], site_.tx[i].gain + rx_gain);
+            loss = paths_.plain() ? free_space_or_none(tx_at_[i], r, d2, tx_hz_[i], site_.tx[i].gain + rx_gain)
+                                  : PathModel::loss(paths_.tx(i), paths_.rx(rx), tx_hz_[i]);
         }
         const double level = power_[i] - loss;
         at.coupling[i] = loss;
@@ -362,6 +370,10 @@ void Levels::fill_bounds(AtReceiver& at, std::uint32_t rx) const {
             const bool fixed = iso_.tx_rx(i, rx).has_value();
             const double floor = coupling_from_squares(0, tx_hz_[i], site_.tx[i].gain + rx_gain);
             low = fixed ? c : low_db == -inf ? floor : std::max(floor, c + std::min(0.0, low_db - tx_db_hz_[i]));
+            // A filter's loss need not grow away from the carrier: the
+            // path's least over the window, with each port's least.
+            if (!fixed && !paths_.plain())
+                low = PathModel::least_loss(paths_.tx(i), paths_.rx(rx), std::min(rx_low_hz_[rx], tx_hz_[i]));
         }
         at.low_coupling[i] = low;
         at.made_in[i] = taken_in_[i] - tal_[i] - low;  // NaN when either is unknown
@@ -622,7 +634,9 @@ void Levels::prepare_bounds(Pool& pool) {
                 if (next_given != given.end() && next_given->first == b) {
                     loss = next_given->second;
                 } else if (!std::isnan(d2)) {
-                    loss = free_space_or_none(tx_at_[a], tx_at_[b], d2, tx_hz_[b], site_.tx[a].gain + site_.tx[b].gain);
+                    loss = paths_.plain()
+                               ? free_space_or_none(tx_at_[a], tx_at_[b], d2, tx_hz_[b], site_.tx[a].gain + site_.tx[b].gain)
+                               : PathModel::loss(paths_.tx(b), paths_.tx(a), tx_hz_[b]);
                 }
                 if (std::isnan(loss)) continue;
                 least[b] = std::min(least[b], loss);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "rf/isolation.h"
+#include "rf/path.h"
 #include "rf/pool.h"
 #include "rf/products.h"
 #include "rf/site.h"
@@ -144,8 +145,12 @@ class Levels {
 public:
     // Keeps a reference to the site and its own copy of the isolations.
     // hz_per_unit turns the site's frequencies into Hz (unit_factor).
-    Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures = {});
-    Levels(const Site&& site, Isolations isolations, double hz_per_unit, Figures figures = {}) = delete;
+    // `paths`: the filters (and what else the stations name) that their
+    // antenna paths take, kept by the Levels; none for the plain model.
+    Levels(const Site& site, Isolations isolations, double hz_per_unit, Figures figures = {},
+           std::shared_ptr<const PathLibrary> paths = nullptr);
+    Levels(const Site&& site, Isolations isolations, double hz_per_unit, Figures figures = {},
+           std::shared_ptr<const PathLibrary> paths = nullptr) = delete;
 
     // Per station, with the defaults filled in.
     double threshold(std::uint32_t rx) const { return threshold_[rx]; }
@@ -307,6 +312,10 @@ private:
     // Free space between two points d2 square metres apart, or +infinity
     // (nothing couples) where they are out of each other's reach.
     double free_space_or_none(const Point& a, const Point& b, double d2, double hz, double gains) const;
+    // With filters or feeders on the site, each path's loss is its model's
+    // (rf/path.h) wherever no isolation is given.
+    std::shared_ptr<const PathLibrary> library_;
+    PathModel paths_;
     const Site& site_;
     Isolations iso_;
     double hz_per_unit_;

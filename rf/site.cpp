@@ -61,6 +61,7 @@ struct Columns {
     int power = -1, gain = -1, x = -1, y = -1, z = -1, lat = -1, lon = -1, height = -1, threshold = -1,
         iip2 = -1, iip3 = -1, tal = -1, isolator = -1, nf = -1, p1db = -1, harmonics = -1, image_rejection = -1,
         spurious_rejection = -1, lo_leak = -1, if_rejection = -1, acs = -1;
+    int filter = -1, feeder = -1;  // the antenna path
     Header header;
     char separator = ',';
     std::vector<int> extra;  // the caller's columns
@@ -104,6 +105,8 @@ constexpr KnownColumn known_columns[] = {
     {"lo_leak", &Columns::lo_leak, false, "dBm"},
     {"if_rejection", &Columns::if_rejection, false, "dB"},
     {"acs", &Columns::acs, false, "dB"},
+    {"filter", &Columns::filter, false},
+    {"feeder", &Columns::feeder, false, "dB"},
 };
 
 // A figure in dB or dBm past this, either way, is no station's and would
@@ -178,6 +181,8 @@ void read_level_fields(Station& s, const CsvRecord& f, const Columns& c, bool is
     }
     s.gain = figure(c.gain, "gain", true, figure_limit).value_or(0);
     if (s.gain < -40 || s.gain > 80) warn_unlikely(warnings, file, line, s.name, "gain", f[c.gain], -40, 80, "dBi");
+    s.feeder = figure(c.feeder, "feeder", false, figure_limit).value_or(0);
+    if (c.filter >= 0) s.filter = std::string(f[c.filter]);
 
     const auto x = figure(c.x, "x", true, position_limit), y = figure(c.y, "y", true, position_limit),
                z = figure(c.z, "z", true, position_limit);

@@ -62,6 +62,10 @@ struct Station {
     std::optional<double> lo_leak{};    // receiver: its oscillators' level at its antenna port, dBm
     std::optional<double> if_rejection{};  // receiver: of a signal at its IF reaching the IF stage, dB
     std::optional<double> acs{};        // receiver: adjacent-channel selectivity, dB
+    // The antenna path (rf/filters.h): the `filter` field as written (names
+    // between ';'), and the feeder's loss in dB.
+    std::string filter{};
+    double feeder = 0;
     int decimals = -1;  // that its frequency is written with; -1: as few as its value needs
     // The fields of the columns that the caller reads itself (SiteReading::extra).
     std::vector<std::string> extra{};

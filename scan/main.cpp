@@ -35,6 +35,7 @@ bool open_picture(const scan::Options& opt, std::optional<rf::OutputFile>& svg_f
     std::vector<rf::NamedInput> inputs{
         {opt.file, opt.file.empty() ? "standard input, the site file" : "the site file itself"}};
     if (!opt.isolation.empty()) inputs.push_back({opt.isolation, "the file of --isolation"});
+    if (!opt.filters.empty()) inputs.push_back({opt.filters, "the file of --filters"});
     const std::string clash = rf::output_clash({{&*svg_file, "--svg"}}, inputs);
     if (!clash.empty()) {
         std::fprintf(stderr, "straymix-scan: %s\n%s\n", clash.c_str(), scan::usage_line);
@@ -73,6 +74,7 @@ int dispatch(Run& run) {
     const scan::Options& opt = run.opt;
     if (const char* needs = opt.min_margin               ? "--min-margin"
                             : !opt.isolation.empty()     ? "--isolation"
+                            : !opt.filters.empty()       ? "--filters"
                             : opt.site_summary           ? "--site-summary"
                             : opt.shards > 1             ? "--shard"
                                                          : nullptr) {

@@ -77,8 +77,9 @@ int run_summary(Run& run);
 int run_listing(Run& run);
 // The levelled run of a register spread wider than its stations' reach,
 // place by place (scan/locality.h), with the register's isolations and
-// levels.
-int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels);
+// levels, and each place's levels made with the whole site's `paths`.
+int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels,
+                 const std::shared_ptr<const rf::PathLibrary>& paths);
 
 // Straight to the descriptor: the pieces are large already.
 void write_out(std::string_view text);

@@ -2,12 +2,14 @@
 // file, the site pruned to what can reach --min-margin, and the hits listed
 // with their levels and margins (or their summary), the picture beside.
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "rf/interrupt.h"
 #include "rf/isolation.h"
 #include "rf/levels.h"
 #include "scan/mechanisms.h"
+#include "scan/path_inputs.h"
 #include "scan/picture.h"
 #include "scan/prune.h"
 #include "scan/run.h"
@@ -25,9 +27,10 @@ rf::Figures figures_of(const Options& opt) {
 }
 
 // The site's levels, with the isolations of the --isolation file if one is
-// given; false, the error said, when that file or the figures cannot be
+// given and the filters of --filters; false, the error said, when that file or the figures cannot be
 // used.
-bool read_levels(const Run& run, double hz, rf::Isolations& iso, std::optional<rf::Levels>& levels) {
+bool read_levels(const Run& run, double hz, rf::Isolations& iso, std::optional<rf::Levels>& levels,
+                 std::shared_ptr<const rf::PathLibrary>& paths) {
     try {
         if (run.opt.isolation.empty()) {
             iso = rf::Isolations::none(run.site);
@@ -35,7 +38,8 @@ bool read_levels(const Run& run, double hz, rf::Isolations& iso, std::optional<r
             rf::InputText in = rf::InputText::open(run.opt.isolation);
             iso = rf::read_isolations(in, run.site, run.file_rx ? &*run.file_rx : nullptr);
         }
-        levels.emplace(run.site, iso, hz, figures_of(run.opt));
+        paths = read_paths(run.opt, run.site, hz);
+        levels.emplace(run.site, iso, hz, figures_of(run.opt), paths);
     } catch (const rf::FileError& e) {
         std::fprintf(stderr, "straymix-scan: %s\n", e.what());
         return false;
@@ -59,13 +63,13 @@ struct Searched {
 
 // With a margin to reach, what cannot reach it is left out of the search.
 void prune_to_margin(const Run& run, const rf::Isolations& iso, double hz, std::optional<rf::Levels>& levels,
-                     Searched& searched) {
+                     const std::shared_ptr<const rf::PathLibrary>& paths, Searched& searched) {
     Pruned pruned = prune(run.site, iso, *levels, *run.opt.min_margin, run.opt.orders, run.pool);
     searched.leads = std::move(pruned.leads);
     if (!pruned.changed) return;
     searched.pruned = std::move(pruned.site);
     searched.orders = pruned.orders;
-    levels.emplace(*searched.pruned, std::move(pruned.isolations), hz, figures_of(run.opt));
+    levels.emplace(*searched.pruned, std::move(pruned.isolations), hz, figures_of(run.opt), paths);
 }
 
 // The hits of the searched site listed with their levels, the other
@@ -118,7 +122,8 @@ int run_levelled(Run& run) {
     const double hz = run.site.unit_hz > 0 ? run.site.unit_hz : *rf::unit_factor(run.opt.unit);
     std::optional<rf::Levels> levels;
     rf::Isolations iso;
-    if (!read_levels(run, hz, iso, levels)) return 2;
+    std::shared_ptr<const rf::PathLibrary> paths;
+    if (!read_levels(run, hz, iso, levels, paths)) return 2;
     // A register by its sites: one spread wider than its stations' reach,
     // or one asked for by sites.
     if (const Register reg(run.site); reg.spread() || run.opt.site_summary || run.opt.shards > 1) {
@@ -127,11 +132,11 @@ int run_levelled(Run& run) {
                          run.opt.site_summary ? "--site-summary" : "--shard", usage_line);
             return 2;
         }
-        return run_register(run, reg, iso, hz, *levels);
+        return run_register(run, reg, iso, hz, *levels, paths);
     }
     const rf::Levels::Defaulted defaulted = levels->defaulted();
     Searched searched{run.site, run.opt.orders, std::nullopt, {}};
-    if (run.opt.min_margin) prune_to_margin(run, iso, hz, levels, searched);
+    if (run.opt.min_margin) prune_to_margin(run, iso, hz, levels, paths, searched);
     return list_levelled(run, searched, *levels, defaulted);
 }
 

@@ -21,11 +21,11 @@ namespace {
 // The search of one place, every batch of its hits handed to `take` in the
 // register's numbers.
 void search_place(const Run& run, const Register& reg, const Place& place, const rf::Isolations& iso, double hz,
-                  const std::function<void(Grouped&)>& take) {
+                  const std::shared_ptr<const rf::PathLibrary>& paths, const std::function<void(Grouped&)>& take) {
     const Options& opt = run.opt;
     const Site site = place_site(run.site, place);
     rf::Isolations place_iso = place_isolations(iso, place, run.site.tx.size());
-    rf::Levels levels(site, place_iso, hz);
+    rf::Levels levels(site, place_iso, hz, rf::Figures{}, paths);
     Scope scope;
     scope.orders = opt.orders;
     scope.budget = hit_budget();
@@ -50,7 +50,8 @@ void search_place(const Run& run, const Register& reg, const Place& place, const
 
 }  // namespace
 
-int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels) {
+int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels,
+                 const std::shared_ptr<const rf::PathLibrary>& paths) {
     const Options& opt = run.opt;
     Listing listing;
     if (opt.max_offset) listing.max_offset = *opt.max_offset;
@@ -79,7 +80,7 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
     const bool whole = until_interrupted([&] {
         for (const Place& place : reg.places(shard_of(sites, reg, opt.shard, opt.shards).groups, run.pool)) {
             rf::stop_if_interrupted();
-            search_place(run, reg, place, iso, hz, take);
+            search_place(run, reg, place, iso, hz, paths, take);
         }
         rf::stop_if_interrupted();
     });

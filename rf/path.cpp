@@ -1,0 +1,92 @@
+// A path's loss between two antenna ports, and the ends of a site's
+// stations resolved against the filters they name.
+#include "rf/path.h"
+
+#include <GeographicLib/Geocentric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "rf/csv.h"
+
+namespace rf {
+
+namespace {
+
+constexpr double c0 = 299792458.0;  // m/s
+constexpr double pi = 3.14159265358979323846;
+const double db_4pi_over_c = 20 * std::log10(4 * pi / c0);
+
+double sq(double v) { return v * v; }
+
+// 20·log10(4π·max(d, λ)·f/c), from d², without a square root.
+double free_space_db(double d2, double hz) { return db_4pi_over_c + 10 * std::log10(std::max(d2 * hz * hz, c0 * c0)); }
+
+PathEnd end_of(const Station& s, double hz_per_unit, const PathLibrary* library) {
+    PathEnd e;
+    if (s.position) {
+        const FramePoint p = frame_point(*s.position);
+        e.x = p.x, e.y = p.y, e.z = p.z;
+        e.given = true;
+    }
+    e.gain = s.gain;
+    static const PathLibrary none;
+    e.port.own_hz = s.freq * hz_per_unit;
+    e.port.feeder = s.feeder;
+    e.port.filters = filters_named(s.filter, library ? library->filters : none.filters, hz_per_unit);
+    return e;
+}
+
+}  // namespace
+
+FramePoint frame_point(const Position& p) {
+    if (p.frame == Position::Frame::local) return {p.x, p.y, p.z};
+    FramePoint at{};
+    GeographicLib::Geocentric::WGS84().Forward(p.lat, p.lon, p.height, at.x, at.y, at.z);
+    return at;
+}
+
+PathModel::PathModel(const Site& site, double hz_per_unit, const PathLibrary* library) {
+    for (const Station& s : site.tx) tx_.push_back(end_of(s, hz_per_unit, library));
+    for (const Station& s : site.rx) rx_.push_back(end_of(s, hz_per_unit, library));
+    for (const auto* ends : {&tx_, &rx_})
+        for (const PathEnd& e : *ends) plain_ = plain_ && e.port.empty();
+}
+
+double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used) {
+    const double d2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
+    double db = free_space_db(d2, hz) - a.gain - b.gain;
+    std::uint8_t figures = path_free_space;
+    if (!a.port.empty() || !b.port.empty()) {
+        db += a.port.loss(hz) + b.port.loss(hz);
+        figures |= path_filter;
+    }
+    if (used) *used = figures;
+    return db;
+}
+
+double PathModel::least_loss(const PathEnd& a, const PathEnd& b, double low_hz) {
+    const double d2 = low_hz > 0 ? sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z) : 0;
+    return free_space_db(d2, low_hz > 0 ? low_hz : 1) - a.gain - b.gain + a.port.least() + b.port.least();
+}
+
+void check_path_names(const Site& site, const std::string& site_file, const PathLibrary& library,
+                      double hz_per_unit) {
+    // The first line in the file that names what is not there.
+    const Station* first = nullptr;
+    std::string reason;
+    for (const auto* list : {&site.tx, &site.rx})
+        for (const Station& s : *list) {
+            if (first && s.line >= first->line) continue;
+            try {
+                (void)filters_named(s.filter, library.filters, hz_per_unit);
+            } catch (const std::invalid_argument& e) {
+                first = &s;
+                reason = e.what();
+            }
+        }
+    if (first) throw InputError(site_file, first->line, reason);
+}
+
+}  // namespace rf

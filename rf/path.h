@@ -1,0 +1,72 @@
+// The loss of a path between two antenna ports at a frequency: the
+// distance's free-space loss less the antennas' gains, and the filters and
+// feeders of both ports at that frequency.  The figures it used are told
+// as flags, for the rows that show them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rf/filters.h"
+#include "rf/site.h"
+
+namespace rf {
+
+// What a path's loss was made of.
+enum PathFigure : std::uint8_t {
+    path_free_space = 1,
+    path_filter = 8,      // a filter or a feeder on either port
+    path_isolation = 16,  // a row of the isolation file, taken whole
+};
+
+// The definitions the site's stations name: the --filters file's filters.
+struct PathLibrary {
+    FilterSet filters;
+};
+
+// One antenna: where it stands (in the frame of Levels: local, or
+// earth-centred for geographic positions), its gain and its port.
+struct PathEnd {
+    double x = 0, y = 0, z = 0;
+    bool given = false;  // a position
+    double gain = 0;     // dBi
+    Port port;
+};
+
+// A position in the frame of the levels: x, y, z as given, or the
+// earth-centred point of lat, lon, height on the WGS84 ellipsoid.
+struct FramePoint {
+    double x, y, z;
+};
+FramePoint frame_point(const Position& p);
+
+// Every station's end, resolved once for a site.
+class PathModel {
+public:
+    // Throws std::invalid_argument for a name the library does not define
+    // (check_path_names says which station first).
+    PathModel(const Site& site, double hz_per_unit, const PathLibrary* library);
+    // No port has a filter or a feeder: the plain free-space model.
+    bool plain() const { return plain_; }
+    const PathEnd& tx(std::uint32_t i) const { return tx_[i]; }
+    const PathEnd& rx(std::uint32_t i) const { return rx_[i]; }
+    // The loss between two ends at `hz` (both positions given), and the
+    // figures used.
+    static double loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used = nullptr);
+    // At most loss(a, b, f) at every f of at least low_hz (0: any).
+    static double least_loss(const PathEnd& a, const PathEnd& b, double low_hz);
+
+private:
+    std::vector<PathEnd> tx_, rx_;
+    bool plain_ = true;
+};
+
+// Every station's names resolved against the library; throws InputError
+// of the site file's line for the first that is not.
+void check_path_names(const Site& site, const std::string& site_file, const PathLibrary& library,
+                      double hz_per_unit);
+
+}  // namespace rf

@@ -1,0 +1,17 @@
+// Reading the antenna paths' files and checking the site's names.
+#include "scan/path_inputs.h"
+
+namespace scan {
+
+std::shared_ptr<const rf::PathLibrary> read_paths(const Options& opt, const rf::Site& site, double hz_per_unit) {
+    auto library = std::make_shared<rf::PathLibrary>();
+    if (!opt.filters.empty()) {
+        rf::InputText in = rf::InputText::open(opt.filters);
+        library->filters = rf::read_filters(in, hz_per_unit);
+    }
+    // Named as the site reader names its input.
+    rf::check_path_names(site, opt.file.empty() ? "<stdin>" : opt.file, *library, hz_per_unit);
+    return library;
+}
+
+}  // namespace scan

@@ -1,0 +1,247 @@
+// The antenna paths in the levels: filters and feeders on every coupling
+// (a carrier, a signal into a transmitter's stage, the product out of it),
+// an isolation file's row taken whole, the bounds that still hold with
+// filters that pass signals away from their carriers, and --min-margin
+// through the program in every format against the whole list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rf/isolation.h"
+#include "rf/levels.h"
+#include "rf/path.h"
+#include "rf/pool.h"
+#include "support/files.h"
+#include "support/run.h"
+
+namespace {
+
+using rf::Levels;
+using rf::Term;
+
+constexpr double c = 299792458.0;
+constexpr double pi = 3.14159265358979323846;
+double hand_fspl(double metres, double hz) { return 20 * std::log10(4 * pi * metres * hz / c); }
+
+// A site with its isolations and filter file, kept together for a Levels.
+struct Fixture {
+    rf::Site site;
+    rf::Isolations iso;
+    Levels levels;
+    Fixture(const std::string& site_text, const std::string& iso_text, const std::string& filters_text)
+        : site(rf::read_site(site_text, "site.csv")),
+          iso(iso_text.empty() ? rf::Isolations::none(site) : rf::read_isolations(iso_text, "iso.csv", site)),
+          levels(site, iso, 1e6, {}, library(filters_text)) {}
+    std::shared_ptr<const rf::PathLibrary> library(const std::string& filters_text) const {
+        auto lib = std::make_shared<rf::PathLibrary>();
+        if (!filters_text.empty()) lib->filters = rf::read_filters(filters_text, "filters.csv", 1e6);
+        rf::check_path_names(site, "site.csv", *lib, 1e6);
+        return lib;
+    }
+};
+
+// T1 through a cavity and a feeder, R through a bandpass and a feeder, T2
+// bare: each port's loss at each signal's frequency.
+TEST(Levels, FiltersAndFeedersOnEveryCoupling) {
+    const std::string site =
+        "name,freq,role,power,x,y,z,iip3,filter,feeder\n"
+        "T1,100,tx,40,0,0,0,,cavity:500:0.5,1\n"
+        "T2,101,tx,40,30,0,0,,,\n"
+        "R,99,rx,,0,40,0,60,bandpass:98-100:1:30,2\n";
+    const Fixture s(site, "", "");
+    // 40 m at 100 MHz; the cavity's loss at its own frequency, both feeders, the band's loss.
+    EXPECT_NEAR(s.levels.coupling_tx_rx(0, 0, 100e6), hand_fspl(40, 100e6) + 0.5 + 1 + 1 + 2, 1e-9);
+    EXPECT_NEAR(s.levels.coupling_tx_rx(0, 0, 100e6), 48.98898304844263, 1e-9);
+    // 101 MHz is outside the receiver's band: its rejection.
+    EXPECT_NEAR(s.levels.coupling_tx_rx(1, 0, 101e6), hand_fspl(50, 101e6) + 30 + 2, 1e-9);
+    // Into T1's stage at 101 MHz through its cavity, 1 MHz off: 0.5 + 10·log10(1 + 10²).
+    const double cavity_1mhz = 0.5 + 10 * std::log10(101.0);
+    EXPECT_NEAR(s.levels.coupling_tx_tx(1, 0, 101e6), hand_fspl(30, 101e6) + cavity_1mhz + 1, 1e-9);
+    // 2·T1 - T2 = 99 MHz made in T1: 40 - L(T2, T1) - tal 10 - L(T1, R at 99 MHz), the
+    // cavity 1 MHz off again and the receiver's band.
+    const Term terms[] = {{0, 2}, {1, -1}};
+    const auto level = s.levels.level_of(0, terms);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->origin, rf::Origin::tx);
+    const double by_hand = 40 - (hand_fspl(30, 101e6) + cavity_1mhz + 1) - 10 -
+                           (hand_fspl(40, 99e6) + cavity_1mhz + 1 + 1 + 2);
+    EXPECT_NEAR(level->level, by_hand, 1e-9);
+    EXPECT_NEAR(level->level, -102.56475020797595, 1e-9);
+    // A whole row's couplings are the same.
+    Levels::AtReceiver at;
+    s.levels.fill(at, 0, Levels::Row::whole);
+    EXPECT_NEAR(at.coupling[0], 48.98898304844263, 1e-9);
+    EXPECT_NEAR(at.coupling[1], hand_fspl(50, 101e6) + 32, 1e-9);
+
+    // An isolation file's row is the whole port-to-port loss for its pair.
+    const Fixture given(site, "a,b,isolation\nT2,R,45\nT1,T2,50\n", "");
+    EXPECT_DOUBLE_EQ(given.levels.coupling_tx_rx(1, 0, 101e6), 45);
+    EXPECT_DOUBLE_EQ(given.levels.coupling_tx_tx(1, 0, 101e6), 50);
+    EXPECT_NEAR(given.levels.coupling_tx_rx(0, 0, 100e6), 48.98898304844263, 1e-9);
+}
+
+TEST(Levels, UnknownFilterNamesTheSiteLine) {
+    const std::string site = "name,freq,role,power,x,y,z,filter\nA,100,tx,40,0,0,0,\nR,99,rx,,0,1,0,cav;pass\n"
+                             "B,98,txrx,30,0,2,0,cavity:1\n";
+    for (const auto& [filters, error] :
+         {std::pair<std::string, std::string>{"", "site.csv:3: unknown filter 'cav' (no --filters file given)"},
+          {"filter,offset,attenuation\ncav,0,1\n", "site.csv:3: unknown filter 'pass' (not in the --filters file)"},
+          {"filter,offset,attenuation\ncav,0,1\npass,0,1\n", "site.csv:4: 'cavity:1' is not cavity:Q:LOSS"}}) {
+        try {
+            const Fixture s(site, "", filters);
+            ADD_FAILURE() << "no error for " << error;
+        } catch (const rf::InputError& e) {
+            EXPECT_EQ(std::string(e.what()), error);
+        }
+    }
+}
+
+// Filters whose least loss lies away from the carrier: a comb of absolute
+// points that passes between channels, and a skirt of signed offsets.
+const char* const random_filters =
+    "filter,freq,attenuation\n"
+    "comb,149.5,30\ncomb,150.2,1\ncomb,150.6,45\ncomb,151.1,2\ncomb,151.8,40\n";
+
+std::string random_site(std::mt19937& rng) {
+    std::uniform_real_distribution<double> spot(-300, 300), freq(150, 152), power(20, 50), gain(0, 9), feeder(0, 3);
+    const char* tx_filters[] = {"", "cavity:800:0.8", "comb", "comb;cavity:300:0.3", "bandpass:150-151:0.5:25"};
+    const char* rx_filters[] = {"", "bandpass:150-151:1:35", "comb", "cavity:100:1"};
+    std::ostringstream s;
+    s << "name,freq,role,bandwidth,power,gain,x,y,z,threshold,filter,feeder\n";
+    for (int t = 0; t < 10; ++t)
+        s << "T" << t << "," << freq(rng) << ",tx,0.05," << power(rng) << "," << gain(rng) << "," << spot(rng) << ","
+          << spot(rng) << "," << 10 + t << ",," << tx_filters[t % 5] << "," << (t % 3 ? feeder(rng) : 0) << "\n";
+    for (int r = 0; r < 5; ++r)
+        s << "R" << r << "," << freq(rng) << ",rx,0.1,," << gain(rng) << "," << spot(rng) << "," << spot(rng)
+          << ",20," << (r % 2 ? "-130" : "") << "," << rx_filters[r % 4] << "," << (r % 2 ? feeder(rng) : 0) << "\n";
+    return s.str();
+}
+
+TEST(Levels, BoundsHoldWithFilters) {
+    int checked = 0, reached = 0, tx_made = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::mt19937 rng(70 + round);
+        Fixture s(random_site(rng), "a,b,isolation\nT0,R0,25\nT1,T2,15\n", random_filters);
+        rf::Pool pool(2);
+        const double min_margin = 20;
+        const auto reach = s.levels.may_reach(min_margin, rf::Orders{0x3FCu}, pool);
+        Levels::AtReceiver at;
+        for (std::uint32_t r = 0; r < s.site.rx.size(); ++r) {
+            s.levels.fill(at, r, Levels::Row::bounds);
+            const double cut = s.levels.threshold(r) + min_margin;
+            const auto& rx = s.site.rx[r];
+            const double slack = rf::window_slack(rx.freq, rx.bandwidth, 0.05, 9);
+            auto check = [&](std::vector<Term> terms) {
+                int p = 0;
+                double f = 0;
+                for (const Term& t : terms) p += std::abs(t.k), f += t.k * s.site.tx[t.tx].freq;
+                if (!rf::in_window(f, rx.freq, slack)) return;
+                const auto level = s.levels.level_of(at, terms);
+                ASSERT_TRUE(level);
+                EXPECT_NEAR(level->level, s.levels.level_of(r, terms)->level, 1e-9);
+                EXPECT_LE(level->level, s.levels.bound(at, p));
+                for (const Term& t : terms) {
+                    EXPECT_LE(level->level, s.levels.bound_with(at, p, t.tx, std::abs(t.k)));
+                    if (level->level >= cut) {
+                        EXPECT_TRUE(reach[t.tx]) << t.tx;
+                    }
+                }
+                reached += level->level >= cut;
+                tx_made += level->origin == rf::Origin::tx;
+                ++checked;
+            };
+            const std::uint32_t n = static_cast<std::uint32_t>(s.site.tx.size());
+            for (std::uint32_t a = 0; a < n; ++a)
+                for (std::uint32_t b = 0; b < n; ++b) {
+                    if (a == b) continue;
+                    for (int ka = 1; ka <= 6; ++ka)
+                        for (int kb = -6; kb <= 6; ++kb)
+                            if (kb != 0 && ka + std::abs(kb) <= 7) check({{a, ka}, {b, kb}});
+                    for (std::uint32_t c3 = b + 1; c3 < n; ++c3)
+                        if (c3 != a) check({{a, 1}, {b, 1}, {c3, -1}});
+                }
+        }
+    }
+    // Both sides of the cut and both places were met.
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(reached, 20);
+    EXPECT_GT(tx_made, 20);
+}
+
+// The hit lines of one output: CSV rows, JSON hit objects, JSONL lines, or
+// table rows with their blanks closed up.
+std::vector<std::string> hit_lines(const std::string& out, const std::string& format) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (format == "--csv") {
+            if (!first && !line.empty()) lines.push_back(line);
+        } else if (format == "--json" || format == "--jsonl") {
+            if (line.rfind("{\"rx\"", 0) == 0) lines.push_back(line.substr(0, line.find_last_not_of(',') + 1));
+        } else if (line.empty()) {
+            break;  // the summary follows the table
+        } else if (!first) {
+            lines.push_back(std::regex_replace(line, std::regex(" +"), " "));
+        }
+        first = false;
+    }
+    return lines;
+}
+
+// A hit line's margin: the CSV's 17th field, JSON's "margin", the table's
+// last but one.
+double margin_of(const std::string& line, const std::string& format) {
+    std::smatch m;
+    if (format == "--json" || format == "--jsonl") {
+        EXPECT_TRUE(std::regex_search(line, m, std::regex("\"margin\":(-?[0-9.]+)"))) << line;
+        return std::stod(m[1]);
+    }
+    std::vector<std::string> parts;
+    std::istringstream in(line);
+    for (std::string part; std::getline(in, part, format == "--csv" ? ',' : ' ');) parts.push_back(part);
+    return std::stod(parts[format == "--csv" ? 16 : parts.size() - 2]);
+}
+
+// Through the program: a site whose every station has a filter or a feeder,
+// each format listed whole and with --min-margin; the margin's list is the
+// whole list's rows that reach it, none lost, in the same order.
+TEST(ScanPrune, FiltersWithMinMarginLoseNoRowInAnyFormat) {
+    const std::filesystem::path dir = sx_test::temp_dir();
+    std::ofstream(dir / "filters.csv") << random_filters;
+    int compared = 0;
+    for (int round = 0; round < 4; ++round) {
+        std::mt19937 rng(90 + round);
+        std::ofstream(dir / "site.csv") << random_site(rng);
+        for (const std::string format : {"--csv", "--json", "--jsonl", ""}) {
+            const std::string args = format + " --filters '" + (dir / "filters.csv").string() + "' '" +
+                                     (dir / "site.csv").string() + "'";
+            ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args), 0) << sx_test::slurp(dir / "err.txt");
+            const auto whole = hit_lines(sx_test::slurp(dir / "out.txt"), format);
+            ASSERT_GT(whole.size(), 10u);
+            for (const double min_margin : {0.05, 10.05, 30.05}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " " << format << " " << min_margin);
+                std::vector<std::string> want;
+                for (const auto& line : whole)
+                    if (margin_of(line, format) >= min_margin) want.push_back(line);
+                ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args + " --min-margin " + std::to_string(min_margin)), 0);
+                EXPECT_EQ(hit_lines(sx_test::slurp(dir / "out.txt"), format), want);
+                compared += !want.empty();
+            }
+        }
+    }
+    EXPECT_GT(compared, 20);
+}
+
+}  // namespace

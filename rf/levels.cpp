@@ -408,7 +408,8 @@ double Levels::made_of_bound(const AtReceiver& at, std::uint32_t b, const Paths&
     const Point& t = tx_at_[b];
     const Point& r = rx_at_[at.rx];
     if (!r.given || !t.given) return power_[b] - least_out_[b] - paths.any;
-    const double low_hz = rx_low_hz_[at.rx], rx_gain = site_.rx[at.rx].gain;
+    // The most gain toward anything: a pattern's peak.
+    const double low_hz = rx_low_hz_[at.rx], rx_gain = paths_.rx(at.rx).peak;
     const double d = std::sqrt(sq(t.x - r.x) + sq(t.y - r.y) + sq(t.z - r.z));
     // 20·log10 of the least max(x·f_B, c)·max(y·f, c) with x + y >= d,
     // x >= the nearest to B, y >= the nearest to rx: f_B·f·u·v.
@@ -421,7 +422,7 @@ double Levels::made_of_bound(const AtReceiver& at, std::uint32_t b, const Paths&
     } else {
         paths_db = 20 * std::log10(tx_hz_[b] * u0 * speed_of_light);
     }
-    const double both = 2 * db_4pi_over_c + paths_db - site_.tx[b].gain - rx_gain - 2 * most_gain_;
+    const double both = 2 * db_4pi_over_c + paths_db - paths_.tx(b).peak - rx_gain - 2 * most_gain_;
     double best = power_[b] - both - least_stage_;
     if (std::isnan(best)) best = power_[b] - least_out_[b] - paths.any;  // a transmitter at 0 Hz
     best = std::max(best, power_[b] - least_out_[b] - paths.given);
@@ -663,7 +664,7 @@ void Levels::prepare_bounds(Pool& pool) {
         for (const auto& part : least_out_part) least = std::min(least, part[b]);
         least_out_[b] = least == inf ? nan : least;
         if (tx_at_[b].given) {
-            most_gain_ = std::max(most_gain_, site_.tx[b].gain);
+            most_gain_ = std::max(most_gain_, paths_.tx(b).peak);
             least_stage_ = std::min(least_stage_, isolator_[b] + tal_[b]);
         }
     }

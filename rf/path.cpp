@@ -1,5 +1,5 @@
 // A path's loss between two antenna ports, and the ends of a site's
-// stations resolved against the filters they name.
+// stations resolved against the filters and patterns they name.
 #include "rf/path.h"
 
 #include <GeographicLib/Geocentric.hpp>
@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "rf/csv.h"
+#include "rf/pattern_gain.h"
 
 namespace rf {
 
@@ -29,13 +30,47 @@ PathEnd end_of(const Station& s, double hz_per_unit, const PathLibrary* library)
         const FramePoint p = frame_point(*s.position);
         e.x = p.x, e.y = p.y, e.z = p.z;
         e.given = true;
+        if (s.position->frame == Position::Frame::geographic) {
+            const double lat = s.position->lat * pi / 180, lon = s.position->lon * pi / 180;
+            e.axes = {{{-std::sin(lon), std::cos(lon), 0},
+                       {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)},
+                       {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)}}};
+        }
     }
-    e.gain = s.gain;
+    e.gain = e.peak = s.gain;
     static const PathLibrary none;
+    if (!s.antenna.empty()) {
+        const auto it = library ? library->patterns.find(s.antenna) : none.patterns.end();
+        if (!library || it == library->patterns.end())
+            throw std::invalid_argument("antenna " + s.antenna + " is not read");
+        e.pattern = it->second.get();
+        e.peak = e.pattern->peak();
+        e.azimuth = s.azimuth;
+        e.tilt = s.tilt;
+    }
     e.port.own_hz = s.freq * hz_per_unit;
     e.port.feeder = s.feeder;
     e.port.filters = filters_named(s.filter, library ? library->filters : none.filters, hz_per_unit);
     return e;
+}
+
+// The line from `a` to `b` in a's east, north and up.
+std::array<double, 3> seen_from(const PathEnd& a, const PathEnd& b) {
+    const double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    std::array<double, 3> out{};
+    for (int i = 0; i < 3; ++i) out[i] = a.axes[i][0] * d[0] + a.axes[i][1] * d[1] + a.axes[i][2] * d[2];
+    return out;
+}
+
+double gain_of(const PathEnd& a, const PathEnd& b) {
+    if (!a.pattern) return a.gain;
+    const auto v = seen_from(a, b);
+    return gain_toward(*a.pattern, a.azimuth, a.tilt, direction_of(v[0], v[1], v[2]));
+}
+
+bool above_other(const PathEnd& a, const PathEnd& b) {
+    const auto v = seen_from(a, b);
+    return one_above_other(std::hypot(v[0], v[1]), v[2]);
 }
 
 }  // namespace
@@ -51,13 +86,29 @@ PathModel::PathModel(const Site& site, double hz_per_unit, const PathLibrary* li
     for (const Station& s : site.tx) tx_.push_back(end_of(s, hz_per_unit, library));
     for (const Station& s : site.rx) rx_.push_back(end_of(s, hz_per_unit, library));
     for (const auto* ends : {&tx_, &rx_})
-        for (const PathEnd& e : *ends) plain_ = plain_ && e.port.empty();
+        for (const PathEnd& e : *ends) plain_ = plain_ && e.port.empty() && !e.pattern;
+    // A pair one above the other takes the vertical-separation law, which
+    // the free-space arithmetic of the plain model does not know.
+    for (std::size_t t = 0; t < tx_.size() && plain_; ++t) {
+        if (!tx_[t].given) continue;
+        for (const auto* ends : {&tx_, &rx_})
+            for (const PathEnd& e : *ends)
+                if (e.given && above_other(tx_[t], e)) plain_ = false;
+    }
 }
 
 double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used) {
     const double d2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
-    double db = free_space_db(d2, hz) - a.gain - b.gain;
+    double db = free_space_db(d2, hz) - gain_of(a, b) - gain_of(b, a);
     std::uint8_t figures = path_free_space;
+    if (a.pattern || b.pattern) figures |= path_pattern;
+    if (above_other(a, b)) {
+        const double vertical = vertical_separation_loss(std::sqrt(d2), hz);
+        if (vertical > db) {
+            db = vertical;
+            figures = (figures & ~path_free_space) | path_vertical;
+        }
+    }
     if (!a.port.empty() || !b.port.empty()) {
         db += a.port.loss(hz) + b.port.loss(hz);
         figures |= path_filter;
@@ -67,8 +118,11 @@ double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8
 }
 
 double PathModel::least_loss(const PathEnd& a, const PathEnd& b, double low_hz) {
+    // Free space and the gains toward each other do not fall as the
+    // frequency rises, and the vertical law only ever adds.
     const double d2 = low_hz > 0 ? sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z) : 0;
-    return free_space_db(d2, low_hz > 0 ? low_hz : 1) - a.gain - b.gain + a.port.least() + b.port.least();
+    return free_space_db(d2, low_hz > 0 ? low_hz : 1) - gain_of(a, b) - gain_of(b, a) + a.port.least() +
+           b.port.least();
 }
 
 void check_path_names(const Site& site, const std::string& site_file, const PathLibrary& library,

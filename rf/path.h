@@ -1,6 +1,8 @@
 // The loss of a path between two antenna ports at a frequency: the
-// distance's free-space loss less the antennas' gains, and the filters and
-// feeders of both ports at that frequency.  The figures it used are told
+// distance's free-space loss less the antennas' gains toward each other
+// (their patterns' where they have one), or the vertical-separation
+// isolation of two antennas one above the other where that is more, and
+// the filters and feeders of both ports at that frequency.  The figures it used are told
 // as flags, for the rows that show them.
 #pragma once
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rf/antenna_pattern.h"
 #include "rf/filters.h"
 #include "rf/site.h"
 
@@ -18,13 +21,17 @@ namespace rf {
 // What a path's loss was made of.
 enum PathFigure : std::uint8_t {
     path_free_space = 1,
+    path_vertical = 2,    // the vertical-separation law instead of free space
+    path_pattern = 4,     // an antenna pattern's gain
     path_filter = 8,      // a filter or a feeder on either port
     path_isolation = 16,  // a row of the isolation file, taken whole
 };
 
-// The definitions the site's stations name: the --filters file's filters.
+// The definitions the site's stations name: the --filters file's filters
+// and the patterns of --antennas.
 struct PathLibrary {
     FilterSet filters;
+    PatternSet patterns;
 };
 
 // One antenna: where it stands (in the frame of Levels: local, or
@@ -32,7 +39,13 @@ struct PathLibrary {
 struct PathEnd {
     double x = 0, y = 0, z = 0;
     bool given = false;  // a position
-    double gain = 0;     // dBi
+    double gain = 0;     // dBi, without a pattern
+    double peak = 0;     // the most gain toward anything
+    const AntennaPattern* pattern = nullptr;  // kept by the library
+    double azimuth = 0, tilt = 0;
+    // Geographic: east, north and up at the antenna, as earth-centred unit
+    // vectors; a local frame's x, y, z.
+    std::array<std::array<double, 3>, 3> axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     Port port;
 };
 
@@ -49,7 +62,8 @@ public:
     // Throws std::invalid_argument for a name the library does not define
     // (check_path_names says which station first).
     PathModel(const Site& site, double hz_per_unit, const PathLibrary* library);
-    // No port has a filter or a feeder: the plain free-space model.
+    // No port has a filter or a feeder, no antenna a pattern, and no two
+    // stand one above the other: the plain free-space model.
     bool plain() const { return plain_; }
     const PathEnd& tx(std::uint32_t i) const { return tx_[i]; }
     const PathEnd& rx(std::uint32_t i) const { return rx_[i]; }

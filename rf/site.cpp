@@ -61,7 +61,7 @@ struct Columns {
     int power = -1, gain = -1, x = -1, y = -1, z = -1, lat = -1, lon = -1, height = -1, threshold = -1,
         iip2 = -1, iip3 = -1, tal = -1, isolator = -1, nf = -1, p1db = -1, harmonics = -1, image_rejection = -1,
         spurious_rejection = -1, lo_leak = -1, if_rejection = -1, acs = -1;
-    int filter = -1, feeder = -1;  // the antenna path
+    int filter = -1, feeder = -1, antenna = -1, azimuth = -1, tilt = -1;  // the antenna path
     Header header;
     char separator = ',';
     std::vector<int> extra;  // the caller's columns
@@ -107,6 +107,9 @@ constexpr KnownColumn known_columns[] = {
     {"acs", &Columns::acs, false, "dB"},
     {"filter", &Columns::filter, false},
     {"feeder", &Columns::feeder, false, "dB"},
+    {"antenna", &Columns::antenna, false},
+    {"azimuth", &Columns::azimuth, false, "deg/degrees"},
+    {"tilt", &Columns::tilt, false, "deg/degrees"},
 };
 
 // A figure in dB or dBm past this, either way, is no station's and would
@@ -183,6 +186,15 @@ void read_level_fields(Station& s, const CsvRecord& f, const Columns& c, bool is
     if (s.gain < -40 || s.gain > 80) warn_unlikely(warnings, file, line, s.name, "gain", f[c.gain], -40, 80, "dBi");
     s.feeder = figure(c.feeder, "feeder", false, figure_limit).value_or(0);
     if (c.filter >= 0) s.filter = std::string(f[c.filter]);
+    if (c.antenna >= 0) s.antenna = std::string(f[c.antenna]);
+    const auto azimuth = figure(c.azimuth, "azimuth", true, figure_limit), tilt = figure(c.tilt, "tilt", true, figure_limit);
+    if ((azimuth || tilt) && s.antenna.empty())
+        throw InputError(file, line, std::string(azimuth ? "azimuth" : "tilt") + " without an antenna (a pattern to point)");
+    if (tilt && std::abs(*tilt) > 90) throw InputError(file, line, "tilt " + quoted(f[c.tilt]) + " is outside -90 to 90");
+    if (!s.antenna.empty() && c.gain >= 0 && !f[c.gain].empty())
+        throw InputError(file, line, "both gain and antenna given (the pattern gives the gain)");
+    s.azimuth = azimuth.value_or(0);
+    s.tilt = tilt.value_or(0);
 
     const auto x = figure(c.x, "x", true, position_limit), y = figure(c.y, "y", true, position_limit),
                z = figure(c.z, "z", true, position_limit);

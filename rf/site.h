@@ -66,6 +66,10 @@ struct Station {
     // between ';'), and the feeder's loss in dB.
     std::string filter{};
     double feeder = 0;
+    // Its antenna's pattern (a file of --antennas DIR), and where it points:
+    // azimuth clockwise from north and downward tilt, degrees.
+    std::string antenna{};
+    double azimuth = 0, tilt = 0;
     int decimals = -1;  // that its frequency is written with; -1: as few as its value needs
     // The fields of the columns that the caller reads itself (SiteReading::extra).
     std::vector<std::string> extra{};

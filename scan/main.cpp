@@ -72,12 +72,13 @@ std::optional<scan::Site> read_input(const scan::Options& opt) {
 int dispatch(Run& run) {
     if (scan::command::has_levels(run.site)) return scan::command::run_levelled(run);
     const scan::Options& opt = run.opt;
-    if (const char* needs = opt.min_margin               ? "--min-margin"
-                            : !opt.isolation.empty()     ? "--isolation"
-                            : !opt.filters.empty()       ? "--filters"
-                            : opt.site_summary           ? "--site-summary"
-                            : opt.shards > 1             ? "--shard"
-                                                         : nullptr) {
+    if (const char* needs = opt.min_margin           ? "--min-margin"
+                            : !opt.isolation.empty() ? "--isolation"
+                            : !opt.filters.empty()   ? "--filters"
+                            : !opt.antennas.empty()  ? "--antennas"
+                            : opt.site_summary       ? "--site-summary"
+                            : opt.shards > 1         ? "--shard"
+                                                     : nullptr) {
         std::fprintf(stderr, "straymix-scan: %s: no levels: no transmitter of the site gives its power\n%s\n", needs,
                      scan::usage_line);
         return 2;

@@ -16,16 +16,16 @@ namespace scan {
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
     "[--top N] [--max-offset X] [--decimals N] [--orders3 LIST] [--victims rx|all] [--self] [--min-spacing S] "
-    "[--isolation FILE] [--filters FILE] [--unit U] [--min-margin M] [--criterion DB] [--radius KM] [--site-summary] "
+    "[--isolation FILE] [--filters FILE] [--antennas DIR] [--unit U] [--min-margin M] [--criterion DB] [--radius KM] [--site-summary] "
     "[--shard K/N] [--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
     "         [--decimals N] [--orders3 LIST] [--victims rx|all] [--self]\n"
-    "         [--min-spacing S] [--isolation FILE] [--filters FILE] [--unit U]\n"
-    "         [--min-margin M] [--criterion DB] [--radius KM] [--site-summary]\n"
-    "         [--shard K/N] [--svg FILE] [FILE]\n"
+    "         [--min-spacing S] [--isolation FILE] [--filters FILE]\n"
+    "         [--antennas DIR] [--unit U] [--min-margin M] [--criterion DB]\n"
+    "         [--radius KM] [--site-summary] [--shard K/N] [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -50,6 +50,7 @@ const char* const help_text =
     "  --isolation FILE  isolations in dB (CSV a,b,isolation), for the levels\n"
     "  --filters FILE  filters the filter column names (CSV filter,freq,attenuation\n"
     "                  or filter,offset,attenuation)\n"
+    "  --antennas DIR  the pattern files that the antenna column names\n"
     "  --unit U        the unit for the levels: Hz, kHz, MHz (default) or GHz\n"
     "  --min-margin M  only the hits of a level's margin of at least M dB\n"
     "  --radius KM     nothing couples over more than KM (default: the radio horizon)\n"
@@ -83,7 +84,7 @@ unsigned parse_orders(const std::string& list, const std::string& option = "--or
 // The options' words as given, before they are read.
 struct Given {
     std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
-    std::string svg, isolation, unit, min_margin, radius, shard, criterion, filters;
+    std::string svg, isolation, unit, min_margin, radius, shard, criterion, filters, antennas;
     bool csv = false, json = false, jsonl = false;  // read in their order below
 };
 
@@ -106,6 +107,7 @@ void declare(CLI::App& app, Given& g, Options& o) {
     app.add_option("--svg", g.svg);
     app.add_option("--isolation", g.isolation);
     app.add_option("--filters", g.filters);
+    app.add_option("--antennas", g.antennas);
     app.add_option("--unit", g.unit);
     app.add_option("--min-margin", g.min_margin);
     app.add_option("--radius", g.radius);
@@ -184,6 +186,10 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
     if (given(app, "--filters")) {
         if (g.filters.empty()) throw UsageError("--filters: an empty name");
         o.filters = g.filters;
+    }
+    if (given(app, "--antennas")) {
+        if (g.antennas.empty()) throw UsageError("--antennas: an empty name");
+        o.antennas = g.antennas;
     }
     if (given(app, "--unit")) {
         if (!rf::unit_factor(g.unit))

@@ -10,7 +10,9 @@ std::shared_ptr<const rf::PathLibrary> read_paths(const Options& opt, const rf::
         library->filters = rf::read_filters(in, hz_per_unit);
     }
     // Named as the site reader names its input.
-    rf::check_path_names(site, opt.file.empty() ? "<stdin>" : opt.file, *library, hz_per_unit);
+    const std::string site_file = opt.file.empty() ? "<stdin>" : opt.file;
+    library->patterns = rf::read_patterns(site, site_file, opt.antennas);
+    rf::check_path_names(site, site_file, *library, hz_per_unit);
     return library;
 }
 

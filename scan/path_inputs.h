@@ -1,5 +1,5 @@
-// The inputs of the antenna paths: the --filters file, read, and the names
-// the site's stations give checked against it.
+// The inputs of the antenna paths: the --filters file and the patterns of
+// --antennas read, and the names the site's stations give checked.
 #pragma once
 
 #include <memory>

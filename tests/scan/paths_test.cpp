@@ -21,6 +21,7 @@
 #include "rf/path.h"
 #include "rf/pool.h"
 #include "support/files.h"
+#include "support/patterns.h"
 #include "support/run.h"
 
 namespace {
@@ -32,7 +33,8 @@ constexpr double c = 299792458.0;
 constexpr double pi = 3.14159265358979323846;
 double hand_fspl(double metres, double hz) { return 20 * std::log10(4 * pi * metres * hz / c); }
 
-// A site with its isolations and filter file, kept together for a Levels.
+// A site with its isolations, filter file and patterns (the panel of
+// support/patterns.h as "panel"), kept together for a Levels.
 struct Fixture {
     rf::Site site;
     rf::Isolations iso;
@@ -44,6 +46,8 @@ struct Fixture {
     std::shared_ptr<const rf::PathLibrary> library(const std::string& filters_text) const {
         auto lib = std::make_shared<rf::PathLibrary>();
         if (!filters_text.empty()) lib->filters = rf::read_filters(filters_text, "filters.csv", 1e6);
+        lib->patterns.emplace("panel", std::make_shared<rf::AntennaPattern>(
+                                           rf::read_pattern(sx_test::pattern_text(), "panel.msi")));
         rf::check_path_names(site, "site.csv", *lib, 1e6);
         return lib;
     }
@@ -89,6 +93,32 @@ TEST(Levels, FiltersAndFeedersOnEveryCoupling) {
     EXPECT_NEAR(given.levels.coupling_tx_rx(0, 0, 100e6), 48.98898304844263, 1e-9);
 }
 
+// T1, a panel pointed east and 2° down, sees R1 40 m east, 30 m south
+// and 10 m below at 6.601 dBi (support/patterns.h's worked case); T2
+// stands 12 m above R2, and T1 40 m below it: the vertical law where it
+// gives more than free space.
+TEST(Levels, PatternsAndVerticalSeparation) {
+    const Fixture s(
+        "name,freq,role,power,x,y,z,antenna,azimuth,tilt\n"
+        "T1,600,tx,40,0,0,0,panel,90,2\n"
+        "T2,98,tx,50,0,0,52,,,\n"
+        "R1,601,rx,,40,-30,-10,,,\n"
+        "R2,600.5,rx,,0,0,40,,,\n",
+        "", "");
+    EXPECT_NEAR(s.levels.coupling_tx_rx(0, 0, 600e6), hand_fspl(std::sqrt(2600.0), 600e6) - 6.601023740611556, 1e-9);
+    EXPECT_NEAR(s.levels.coupling_tx_rx(0, 0, 600e6), 55.55951796865287, 1e-9);
+    // 12 m at 98 MHz: 28 + 40·log10(3.923) = 51.74, over free space's 33.86.
+    EXPECT_NEAR(s.levels.coupling_tx_rx(1, 1, 98e6), 51.74346475248768, 1e-9);
+    EXPECT_NEAR(s.levels.coupling_tx_rx(1, 0, 98e6), hand_fspl(std::sqrt(6344.0), 98e6), 1e-9);
+    // Straight up from the panel: free space less -15.25 dBi (9 dB off the side,
+    // 18.4 dB at 92° above the beam) is 75.30, the vertical law 104.14.
+    EXPECT_NEAR(s.levels.coupling_tx_rx(0, 1, 600e6), 104.13562155134714, 1e-9);
+    const double below_law = hand_fspl(40, 600e6) + 15.25;
+    EXPECT_NEAR(below_law, 75.3020080561155, 1e-9);
+    // Between the transmitters, T1 40 m below T2 at T2's frequency.
+    EXPECT_NEAR(s.levels.coupling_tx_tx(1, 0, 98e6), 28 + 40 * std::log10(52 * 98e6 / c), 1e-9);
+}
+
 TEST(Levels, UnknownFilterNamesTheSiteLine) {
     const std::string site = "name,freq,role,power,x,y,z,filter\nA,100,tx,40,0,0,0,\nR,99,rx,,0,1,0,cav;pass\n"
                              "B,98,txrx,30,0,2,0,cavity:1\n";
@@ -116,17 +146,32 @@ std::string random_site(std::mt19937& rng) {
     const char* tx_filters[] = {"", "cavity:800:0.8", "comb", "comb;cavity:300:0.3", "bandpass:150-151:0.5:25"};
     const char* rx_filters[] = {"", "bandpass:150-151:1:35", "comb", "cavity:100:1"};
     std::ostringstream s;
-    s << "name,freq,role,bandwidth,power,gain,x,y,z,threshold,filter,feeder\n";
+    std::uniform_real_distribution<double> azimuth(0, 360), tilt(-10, 10);
+    // Some on one mast, one above the other, for the vertical law; some
+    // with the panel's pattern instead of a gain.
+    auto place = [&](int i, int height) {
+        std::ostringstream p;
+        if (i % 4 == 1) p << "0.5,0," << height;
+        else p << spot(rng) << "," << spot(rng) << "," << height;
+        return p.str();
+    };
+    auto antenna = [&](int i) {
+        std::ostringstream a;
+        if (i % 3 == 2) a << ",panel," << azimuth(rng) << "," << tilt(rng);
+        else a << gain(rng) << ",,,";
+        return a.str();
+    };
+    s << "name,freq,role,bandwidth,power,x,y,z,threshold,filter,feeder,gain,antenna,azimuth,tilt\n";
     for (int t = 0; t < 10; ++t)
-        s << "T" << t << "," << freq(rng) << ",tx,0.05," << power(rng) << "," << gain(rng) << "," << spot(rng) << ","
-          << spot(rng) << "," << 10 + t << ",," << tx_filters[t % 5] << "," << (t % 3 ? feeder(rng) : 0) << "\n";
+        s << "T" << t << "," << freq(rng) << ",tx,0.05," << power(rng) << "," << place(t, 10 + 5 * t) << ",,"
+          << tx_filters[t % 5] << "," << (t % 3 ? feeder(rng) : 0) << "," << antenna(t) << "\n";
     for (int r = 0; r < 5; ++r)
-        s << "R" << r << "," << freq(rng) << ",rx,0.1,," << gain(rng) << "," << spot(rng) << "," << spot(rng)
-          << ",20," << (r % 2 ? "-130" : "") << "," << rx_filters[r % 4] << "," << (r % 2 ? feeder(rng) : 0) << "\n";
+        s << "R" << r << "," << freq(rng) << ",rx,0.1,," << place(r, 12 + 5 * r) << "," << (r % 2 ? "-130" : "")
+          << "," << rx_filters[r % 4] << "," << (r % 2 ? feeder(rng) : 0) << "," << antenna(r + 1) << "\n";
     return s.str();
 }
 
-TEST(Levels, BoundsHoldWithFilters) {
+TEST(Levels, BoundsHoldWithFiltersAndPatterns) {
     int checked = 0, reached = 0, tx_made = 0;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
@@ -141,6 +186,10 @@ TEST(Levels, BoundsHoldWithFilters) {
             const double cut = s.levels.threshold(r) + min_margin;
             const auto& rx = s.site.rx[r];
             const double slack = rf::window_slack(rx.freq, rx.bandwidth, 0.05, 9);
+            // Each transmitter's least coupling over the window, at every frequency in it.
+            for (std::uint32_t t = 0; t < s.site.tx.size(); ++t)
+                for (double f = rx.freq - slack; f <= rx.freq + slack; f += slack / 8)
+                    EXPECT_LE(at.low_coupling[t], s.levels.coupling_tx_rx(t, r, f * 1e6) + 1e-9) << t << " " << f;
             auto check = [&](std::vector<Term> terms) {
                 int p = 0;
                 double f = 0;
@@ -214,19 +263,21 @@ double margin_of(const std::string& line, const std::string& format) {
     return std::stod(parts[format == "--csv" ? 16 : parts.size() - 2]);
 }
 
-// Through the program: a site whose every station has a filter or a feeder,
+// Through the program: a site of filters, feeders, patterns and masts,
 // each format listed whole and with --min-margin; the margin's list is the
 // whole list's rows that reach it, none lost, in the same order.
-TEST(ScanPrune, FiltersWithMinMarginLoseNoRowInAnyFormat) {
+TEST(ScanPrune, PathsWithMinMarginLoseNoRowInAnyFormat) {
     const std::filesystem::path dir = sx_test::temp_dir();
     std::ofstream(dir / "filters.csv") << random_filters;
+    std::filesystem::create_directories(dir / "antennas");
+    std::ofstream(dir / "antennas" / "panel.msi") << sx_test::pattern_text();
     int compared = 0;
     for (int round = 0; round < 4; ++round) {
         std::mt19937 rng(90 + round);
         std::ofstream(dir / "site.csv") << random_site(rng);
         for (const std::string format : {"--csv", "--json", "--jsonl", ""}) {
-            const std::string args = format + " --filters '" + (dir / "filters.csv").string() + "' '" +
-                                     (dir / "site.csv").string() + "'";
+            const std::string args = format + " --filters '" + (dir / "filters.csv").string() + "' --antennas '" +
+                                     (dir / "antennas").string() + "' '" + (dir / "site.csv").string() + "'";
             ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args), 0) << sx_test::slurp(dir / "err.txt");
             const auto whole = hit_lines(sx_test::slurp(dir / "out.txt"), format);
             ASSERT_GT(whole.size(), 10u);

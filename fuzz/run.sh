@@ -46,10 +46,10 @@ flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -fsanitize=fuzzer-no-link,addr
 
 # The sources the targets link, each compiled once, several at a time.
 sources=(toolkit/console/keys.cpp toolkit/console/cp437.cpp toolkit/console/console.cpp toolkit/number.cpp
-         toolkit/getkybrd.cpp rf/csv.cpp rf/format.cpp rf/site.cpp rf/isolation.cpp rf/cli.cpp plan/exclusions.cpp
+         toolkit/getkybrd.cpp rf/csv.cpp rf/format.cpp rf/site.cpp rf/isolation.cpp rf/filters.cpp rf/antenna_pattern.cpp rf/cli.cpp plan/exclusions.cpp
          plan/groups.cpp plan/profiles.cpp plan/channels.cpp plan/checked.cpp plan/units.cpp plan/trace.cpp
          plan/build.cpp plan/rules.cpp plan/check.cpp)
-targets=(decode_key get_kybrd site isolation groups profiles channels trace exclusions fixed)
+targets=(decode_key get_kybrd site isolation filters pattern groups profiles channels trace exclusions fixed)
 for t in "${targets[@]}"; do sources+=("fuzz/$t.cpp"); done
 obj() { local o=${1//\//_}; echo "$out/obj/${o%.cpp}.o"; }
 compiling=()
@@ -75,6 +75,8 @@ linked decode_key "$(obj toolkit/console/keys.cpp)" "$(obj toolkit/console/cp437
 linked get_kybrd "$(obj toolkit/getkybrd.cpp)" "$(obj toolkit/console/console.cpp)"
 linked site "${readers[@]}"
 linked isolation "$(obj rf/isolation.cpp)" "${readers[@]}"
+linked filters "$(obj rf/filters.cpp)" "${readers[@]}"
+linked pattern "$(obj rf/antenna_pattern.cpp)" "${readers[@]}"
 linked groups "$(obj plan/groups.cpp)" "${planner[@]}"
 linked profiles "$(obj plan/profiles.cpp)" "$(obj plan/groups.cpp)" "${planner[@]}"
 linked channels "$(obj plan/channels.cpp)" "$(obj plan/groups.cpp)" "${planner[@]}"

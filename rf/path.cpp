@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "rf/csv.h"
+#include "rf/format.h"
 #include "rf/pattern_gain.h"
 
 namespace rf {
@@ -135,6 +136,11 @@ void check_path_names(const Site& site, const std::string& site_file, const Path
             if (first && s.line >= first->line) continue;
             try {
                 (void)filters_named(s.filter, library.filters, hz_per_unit);
+                for (const std::string* mask : {&s.mask, &s.selectivity})
+                    if (!mask->empty() && !library.masks.count(*mask))
+                        throw std::invalid_argument(std::string(mask == &s.mask ? "mask " : "selectivity ") +
+                                                    quoted(*mask) + " is not in the --masks file" +
+                                                    (library.masks.empty() ? " (none given)" : ""));
             } catch (const std::invalid_argument& e) {
                 first = &s;
                 reason = e.what();

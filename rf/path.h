@@ -14,6 +14,7 @@
 
 #include "rf/antenna_pattern.h"
 #include "rf/filters.h"
+#include "rf/masks.h"
 #include "rf/site.h"
 
 namespace rf {
@@ -27,11 +28,12 @@ enum PathFigure : std::uint8_t {
     path_isolation = 16,  // a row of the isolation file, taken whole
 };
 
-// The definitions the site's stations name: the --filters file's filters
-// and the patterns of --antennas.
+// The definitions the site's stations name: the --filters file's filters,
+// the patterns of --antennas and the masks of --masks.
 struct PathLibrary {
     FilterSet filters;
     PatternSet patterns;
+    MaskSet masks;
 };
 
 // One antenna: where it stands (in the frame of Levels: local, or

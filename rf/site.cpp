@@ -62,6 +62,7 @@ struct Columns {
         iip2 = -1, iip3 = -1, tal = -1, isolator = -1, nf = -1, p1db = -1, harmonics = -1, image_rejection = -1,
         spurious_rejection = -1, lo_leak = -1, if_rejection = -1, acs = -1;
     int filter = -1, feeder = -1, antenna = -1, azimuth = -1, tilt = -1;  // the antenna path
+    int mask = -1, selectivity = -1;
     Header header;
     char separator = ',';
     std::vector<int> extra;  // the caller's columns
@@ -110,6 +111,8 @@ constexpr KnownColumn known_columns[] = {
     {"antenna", &Columns::antenna, false},
     {"azimuth", &Columns::azimuth, false, "deg/degrees"},
     {"tilt", &Columns::tilt, false, "deg/degrees"},
+    {"mask", &Columns::mask, false},
+    {"selectivity", &Columns::selectivity, false},
 };
 
 // A figure in dB or dBm past this, either way, is no station's and would
@@ -194,6 +197,11 @@ void read_level_fields(Station& s, const CsvRecord& f, const Columns& c, bool is
     if (!s.antenna.empty() && c.gain >= 0 && !f[c.gain].empty())
         throw InputError(file, line, "both gain and antenna given (the pattern gives the gain)");
     s.azimuth = azimuth.value_or(0);
+    if (c.mask >= 0) s.mask = std::string(f[c.mask]);
+    if (c.selectivity >= 0) s.selectivity = std::string(f[c.selectivity]);
+    if (!is_tx && !s.mask.empty()) throw InputError(file, line, "mask is a transmitter's, given for a receiver");
+    if (!is_rx && !s.selectivity.empty())
+        throw InputError(file, line, "selectivity is a receiver's, given for a transmitter");
     s.tilt = tilt.value_or(0);
 
     const auto x = figure(c.x, "x", true, position_limit), y = figure(c.y, "y", true, position_limit),

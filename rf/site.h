@@ -70,6 +70,9 @@ struct Station {
     // azimuth clockwise from north and downward tilt, degrees.
     std::string antenna{};
     double azimuth = 0, tilt = 0;
+    // Masks of the --masks file (rf/masks.h): a transmitter's noise and a
+    // receiver's selectivity; empty: none named.
+    std::string mask{}, selectivity{};
     int decimals = -1;  // that its frequency is written with; -1: as few as its value needs
     // The fields of the columns that the caller reads itself (SiteReading::extra).
     std::vector<std::string> extra{};

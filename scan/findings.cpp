@@ -38,6 +38,11 @@ std::string pad_left(const std::string& s, std::size_t width) {
     return std::string(width - std::min(width, rf::display_width(s)), ' ') + s;
 }
 
+// A levelled finding's level and margin, as the intermodulation rows show them.
+bool levelled(const Finding& f) { return !std::isnan(f.level); }
+std::string level_text(double v) { return fixed_text(v, 1); }
+const char* origin_of(const Finding& f) { return f.kind == Kind::blocking ? "rx" : "tx"; }
+
 }  // namespace
 
 FindingCounts count_findings(const std::vector<Finding>& findings, bool count_self) {
@@ -63,21 +68,26 @@ int finding_decimals(const Site& site, std::optional<int> decimals) {
 
 std::string findings_table(const Site& site, const std::vector<Finding>& findings, int decimals, bool utf8) {
     if (findings.empty()) return {};
-    std::vector<std::array<std::string, 7>> rows;
-    rows.push_back({"receiver", "kind", "source", "order", "freq", "offset", "stage"});
+    // Levelled findings add their level and margin.
+    const bool levels = std::any_of(findings.begin(), findings.end(), levelled);
+    std::vector<std::array<std::string, 9>> rows;
+    rows.push_back({"receiver", "kind", "source", "order", "freq", "offset", "stage", levels ? "level" : "",
+                    levels ? "margin" : ""});
     for (const Finding& f : findings)
         rows.push_back({rf::escaped(victim_of(site, f).name), kind_name(f.kind), rf::escaped(finding_source(site, f, !utf8)),
                         f.order ? std::to_string(f.order) : "", fixed_text(f.freq, decimals), fixed_text(f.offset, decimals),
-                        f.stage ? std::to_string(f.stage) : ""});
-    std::array<std::size_t, 7> w{};
+                        f.stage ? std::to_string(f.stage) : "", levelled(f) ? level_text(f.level) : "",
+                        levelled(f) ? level_text(f.margin) : ""});
+    std::array<std::size_t, 9> w{};
     for (const auto& row : rows)
-        for (int k = 0; k < 7; ++k) w[k] = std::max(w[k], rf::display_width(row[k]));
+        for (int k = 0; k < 9; ++k) w[k] = std::max(w[k], rf::display_width(row[k]));
     std::string out = "\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
         std::string line = pad_right(row[0], w[0]) + "  " + pad_right(row[1], w[1]) + "  " + pad_right(row[2], w[2]) +
                            "  " + pad_left(row[3], w[3]) + "  " + pad_left(row[4], w[4]) + "  " +
                            pad_left(row[5], w[5]) + "  " + pad_left(row[6], w[6]);
+        if (levels) line += "  " + pad_left(row[7], w[7]) + "  " + pad_left(row[8], w[8]);
         if (i > 0 && findings[i - 1].self) line += "  self";
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
@@ -98,8 +108,11 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
             out += i < terms.size() ? "," + rf::csv_field(site.tx[terms[i].first].name) + "," +
                                           std::to_string(terms[i].second)
                                     : std::string(",,");
-        return out + "," + kind_name(f.kind) + (f.self ? ",true," : ",false,") +
-               (f.stage ? std::to_string(f.stage) : "") + "\n";
+        out += std::string(",") + kind_name(f.kind) + (f.self ? ",true," : ",false,") +
+               (f.stage ? std::to_string(f.stage) : "");
+        if (levelled(f))
+            out += "," + level_text(f.level) + "," + level_text(f.margin) + "," + origin_of(f) + ",false";
+        return out + "\n";
     }
     if (format == Format::json) out = first ? "\n" : ",\n";
     out += "{\"rx\":" + rf::json_string(victim.name) + ",\"rx_freq\":" + fixed_text(victim.freq, decimals) +
@@ -113,6 +126,9 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
     }
     out += "],\"kind\":\"" + std::string(kind_name(f.kind)) + "\",\"self\":" + (f.self ? "true" : "false");
     if (f.stage) out += ",\"stage\":" + std::to_string(f.stage);
+    if (levelled(f))
+        out += ",\"level\":" + level_text(f.level) + ",\"margin\":" + level_text(f.margin) + ",\"origin\":\"" +
+               origin_of(f) + "\",\"partial\":false";
     out += "}";
     if (format == Format::jsonl) out += "\n";
     return out;

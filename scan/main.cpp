@@ -36,6 +36,7 @@ bool open_picture(const scan::Options& opt, std::optional<rf::OutputFile>& svg_f
         {opt.file, opt.file.empty() ? "standard input, the site file" : "the site file itself"}};
     if (!opt.isolation.empty()) inputs.push_back({opt.isolation, "the file of --isolation"});
     if (!opt.filters.empty()) inputs.push_back({opt.filters, "the file of --filters"});
+    if (!opt.masks.empty()) inputs.push_back({opt.masks, "the file of --masks"});
     const std::string clash = rf::output_clash({{&*svg_file, "--svg"}}, inputs);
     if (!clash.empty()) {
         std::fprintf(stderr, "straymix-scan: %s\n%s\n", clash.c_str(), scan::usage_line);
@@ -76,6 +77,7 @@ int dispatch(Run& run) {
                             : !opt.isolation.empty() ? "--isolation"
                             : !opt.filters.empty()   ? "--filters"
                             : !opt.antennas.empty()  ? "--antennas"
+                            : !opt.masks.empty()     ? "--masks"
                             : opt.site_summary       ? "--site-summary"
                             : opt.shards > 1         ? "--shard"
                                                      : nullptr) {

@@ -90,6 +90,8 @@ const char* kind_name(Kind kind) {
         case Kind::lo: return "lo";
         case Kind::if_spacing: return "if-spacing";
         case Kind::spacing: return "spacing";
+        case Kind::tx_noise: return "tx-noise";
+        case Kind::blocking: return "blocking";
     }
     return "?";
 }

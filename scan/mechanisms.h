@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,10 +19,10 @@
 namespace scan {
 
 // What a finding is: an intermodulation product (a Hit) or one of the others.
-enum class Kind : std::uint8_t { im, harmonic, image, half_if, lo, if_spacing, spacing };
+enum class Kind : std::uint8_t { im, harmonic, image, half_if, lo, if_spacing, spacing, tx_noise, blocking };
 
 // The name of a kind as the output writes it: "im", "harmonic", "image",
-// "half-if", "lo", "if-spacing", "spacing".
+// "half-if", "lo", "if-spacing", "spacing", "tx-noise", "blocking".
 const char* kind_name(Kind kind);
 
 constexpr std::uint32_t no_station = 0xFFFFFFFFu;
@@ -38,6 +39,10 @@ constexpr std::uint32_t no_station = 0xFFFFFFFFu;
 //   spacing      tx[0] closer than the minimum spacing to tx[1] (tx/tx,
 //                tx[0] the higher, rx no_station) or to receiver rx
 //                (tx/rx, tx[1] no_station); freq = f(tx[0]).
+//   tx_noise     tx[0]'s noise in receiver rx's channel, and
+//   blocking     tx[0]'s carrier at receiver rx's input less its
+//                selectivity, each with its level (scan/noise_rows.h);
+//                freq = f(tx[0]).
 // offset = freq − the centre it is measured from: the receiver, the
 // response, the IF, or for spacing the other station's frequency.
 struct Finding {
@@ -50,6 +55,10 @@ struct Finding {
     std::uint8_t order = 0;  // harmonic number; 0 for the kinds without an order
     std::uint8_t stage = 0;  // image, half_if, lo, if_spacing: 1 for the first conversion
     bool self = false;       // lands on a station that it is made from
+    // tx_noise and blocking: dBm at the receiver input and over its
+    // threshold; NaN for the kinds without one.
+    double level = std::numeric_limits<double>::quiet_NaN();
+    double margin = std::numeric_limits<double>::quiet_NaN();
 };
 
 using FindingSink = std::function<void(const Finding&)>;

@@ -16,16 +16,17 @@ namespace scan {
 const char* const usage_line =
     "usage: straymix-scan [--orders LIST] [--victim F [--width W]] [--csv | --json | --jsonl] [--summary] "
     "[--top N] [--max-offset X] [--decimals N] [--orders3 LIST] [--victims rx|all] [--self] [--min-spacing S] "
-    "[--isolation FILE] [--filters FILE] [--antennas DIR] [--unit U] [--min-margin M] [--criterion DB] [--radius KM] [--site-summary] "
-    "[--shard K/N] [--svg FILE] [FILE]";
+    "[--isolation FILE] [--filters FILE] [--antennas DIR] [--masks FILE] [--unit U] [--min-margin M] [--criterion DB] "
+    "[--radius KM] [--site-summary] [--shard K/N] [--svg FILE] [FILE]";
 
 const char* const help_text =
     "Usage: straymix-scan [--orders LIST] [--victim F [--width W]]\n"
     "         [--csv | --json | --jsonl] [--summary] [--top N] [--max-offset X]\n"
     "         [--decimals N] [--orders3 LIST] [--victims rx|all] [--self]\n"
     "         [--min-spacing S] [--isolation FILE] [--filters FILE]\n"
-    "         [--antennas DIR] [--unit U] [--min-margin M] [--criterion DB]\n"
-    "         [--radius KM] [--site-summary] [--shard K/N] [--svg FILE] [FILE]\n"
+    "         [--antennas DIR] [--masks FILE] [--unit U] [--min-margin M]\n"
+    "         [--criterion DB] [--radius KM] [--site-summary] [--shard K/N]\n"
+    "         [--svg FILE] [FILE]\n"
     "Finds the intermodulation products of a site's transmitters that fall into its\n"
     "receivers' passbands: |m*A + n*B| of two transmitters and |a*A + b*B + c*C| of\n"
     "three.  FILE (or standard input) is CSV with a header line and the columns\n"
@@ -51,6 +52,8 @@ const char* const help_text =
     "  --filters FILE  filters the filter column names (CSV filter,freq,attenuation\n"
     "                  or filter,offset,attenuation)\n"
     "  --antennas DIR  the pattern files that the antenna column names\n"
+    "  --masks FILE    transmitter noise and receiver selectivity masks (CSV\n"
+    "                  mask,offset,dbc,bandwidth)\n"
     "  --unit U        the unit for the levels: Hz, kHz, MHz (default) or GHz\n"
     "  --min-margin M  only the hits of a level's margin of at least M dB\n"
     "  --radius KM     nothing couples over more than KM (default: the radio horizon)\n"
@@ -84,7 +87,7 @@ unsigned parse_orders(const std::string& list, const std::string& option = "--or
 // The options' words as given, before they are read.
 struct Given {
     std::string orders, victim, width, top, max_offset, decimals, file, orders3, victims, min_spacing;
-    std::string svg, isolation, unit, min_margin, radius, shard, criterion, filters, antennas;
+    std::string svg, isolation, unit, min_margin, radius, shard, criterion, filters, antennas, masks;
     bool csv = false, json = false, jsonl = false;  // read in their order below
 };
 
@@ -108,6 +111,7 @@ void declare(CLI::App& app, Given& g, Options& o) {
     app.add_option("--isolation", g.isolation);
     app.add_option("--filters", g.filters);
     app.add_option("--antennas", g.antennas);
+    app.add_option("--masks", g.masks);
     app.add_option("--unit", g.unit);
     app.add_option("--min-margin", g.min_margin);
     app.add_option("--radius", g.radius);
@@ -191,6 +195,10 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
         if (g.antennas.empty()) throw UsageError("--antennas: an empty name");
         o.antennas = g.antennas;
     }
+    if (given(app, "--masks")) {
+        if (g.masks.empty()) throw UsageError("--masks: an empty name");
+        o.masks = g.masks;
+    }
     if (given(app, "--unit")) {
         if (!rf::unit_factor(g.unit))
             throw UsageError("--unit: " + rf::shown_value(g.unit) + " is not Hz, kHz, MHz or GHz");
@@ -218,6 +226,8 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
     if (o.filters == "-" && (o.file.empty() || o.isolation == "-"))
         throw UsageError("--filters: - is standard input, from which " +
                          std::string(o.file.empty() ? "the site" : "the isolations") + " is read");
+    if (o.masks == "-" && (o.file.empty() || o.isolation == "-" || o.filters == "-"))
+        throw UsageError("--masks: - is standard input, from which another input is read");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct Options {
     std::string isolation;             // --isolation: the isolation file; empty for none
     std::string filters;               // --filters: the filter file; empty for none
     std::string antennas;              // --antennas: the patterns' directory; empty for none
+    std::string masks;                 // --masks: the mask file; empty for none
     std::string unit = "MHz";          // --unit: of the frequencies, for couplings from positions
     bool unit_given = false;           // --unit given: a unit in the site's header must agree
     double criterion = -6;             // --criterion: I/N in dB, for thresholds from noise figures

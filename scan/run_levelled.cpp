@@ -9,6 +9,7 @@
 #include "rf/isolation.h"
 #include "rf/levels.h"
 #include "scan/mechanisms.h"
+#include "scan/noise_rows.h"
 #include "scan/path_inputs.h"
 #include "scan/picture.h"
 #include "scan/prune.h"
@@ -134,6 +135,11 @@ int run_levelled(Run& run) {
         }
         return run_register(run, reg, iso, hz, *levels, paths);
     }
+    // Noise and blocking over the whole site, before any pruning.
+    find_noise_rows(run.site, *levels, *paths, hz, NoiseRows{run.opt.min_margin.value_or(0), run.opt.max_offset},
+                    run.pool, run.findings);
+    sort_findings(run.site, run.findings);
+    run.kinds = count_findings(run.findings, run.opt.self);
     const rf::Levels::Defaulted defaulted = levels->defaulted();
     Searched searched{run.site, run.opt.orders, std::nullopt, {}};
     if (run.opt.min_margin) prune_to_margin(run, iso, hz, levels, paths, searched);

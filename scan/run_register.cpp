@@ -8,6 +8,7 @@
 
 #include "rf/interrupt.h"
 #include "scan/locality.h"
+#include "scan/noise_rows.h"
 #include "scan/picture.h"
 #include "scan/prune.h"
 #include "scan/run.h"
@@ -18,14 +19,31 @@ namespace scan::command {
 
 namespace {
 
+// The tx-noise and blocking rows of a place's receivers, before any
+// pruning as for a whole site, in the register's numbers and only where
+// the transmitter reaches the receiver.
+void noise_at_place(const Run& run, const Register& reg, const Place& place, const Site& site,
+                    const rf::Levels& levels, const rf::PathLibrary& library, double hz, std::vector<Finding>& out) {
+    std::vector<Finding> found;
+    find_noise_rows(site, levels, library, hz, NoiseRows{run.opt.min_margin.value_or(0), run.opt.max_offset},
+                    run.pool, found);
+    for (Finding& f : found) {
+        f.rx = place.rx[f.rx];
+        f.tx[0] = place.tx[f.tx[0]];
+        if (reg.reaches(f.tx[0], f.rx)) out.push_back(f);
+    }
+}
+
 // The search of one place, every batch of its hits handed to `take` in the
 // register's numbers.
 void search_place(const Run& run, const Register& reg, const Place& place, const rf::Isolations& iso, double hz,
-                  const std::shared_ptr<const rf::PathLibrary>& paths, const std::function<void(Grouped&)>& take) {
+                  const std::shared_ptr<const rf::PathLibrary>& paths, std::vector<Finding>& noise,
+                  const std::function<void(Grouped&)>& take) {
     const Options& opt = run.opt;
     const Site site = place_site(run.site, place);
     rf::Isolations place_iso = place_isolations(iso, place, run.site.tx.size());
     rf::Levels levels(site, place_iso, hz, rf::Figures{}, paths);
+    noise_at_place(run, reg, place, site, levels, *paths, hz, noise);
     Scope scope;
     scope.orders = opt.orders;
     scope.budget = hit_budget();
@@ -77,14 +95,18 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
     Report report(run.site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
     LevelledSink sink(run, report, run.site, listing, levels, how.min_margin);
     auto take = [&](Grouped& batch) { sink.take(batch, run.pool); };
+    std::vector<Finding> noise;
     const bool whole = until_interrupted([&] {
         for (const Place& place : reg.places(shard_of(sites, reg, opt.shard, opt.shards).groups, run.pool)) {
             rf::stop_if_interrupted();
-            search_place(run, reg, place, iso, hz, paths, take);
+            search_place(run, reg, place, iso, hz, paths, noise, take);
         }
         rf::stop_if_interrupted();
     });
     if (!whole) return end_interrupted(&report, run.svg_file);
+    run.findings.insert(run.findings.end(), noise.begin(), noise.end());
+    sort_findings(run.site, run.findings);
+    run.kinds = count_findings(run.findings, opt.self);
     if (!how.summary_only) {
         // The findings of the receivers of the shard's sites.
         const std::vector<bool> here = shard_of(sites, reg, opt.shard, opt.shards).has_site;

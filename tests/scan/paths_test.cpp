@@ -33,7 +33,12 @@ constexpr double c = 299792458.0;
 constexpr double pi = 3.14159265358979323846;
 double hand_fspl(double metres, double hz) { return 20 * std::log10(4 * pi * metres * hz / c); }
 
-// A site with its isolations, filter file and patterns (the panel of
+// A noisy transmitter and a receiver of little selectivity, for rows of
+// tx-noise and blocking.
+const char* const random_masks = "mask,offset,dbc,bandwidth\nhot,0.05,-70,0.01\nhot,1,-110,0.01\n"
+                                 "sel,0.05,-20,1\nsel,1,-50,1\n";
+
+// A site with its isolations, filter file, masks and patterns (the panel of
 // support/patterns.h as "panel"), kept together for a Levels.
 struct Fixture {
     rf::Site site;
@@ -46,6 +51,7 @@ struct Fixture {
     std::shared_ptr<const rf::PathLibrary> library(const std::string& filters_text) const {
         auto lib = std::make_shared<rf::PathLibrary>();
         if (!filters_text.empty()) lib->filters = rf::read_filters(filters_text, "filters.csv", 1e6);
+        lib->masks = rf::read_masks(random_masks, "masks.csv", 1e6);
         lib->patterns.emplace("panel", std::make_shared<rf::AntennaPattern>(
                                            rf::read_pattern(sx_test::pattern_text(), "panel.msi")));
         rf::check_path_names(site, "site.csv", *lib, 1e6);
@@ -161,13 +167,15 @@ std::string random_site(std::mt19937& rng) {
         else a << gain(rng) << ",,,";
         return a.str();
     };
-    s << "name,freq,role,bandwidth,power,x,y,z,threshold,filter,feeder,gain,antenna,azimuth,tilt\n";
+    s << "name,freq,role,bandwidth,power,x,y,z,threshold,filter,feeder,gain,antenna,azimuth,tilt,mask,selectivity\n";
     for (int t = 0; t < 10; ++t)
         s << "T" << t << "," << freq(rng) << ",tx,0.05," << power(rng) << "," << place(t, 10 + 5 * t) << ",,"
-          << tx_filters[t % 5] << "," << (t % 3 ? feeder(rng) : 0) << "," << antenna(t) << "\n";
+          << tx_filters[t % 5] << "," << (t % 3 ? feeder(rng) : 0) << "," << antenna(t) << "," << (t % 2 ? "hot" : "")
+          << ",\n";
     for (int r = 0; r < 5; ++r)
         s << "R" << r << "," << freq(rng) << ",rx,0.1,," << place(r, 12 + 5 * r) << "," << (r % 2 ? "-130" : "")
-          << "," << rx_filters[r % 4] << "," << (r % 2 ? feeder(rng) : 0) << "," << antenna(r + 1) << "\n";
+          << "," << rx_filters[r % 4] << "," << (r % 2 ? feeder(rng) : 0) << "," << antenna(r + 1) << ",,"
+          << (r % 2 ? "sel" : "") << "\n";
     return s.str();
 }
 
@@ -263,20 +271,22 @@ double margin_of(const std::string& line, const std::string& format) {
     return std::stod(parts[format == "--csv" ? 16 : parts.size() - 2]);
 }
 
-// Through the program: a site of filters, feeders, patterns and masts,
-// each format listed whole and with --min-margin; the margin's list is the
+// Through the program: a site of filters, feeders, patterns, masts and
+// masks, each format listed whole and with --min-margin; the margin's list is the
 // whole list's rows that reach it, none lost, in the same order.
 TEST(ScanPrune, PathsWithMinMarginLoseNoRowInAnyFormat) {
     const std::filesystem::path dir = sx_test::temp_dir();
     std::ofstream(dir / "filters.csv") << random_filters;
+    std::ofstream(dir / "masks.csv") << random_masks;
     std::filesystem::create_directories(dir / "antennas");
     std::ofstream(dir / "antennas" / "panel.msi") << sx_test::pattern_text();
-    int compared = 0;
+    int compared = 0, noise = 0, blocking = 0;
     for (int round = 0; round < 4; ++round) {
         std::mt19937 rng(90 + round);
         std::ofstream(dir / "site.csv") << random_site(rng);
         for (const std::string format : {"--csv", "--json", "--jsonl", ""}) {
-            const std::string args = format + " --filters '" + (dir / "filters.csv").string() + "' --antennas '" +
+            const std::string args = format + " --filters '" + (dir / "filters.csv").string() + "' --masks '" +
+                                     (dir / "masks.csv").string() + "' --antennas '" +
                                      (dir / "antennas").string() + "' '" + (dir / "site.csv").string() + "'";
             ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args), 0) << sx_test::slurp(dir / "err.txt");
             const auto whole = hit_lines(sx_test::slurp(dir / "out.txt"), format);
@@ -289,10 +299,14 @@ TEST(ScanPrune, PathsWithMinMarginLoseNoRowInAnyFormat) {
                 ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args + " --min-margin " + std::to_string(min_margin)), 0);
                 EXPECT_EQ(hit_lines(sx_test::slurp(dir / "out.txt"), format), want);
                 compared += !want.empty();
+                for (const auto& line : want)
+                    noise += line.find("tx-noise") != std::string::npos, blocking += line.find("blocking") != std::string::npos;
             }
         }
     }
     EXPECT_GT(compared, 20);
+    EXPECT_GT(noise, 5);
+    EXPECT_GT(blocking, 5);
 }
 
 }  // namespace

@@ -159,6 +159,11 @@ public:
     double turn_around(std::uint32_t tx, int order) const;
     const Figures& figures() const { return figures_; }
 
+    // Which figures (rf/path.h's PathFigure) the couplings of a product
+    // at rx are made of: each term's path to the receiver and, for one
+    // made in a transmitter, the path between its two (rf/levels_path.cpp).
+    std::uint8_t path_figures(std::uint32_t rx, std::span<const Term> terms, Origin origin) const;
+
     // Coupling loss in dB for a signal at `hz`, NaN when neither an
     // isolation nor both positions are given.
     double coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const;

@@ -112,7 +112,8 @@ double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8
     }
     if (!a.port.empty() || !b.port.empty()) {
         db += a.port.loss(hz) + b.port.loss(hz);
-        figures |= path_filter;
+        if (!a.port.filters.empty() || !b.port.filters.empty()) figures |= path_filter;
+        if (a.port.feeder != 0 || b.port.feeder != 0) figures |= path_feeder;
     }
     if (used) *used = figures;
     return db;
@@ -124,6 +125,19 @@ double PathModel::least_loss(const PathEnd& a, const PathEnd& b, double low_hz) 
     const double d2 = low_hz > 0 ? sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z) : 0;
     return free_space_db(d2, low_hz > 0 ? low_hz : 1) - gain_of(a, b) - gain_of(b, a) + a.port.least() +
            b.port.least();
+}
+
+const char* path_figure_name(int bit) {
+    static const char* const names[path_figure_count] = {"free-space", "vertical", "pattern",
+                                                         "filter",     "isolation", "feeder"};
+    return bit >= 0 && bit < path_figure_count ? names[bit] : "";
+}
+
+std::string path_words(std::uint8_t figures) {
+    std::string out;
+    for (int bit = 0; bit < path_figure_count; ++bit)
+        if (figures & (1u << bit)) out += (out.empty() ? "" : "+") + std::string(path_figure_name(bit));
+    return out;
 }
 
 void check_path_names(const Site& site, const std::string& site_file, const PathLibrary& library,

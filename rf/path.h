@@ -24,9 +24,16 @@ enum PathFigure : std::uint8_t {
     path_free_space = 1,
     path_vertical = 2,    // the vertical-separation law instead of free space
     path_pattern = 4,     // an antenna pattern's gain
-    path_filter = 8,      // a filter or a feeder on either port
+    path_filter = 8,      // a filter on either port
     path_isolation = 16,  // a row of the isolation file, taken whole
+    path_feeder = 32,     // a feeder's loss on either port
 };
+constexpr int path_figure_count = 6;
+// "free-space", "vertical", "pattern", "filter", "isolation", "feeder":
+// the name of bit i.
+const char* path_figure_name(int bit);
+// The names of the figures set, joined by '+' ("free-space+filter").
+std::string path_words(std::uint8_t figures);
 
 // The definitions the site's stations name: the --filters file's filters,
 // the patterns of --antennas and the masks of --masks.
@@ -70,7 +77,7 @@ public:
     const PathEnd& tx(std::uint32_t i) const { return tx_[i]; }
     const PathEnd& rx(std::uint32_t i) const { return rx_[i]; }
     // The loss between two ends at `hz` (both positions given), and the
-    // figures used.
+    // figures used (PathFigure).
     static double loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used = nullptr);
     // At most loss(a, b, f) at every f of at least low_hz (0: any).
     static double least_loss(const PathEnd& a, const PathEnd& b, double low_hz);

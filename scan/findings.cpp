@@ -111,7 +111,8 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
         out += std::string(",") + kind_name(f.kind) + (f.self ? ",true," : ",false,") +
                (f.stage ? std::to_string(f.stage) : "");
         if (levelled(f))
-            out += "," + level_text(f.level) + "," + level_text(f.margin) + "," + origin_of(f) + ",false";
+            out += "," + level_text(f.level) + "," + level_text(f.margin) + "," + origin_of(f) + ",false," +
+                   rf::csv_field(path_text(site, std::span(f.tx, 1), f.rx, f.path));
         return out + "\n";
     }
     if (format == Format::json) out = first ? "\n" : ",\n";
@@ -128,7 +129,8 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
     if (f.stage) out += ",\"stage\":" + std::to_string(f.stage);
     if (levelled(f))
         out += ",\"level\":" + level_text(f.level) + ",\"margin\":" + level_text(f.margin) + ",\"origin\":\"" +
-               origin_of(f) + "\",\"partial\":false";
+               origin_of(f) + "\",\"partial\":false,\"path\":" +
+               rf::json_string(path_text(site, std::span(f.tx, 1), f.rx, f.path));
     out += "}";
     if (format == Format::jsonl) out += "\n";
     return out;

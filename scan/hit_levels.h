@@ -20,6 +20,12 @@ inline std::optional<rf::Level> level_of(const rf::Levels& levels, rf::Levels::A
     return levels.level_of(at, std::span(terms, h.terms));
 }
 
+// The figures that h's level used (rf/path.h), made where `origin` says.
+inline std::uint8_t path_of(const rf::Levels& levels, const Hit& h, rf::Origin origin) {
+    const rf::Term terms[3] = {{h.tx[0], h.k[0]}, {h.tx[1], h.k[1]}, {h.tx[2], h.k[2]}};
+    return levels.path_figures(h.rx, std::span(terms, h.terms), origin);
+}
+
 // LeadMask's bits of every transmitter at the receiver of `row` (a row
 // with bounds), out[tx]: bit c - 1 set when tx, with a coefficient of c,
 // may take part in a product of the wanted orders there whose level

@@ -50,6 +50,7 @@ void LevelTally::merge(const LevelTally& t) {
     self_left_out += t.self_left_out;
     unknown += t.unknown;
     partial += t.partial;
+    for (std::size_t i = 0; i < by_path.size(); ++i) by_path[i] += t.by_path[i];
     above += t.above;
 }
 

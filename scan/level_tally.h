@@ -60,6 +60,12 @@ struct alignas(64) LevelTally {
     std::vector<std::uint64_t> per_tx, hits_rx, above_rx, unknown_rx;
     std::vector<double> worst_rx;
     std::uint64_t hits = 0, unknown = 0, partial = 0, above = 0;
+    // The levels worked out, by each figure of rf/path.h their paths used
+    // (bit i of PathFigure at i).
+    std::array<std::uint64_t, 6> by_path{};
+    void count_path(std::uint8_t figures) {
+        for (std::size_t i = 0; i < by_path.size(); ++i) by_path[i] += (figures >> i) & 1;
+    }
     std::uint64_t self_left_out = 0;  // rows on a station they come from, not counted
     // The transmitters of each hit above threshold in the sample (see
     // AboveSample), at the sample's level `shift` as this thread saw it last.

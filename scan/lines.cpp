@@ -83,7 +83,7 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     for (const auto& s : site.rx) plain_rx = std::max(plain_rx, s.name.size());
     // Each name in each of its places, a quote or sign around each, and
     // every number at its longest.
-    line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 10 * rf::number_room + 340;  // 20: a site
+    line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 10 * rf::number_room + 340 + path_room(site);  // 20: a site
     line_guess_ = plain_rx + 3 * plain_tx + 60;
     if (format == Format::csv) line_guess_ += 3 * plain_tx + 40;
     if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;
@@ -183,9 +183,9 @@ char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) 
     char* end = write(at, h, first);
     switch (format_) {
         case Format::text: return table_levels(end, c);
-        case Format::csv: end = csv_levels(end, c); break;
+        case Format::csv: end = path_field(csv_levels(end, c), h, c); break;
         case Format::json:
-        case Format::jsonl: end = json_levels(end, c); break;
+        case Format::jsonl: end = path_field(json_levels(end, c), h, c); break;
     }
     return site_of_rx_ ? with_site(end, (*site_of_rx_)[h.rx]) : end;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,15 @@ struct LevelCell {
     float level = 0, margin = 0;
     std::uint8_t state = unknown;
     bool partial = false;  // one place could not be worked out: the level may be higher
+    std::uint8_t path = 0;  // the figures its couplings used (rf/path.h's PathFigure)
 };
+
+// The room that the path column's text may take in a line of `site`.
+std::size_t path_room(const Site& site);
+// The path column: "free-space+filter+feeder (cavity:500:0.5, notch)", the
+// figures used (rf/path.h) and the filter fields of the transmitters and
+// the receiver, each once.
+std::string path_text(const Site& site, std::span<const std::uint32_t> txs, std::uint32_t rx, std::uint8_t figures);
 
 // Writes the hits of one site in one format.  Made once for a run and read
 // by many threads at once.
@@ -182,6 +191,8 @@ private:
     char* csv_line(char* at, const Hit& h, const LineParts& p) const;
     char* json_line(char* at, const Hit& h, const LineParts& p, bool first) const;
     char* table_levels(char* end, const LevelCell& c) const;
+    // The path column of CSV and JSON after the levels (scan/lines_path.cpp).
+    char* path_field(char* end, const Hit& h, const LevelCell& c) const;
     char* csv_levels(char* end, const LevelCell& c) const;
     char* with_site(char* end, std::uint32_t site) const;
     char* json_levels(char* end, const LevelCell& c) const;

@@ -10,7 +10,7 @@ using namespace line_parts;
 
 std::string LineWriter::csv_head(bool levels) const {
     return std::string("receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage") +
-           (levels ? ",level,margin,origin,partial\n" : "\n");
+           (levels ? ",level,margin,origin,partial,path\n" : "\n");
 }
 
 char* LineWriter::csv_line(char* at, const Hit& h, const LineParts& p) const {

@@ -59,6 +59,7 @@ struct Finding {
     // threshold; NaN for the kinds without one.
     double level = std::numeric_limits<double>::quiet_NaN();
     double margin = std::numeric_limits<double>::quiet_NaN();
+    std::uint8_t path = 0;  // the figures of its coupling (rf/path.h)
 };
 
 using FindingSink = std::function<void(const Finding&)>;

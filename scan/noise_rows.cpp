@@ -50,6 +50,8 @@ void find_noise_rows(const Site& site, const rf::Levels& levels, const rf::PathL
                     f.tx[0] = t;
                     f.level = level;
                     f.margin = level - threshold;
+                    const rf::Term term{t, 1};
+                    f.path = levels.path_figures(f.rx, std::span(&term, 1), rf::Origin::rx);
                     mine.push_back(f);
                 };
                 const auto rx_index = static_cast<std::uint32_t>(r);

@@ -117,7 +117,8 @@ void Report::State::level_group(const Grouped& batch, std::size_t b, std::size_t
                 continue;
             }
             out.cell = {float(level->level), float(margin),
-                        std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx), level->partial};
+                        std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx), level->partial,
+                        path_of(levels, h, level->origin)};
         }
         if (!tallied) continue;
         // On a station it comes from: listed, counted only with --self.
@@ -126,6 +127,7 @@ void Report::State::level_group(const Grouped& batch, std::size_t b, std::size_t
             continue;
         }
         t.add(h, level, margin, sample, levelled.above_kept);
+        if (level) t.count_path(out.cell.path);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "rf/format.h"
+#include "rf/path.h"
 #include "scan/lines.h"
 #include "scan/summary_parts.h"
 
@@ -12,6 +13,13 @@ namespace scan {
 namespace {
 
 std::string decibels(double v) { return fixed_text(v, 1); }
+
+std::string paths_json(const LevelTally& all) {
+    std::string j;
+    for (int i = 0; i < rf::path_figure_count; ++i)
+        j += std::string(i ? "," : "") + "\"" + rf::path_figure_name(i) + "\":" + std::to_string(all.by_path[i]);
+    return j;
+}
 
 std::string worst_text(double worst) {
     return worst == -std::numeric_limits<double>::infinity() ? "unknown" : decibels(worst) + " dB";
@@ -24,6 +32,14 @@ std::string figures_text(const rf::Site& site, const LevelledFigures& f, rf::Ord
     out += "levels: " + std::to_string(all.above) + " above threshold, " + std::to_string(all.hits - all.unknown) +
            " worked out (" + std::to_string(all.partial) + " in one place only), " + std::to_string(all.unknown) +
            " unknown\n";
+    // Which figures the paths used, once any is more than free space or a
+    // given isolation.
+    if (all.by_path[1] + all.by_path[2] + all.by_path[3] + all.by_path[5] > 0) {
+        out += "paths of the levels:";
+        for (int i = 0; i < rf::path_figure_count; ++i)
+            out += std::string(i ? ", " : " ") + rf::path_figure_name(i) + " " + std::to_string(all.by_path[i]);
+        out += "\n";
+    }
     if (all.self_left_out > 0)
         out += "on a station they come from, listed but not counted (--self counts them): " +
                std::to_string(all.self_left_out) + " hits\n";
@@ -60,7 +76,7 @@ std::string levelled_summary_json(const rf::Site& site, const LevelledFigures& f
     const LevelTally& all = f.all;
     std::string j = "{\"hits\":" + std::to_string(all.hits) + ",\"by_order\":" + by_order_json(all.per_order, orders);
     j += ",\"above_threshold\":" + std::to_string(all.above) + ",\"unknown_level\":" + std::to_string(all.unknown) +
-         ",\"partial_level\":" + std::to_string(all.partial) +
+         ",\"partial_level\":" + std::to_string(all.partial) + ",\"paths\":{" + paths_json(all) + "}" +
          ",\"self_left_out\":{\"hits\":" + std::to_string(all.self_left_out) + "},\"receivers\":[";
     const char* sep = "";
     for (std::uint32_t r : f.ranked) {

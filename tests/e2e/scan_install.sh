@@ -355,13 +355,13 @@ A,R2,80
 B,R2,80
 CSV
 cat >"$tmp/want-lv.csv" <<'CSV'
-receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial
-R,99.5,2*A - B,3,99.5,0.0,A,2,B,-1,,,im,false,,-70.0,40.0,rx,false
-R2,101,2*B - A,3,101.0,0.0,B,2,A,-1,,,im,false,,-100.0,7.0,tx,false
+receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial,path
+R,99.5,2*A - B,3,99.5,0.0,A,2,B,-1,,,im,false,,-70.0,40.0,rx,false,isolation
+R2,101,2*B - A,3,101.0,0.0,B,2,A,-1,,,im,false,,-100.0,7.0,tx,false,isolation
 CSV
 "$bin" --csv --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | diff -u "$tmp/want-lv.csv" - || fail "levelled CSV"
 "$bin" --jsonl --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | sed -n 2p |
-  grep -q '"terms":\[.*\],"kind":"im","self":false,"level":-100.0,"margin":7.0,"origin":"tx","partial":false}$' || fail "levelled JSON lines"
+  grep -q '"terms":\[.*\],"kind":"im","self":false,"level":-100.0,"margin":7.0,"origin":"tx","partial":false,"path":"isolation"}$' || fail "levelled JSON lines"
 "$bin" --json --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
   grep -q '"worst_margin":40.0}' || fail "levelled JSON summary"
 # A site of many bandwidths, counted as its table is listed: the same

@@ -18,6 +18,7 @@
 
 #include "rf/isolation.h"
 #include "rf/levels.h"
+#include "rf/noise_levels.h"
 #include "rf/path.h"
 #include "rf/pool.h"
 #include "support/files.h"
@@ -307,6 +308,33 @@ TEST(ScanPrune, PathsWithMinMarginLoseNoRowInAnyFormat) {
     EXPECT_GT(compared, 20);
     EXPECT_GT(noise, 5);
     EXPECT_GT(blocking, 5);
+}
+
+// The manual's two-antenna mast (LEVELS, "A two-antenna mast, by hand"):
+// the blocking row the program lists, and the noise it leaves out.
+TEST(ScanPrune, TheManualsMastByHand) {
+    const std::filesystem::path dir = sx_test::temp_dir();
+    const std::string site =
+        "name,freq,role,bandwidth,power,x,y,z,filter,feeder,selectivity\n"
+        "FM,98.1,tx,0.2,60,0,0,52,cavity:500:0.5,1,\n"
+        "MIC,602,rx,0.2,,0,0,40,,2,uhf\n";
+    const std::string masks = "mask,offset,dbc,bandwidth\nuhf,10,-60,0.2\nuhf,100,-90,0.2\n";
+    std::ofstream(dir / "site.csv") << site;
+    std::ofstream(dir / "masks.csv") << masks;
+    ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir,
+                           "--csv --masks '" + (dir / "masks.csv").string() + "' '" + (dir / "site.csv").string() + "'"),
+              0)
+        << sx_test::slurp(dir / "err.txt");
+    EXPECT_EQ(sx_test::slurp(dir / "out.txt"),
+              "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,"
+              "partial,path\n"
+              "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,-85.3,21.7,rx,false,vertical+filter+feeder "
+              "(cavity:500:0.5)\n");
+    const rf::Site s = rf::read_site(site, "site.csv");
+    const rf::Levels levels(s, rf::Isolations::none(s), 1e6, {}, std::make_shared<rf::PathLibrary>());
+    // 60 dBm + 4.74 - 55.26 at 98.1 MHz, less 90 dB of selectivity.
+    EXPECT_NEAR(60 - levels.coupling_tx_rx(0, 0, 98.1e6), 4.7388179800141685, 1e-9);
+    EXPECT_NEAR(rf::tx_noise_level(levels, s, rf::default_mask(), 0, 0, 1e6), -187.9814886025789, 1e-9);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ std::map<std::string, std::vector<Row>> expected(const rf::Site& site, const rf:
         if (lv) {
             const double margin = lv->level - levels.threshold(h.rx);
             c = {float(lv->level), float(margin), lv->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx,
-                 lv->partial};
+                 lv->partial, scan::path_of(levels, h, lv->origin)};
         }
         char* end = writer.write(buf.data(), h, true, c);
         out[site.rx[h.rx].name].push_back({std::string(buf.data(), end), bool(lv), double(c.margin)});
@@ -124,7 +124,7 @@ std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, c
     std::istringstream in(levelled_report(site, levels, orders, pool, how, Format::csv, budget, ahead));
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial");
+    EXPECT_EQ(line, "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial,path");
     while (std::getline(in, line)) by_rx[line.substr(0, line.find(','))].push_back(line + "\n");
     return by_rx;
 }

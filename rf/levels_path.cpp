@@ -9,13 +9,12 @@ std::uint8_t Levels::path_figures(std::uint32_t rx, std::span<const Term> terms,
         if (given) return std::uint8_t(path_isolation);
         if (!positions) return std::uint8_t(0);
         if (paths_.plain()) return std::uint8_t(path_free_space);
-        std::uint8_t used = 0;
-        PathModel::loss(a, b, hz, &used);
-        return used;
+        return PathModel::figures(a, b, hz);
     };
     std::uint8_t figures = 0;
+    const bool none_given = iso_.at_rx[rx].empty();  // most receivers of a large site
     for (const Term& t : terms)
-        figures |= pair(iso_.tx_rx(t.tx, rx), paths_.tx(t.tx), paths_.rx(rx), tx_at_[t.tx].given && rx_at_[rx].given,
+        figures |= pair(none_given ? std::nullopt : iso_.tx_rx(t.tx, rx), paths_.tx(t.tx), paths_.rx(rx), tx_at_[t.tx].given && rx_at_[rx].given,
                         tx_hz_[t.tx]);
     if (origin == Origin::tx && terms.size() == 2) {
         const std::uint32_t a = terms[0].tx, b = terms[1].tx;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "rf/csv.h"
 #include "rf/format.h"
@@ -32,6 +33,7 @@ PathEnd end_of(const Station& s, double hz_per_unit, const PathLibrary* library)
         e.x = p.x, e.y = p.y, e.z = p.z;
         e.given = true;
         if (s.position->frame == Position::Frame::geographic) {
+            e.local = false;
             const double lat = s.position->lat * pi / 180, lon = s.position->lon * pi / 180;
             e.axes = {{{-std::sin(lon), std::cos(lon), 0},
                        {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)},
@@ -63,15 +65,27 @@ std::array<double, 3> seen_from(const PathEnd& a, const PathEnd& b) {
     return out;
 }
 
-double gain_of(const PathEnd& a, const PathEnd& b) {
-    if (!a.pattern) return a.gain;
+// The gains of a toward b and of b toward a.  In one local frame b sees a
+// at the opposite bearing and elevation, so one direction serves both.
+std::pair<double, double> gains_of(const PathEnd& a, const PathEnd& b) {
+    if (!a.pattern && !b.pattern) return {a.gain, b.gain};
     const auto v = seen_from(a, b);
-    return gain_toward(*a.pattern, a.azimuth, a.tilt, direction_of(v[0], v[1], v[2]));
+    const Direction ab = direction_of(v[0], v[1], v[2]);
+    Direction ba;
+    if (a.local && b.local) {
+        ba = {ab.bearing < 180 ? ab.bearing + 180 : ab.bearing - 180, -ab.elevation};
+    } else {
+        const auto w = seen_from(b, a);
+        ba = direction_of(w[0], w[1], w[2]);
+    }
+    return {a.pattern ? gain_toward(*a.pattern, a.azimuth, a.tilt, ab) : a.gain,
+            b.pattern ? gain_toward(*b.pattern, b.azimuth, b.tilt, ba) : b.gain};
 }
 
 bool above_other(const PathEnd& a, const PathEnd& b) {
-    const auto v = seen_from(a, b);
-    return one_above_other(std::hypot(v[0], v[1]), v[2]);
+    const double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const double up = a.axes[2][0] * d[0] + a.axes[2][1] * d[1] + a.axes[2][2] * d[2];
+    return one_above_other_squared(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], up);
 }
 
 }  // namespace
@@ -100,7 +114,8 @@ PathModel::PathModel(const Site& site, double hz_per_unit, const PathLibrary* li
 
 double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used) {
     const double d2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
-    double db = free_space_db(d2, hz) - gain_of(a, b) - gain_of(b, a);
+    const auto [gain_a, gain_b] = gains_of(a, b);
+    double db = free_space_db(d2, hz) - gain_a - gain_b;
     std::uint8_t figures = path_free_space;
     if (a.pattern || b.pattern) figures |= path_pattern;
     if (above_other(a, b)) {
@@ -119,12 +134,25 @@ double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8
     return db;
 }
 
+std::uint8_t PathModel::figures(const PathEnd& a, const PathEnd& b, double hz) {
+    if (above_other(a, b)) {
+        std::uint8_t used = 0;
+        loss(a, b, hz, &used);
+        return used;
+    }
+    std::uint8_t used = path_free_space;
+    if (a.pattern || b.pattern) used |= path_pattern;
+    if (!a.port.filters.empty() || !b.port.filters.empty()) used |= path_filter;
+    if (a.port.feeder != 0 || b.port.feeder != 0) used |= path_feeder;
+    return used;
+}
+
 double PathModel::least_loss(const PathEnd& a, const PathEnd& b, double low_hz) {
     // Free space and the gains toward each other do not fall as the
     // frequency rises, and the vertical law only ever adds.
     const double d2 = low_hz > 0 ? sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z) : 0;
-    return free_space_db(d2, low_hz > 0 ? low_hz : 1) - gain_of(a, b) - gain_of(b, a) + a.port.least() +
-           b.port.least();
+    const auto [gain_a, gain_b] = gains_of(a, b);
+    return free_space_db(d2, low_hz > 0 ? low_hz : 1) - gain_a - gain_b + a.port.least() + b.port.least();
 }
 
 const char* path_figure_name(int bit) {

@@ -55,6 +55,7 @@ struct PathEnd {
     // Geographic: east, north and up at the antenna, as earth-centred unit
     // vectors; a local frame's x, y, z.
     std::array<std::array<double, 3>, 3> axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    bool local = true;  // those axes: two local ends see each other in opposite directions
     Port port;
 };
 
@@ -79,6 +80,9 @@ public:
     // The loss between two ends at `hz` (both positions given), and the
     // figures used (PathFigure).
     static double loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used = nullptr);
+    // The figures that loss(a, b, hz) uses, without its arithmetic where
+    // the two do not stand one above the other.
+    static std::uint8_t figures(const PathEnd& a, const PathEnd& b, double hz);
     // At most loss(a, b, f) at every f of at least low_hz (0: any).
     static double least_loss(const PathEnd& a, const PathEnd& b, double low_hz);
 

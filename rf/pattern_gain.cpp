@@ -13,7 +13,7 @@ constexpr double degree = pi / 180;
 Direction direction_of(double east, double north, double up) {
     double bearing = std::atan2(east, north) / degree;
     if (bearing < 0) bearing += 360;
-    return {bearing, std::atan2(up, std::hypot(east, north)) / degree};
+    return {bearing, std::atan2(up, std::sqrt(east * east + north * north)) / degree};
 }
 
 double gain_toward(const AntennaPattern& p, double azimuth, double tilt, Direction d) {
@@ -23,6 +23,12 @@ double gain_toward(const AntennaPattern& p, double azimuth, double tilt, Directi
 bool one_above_other(double horizontal_metres, double vertical_metres) {
     static const double tan_limit = std::tan(vertical_within_degrees * degree);
     return horizontal_metres <= tan_limit * std::abs(vertical_metres) && vertical_metres != 0;
+}
+
+bool one_above_other_squared(double line2, double vertical_metres) {
+    static const double tan2 = std::pow(std::tan(vertical_within_degrees * degree), 2);
+    const double up2 = vertical_metres * vertical_metres;
+    return vertical_metres != 0 && line2 - up2 <= tan2 * up2;
 }
 
 double vertical_separation_loss(double metres, double hz) {

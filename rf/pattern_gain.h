@@ -24,6 +24,8 @@ double gain_toward(const AntennaPattern& p, double azimuth, double tilt, Directi
 // degrees of vertical.
 constexpr double vertical_within_degrees = 10;
 bool one_above_other(double horizontal_metres, double vertical_metres);
+// The same from the squared length of the whole line and its vertical part.
+bool one_above_other_squared(double line2, double vertical_metres);
 
 // 28 + 40·log10(d/λ) dB, the vertical-separation isolation of dipole-like
 // antennas a few wavelengths or more apart.

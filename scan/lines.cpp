@@ -84,6 +84,7 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     // Each name in each of its places, a quote or sign around each, and
     // every number at its longest.
     line_max_ = 2 * rx_.longest + 9 * (tx_.longest + 16) + 10 * rf::number_room + 340 + path_room(site);  // 20: a site
+    paths_plain_ = path_fields_plain(site);
     line_guess_ = plain_rx + 3 * plain_tx + 60;
     if (format == Format::csv) line_guess_ += 3 * plain_tx + 40;
     if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;

@@ -56,7 +56,9 @@ struct LevelCell {
 
 // The room that the path column's text may take in a line of `site`.
 std::size_t path_room(const Site& site);
-// The path column: "free-space+filter+feeder (cavity:500:0.5, notch)", the
+// Whether every filter field of `site` goes into the path column as it is.
+bool path_fields_plain(const Site& site);
+// The path column: "free-space+filter+feeder(cavity:500:0.5;notch)", the
 // figures used (rf/path.h) and the filter fields of the transmitters and
 // the receiver, each once.
 std::string path_text(const Site& site, std::span<const std::uint32_t> txs, std::uint32_t rx, std::uint8_t figures);
@@ -160,6 +162,7 @@ private:
     TableWidths widths_;
     std::size_t line_max_ = 0, line_guess_ = 0;
     const std::vector<std::uint32_t>* site_of_rx_ = nullptr;
+    bool paths_plain_ = true;  // no filter field needs quoting in CSV or escaping in JSON
     // The stations' ids, read for the self flag of every line without
     // touching the stations; none shared: no hit can land on its own.
     std::vector<int> tx_ids_, rx_ids_;

@@ -328,13 +328,30 @@ TEST(ScanPrune, TheManualsMastByHand) {
     EXPECT_EQ(sx_test::slurp(dir / "out.txt"),
               "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,"
               "partial,path\n"
-              "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,-85.3,21.7,rx,false,vertical+filter+feeder "
+              "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,-85.3,21.7,rx,false,vertical+filter+feeder"
               "(cavity:500:0.5)\n");
     const rf::Site s = rf::read_site(site, "site.csv");
     const rf::Levels levels(s, rf::Isolations::none(s), 1e6, {}, std::make_shared<rf::PathLibrary>());
     // 60 dBm + 4.74 - 55.26 at 98.1 MHz, less 90 dB of selectivity.
     EXPECT_NEAR(60 - levels.coupling_tx_rx(0, 0, 98.1e6), 4.7388179800141685, 1e-9);
     EXPECT_NEAR(rf::tx_noise_level(levels, s, rf::default_mask(), 0, 0, 1e6), -187.9814886025789, 1e-9);
+}
+
+// A filter whose name holds a comma and a quote: the path column quoted
+// in CSV and escaped in JSON, the same text in both.
+TEST(ScanPrune, PathColumnQuotedAndEscaped) {
+    const std::filesystem::path dir = sx_test::temp_dir();
+    std::ofstream(dir / "site.csv") << "name,freq,role,power,x,y,z,filter,feeder\n"
+                                       "A,100,tx,50,0,0,0,\"lp,\"\"x\"\"\",\nB,101,tx,50,30,0,0,,\nR,99,rx,,0,40,0,,1\n";
+    std::ofstream(dir / "filters.csv") << "filter,offset,attenuation\n\"lp,\"\"x\"\"\",0,1\n";
+    const std::string inputs = " --orders 3 --filters '" + (dir / "filters.csv").string() + "' '" + (dir / "site.csv").string() + "'";
+    ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, "--csv" + inputs), 0) << sx_test::slurp(dir / "err.txt");
+    EXPECT_NE(sx_test::slurp(dir / "out.txt").find(",false,\"free-space+filter+feeder(lp,\"\"x\"\")\"\n"), std::string::npos)
+        << sx_test::slurp(dir / "out.txt");
+    ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, "--jsonl" + inputs), 0);
+    EXPECT_NE(sx_test::slurp(dir / "out.txt").find("\"path\":\"free-space+filter+feeder(lp,\\\"x\\\")\"}\n"),
+              std::string::npos)
+        << sx_test::slurp(dir / "out.txt");
 }
 
 }  // namespace

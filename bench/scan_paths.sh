@@ -18,26 +18,7 @@ build=${1:-build}
 shift || true
 sites=("$@")
 [ ${#sites[@]} -gt 0 ] || sites=(3000:2000:300)
-scan=$build/scan/straymix-scan
-gen=$build/bench/scan_gen
-base=${BASELINE:+$BASELINE/scan/straymix-scan}
-for tool in "$scan" "$gen" ${base:+"$base"}; do
-  [ -x "$tool" ] || { echo "missing $tool" >&2; exit 1; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/scan-paths.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-seconds() {
-  local t0=$EPOCHREALTIME
-  "$@" >/dev/null
-  local t1=$EPOCHREALTIME
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
-}
-median3() {
-  local a b c
-  a=$(seconds "$@"); b=$(seconds "$@"); c=$(seconds "$@")
-  printf '%s\n%s\n%s\n' "$a" "$b" "$c" | sort -g | sed -n 2p
-}
+. "$(dirname "$0")/scan_timing.sh" scan-paths "$build"
 # The site with its levels' columns, and with paths: the same draws, so the
 # two differ only in the paths' columns (gain gives way to the pattern).
 levelled() {

@@ -270,19 +270,19 @@ double Levels::coupling(std::optional<double> given, const Point& a, const Point
 }
 
 double Levels::free_space_or_none(const Point& a, const Point& b, double d2, double hz, double gains) const {
-    if (d2 > sq(reach_metres(a.height, b.height, site_.radius))) return inf;
+    if (beyond_reach(d2, a.height, b.height, site_.radius)) return inf;
     return coupling_from_squares(d2, hz, gains);
 }
 
 double Levels::coupling_tx_rx(std::uint32_t tx, std::uint32_t rx, double hz) const {
     if (!paths_.plain() && !iso_.tx_rx(tx, rx) && tx_at_[tx].given && rx_at_[rx].given)
-        return PathModel::loss(paths_.tx(tx), paths_.rx(rx), hz);
+        return paths_.loss(paths_.tx(tx), paths_.rx(rx), hz);
     return coupling(iso_.tx_rx(tx, rx), tx_at_[tx], rx_at_[rx], hz, site_.tx[tx].gain + site_.rx[rx].gain);
 }
 
 double Levels::coupling_tx_tx(std::uint32_t from, std::uint32_t to, double hz) const {
     if (!paths_.plain() && !iso_.tx_tx(from, to) && tx_at_[from].given && tx_at_[to].given)
-        return PathModel::loss(paths_.tx(from), paths_.tx(to), hz);
+        return paths_.loss(paths_.tx(from), paths_.tx(to), hz);
     return coupling(iso_.tx_tx(from, to), tx_at_[from], tx_at_[to], hz, site_.tx[from].gain + site_.tx[to].gain);
 }
 
@@ -329,7 +329,7 @@ void Levels::fill_whole(AtReceiver& at, std::uint32_t rx) const {
             loss = (next_given++)->second;
         } else if (!std::isnan(d2)) {
             loss = paths_.plain() ? free_space_or_none(tx_at_[i], r, d2, tx_hz_[i], site_.tx[i].gain + rx_gain)
-                                  : PathModel::loss(paths_.tx(i), paths_.rx(rx), tx_hz_[i]);
+                                  : paths_.loss(paths_.tx(i), paths_.rx(rx), tx_hz_[i]);
         }
         const double level = power_[i] - loss;
         at.coupling[i] = loss;
@@ -373,7 +373,7 @@ void Levels::fill_bounds(AtReceiver& at, std::uint32_t rx) const {
             // A filter's loss need not grow away from the carrier: the
             // path's least over the window, with each port's least.
             if (!fixed && !paths_.plain())
-                low = PathModel::least_loss(paths_.tx(i), paths_.rx(rx), std::min(rx_low_hz_[rx], tx_hz_[i]));
+                low = paths_.least_loss(paths_.tx(i), paths_.rx(rx), std::min(rx_low_hz_[rx], tx_hz_[i]));
         }
         at.low_coupling[i] = low;
         at.made_in[i] = taken_in_[i] - tal_[i] - low;  // NaN when either is unknown
@@ -637,7 +637,7 @@ void Levels::prepare_bounds(Pool& pool) {
                 } else if (!std::isnan(d2)) {
                     loss = paths_.plain()
                                ? free_space_or_none(tx_at_[a], tx_at_[b], d2, tx_hz_[b], site_.tx[a].gain + site_.tx[b].gain)
-                               : PathModel::loss(paths_.tx(b), paths_.tx(a), tx_hz_[b]);
+                               : paths_.loss(paths_.tx(b), paths_.tx(a), tx_hz_[b]);
                 }
                 if (std::isnan(loss)) continue;
                 least[b] = std::min(least[b], loss);

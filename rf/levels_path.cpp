@@ -9,7 +9,7 @@ std::uint8_t Levels::path_figures(std::uint32_t rx, std::span<const Term> terms,
         if (given) return std::uint8_t(path_isolation);
         if (!positions) return std::uint8_t(0);
         if (paths_.plain()) return std::uint8_t(path_free_space);
-        return PathModel::figures(a, b, hz);
+        return paths_.figures(a, b, hz);
     };
     std::uint8_t figures = 0;
     const bool none_given = iso_.at_rx[rx].empty();  // most receivers of a large site

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
 #include "rf/csv.h"
 #include "rf/format.h"
 #include "rf/pattern_gain.h"
+#include "rf/reach.h"
 
 namespace rf {
 
@@ -32,6 +34,8 @@ PathEnd end_of(const Station& s, double hz_per_unit, const PathLibrary* library)
         const FramePoint p = frame_point(*s.position);
         e.x = p.x, e.y = p.y, e.z = p.z;
         e.given = true;
+        e.height = antenna_height(*s.position);
+        e.level = s.position->frame == Position::Frame::local ? s.position->z : s.position->height;
         if (s.position->frame == Position::Frame::geographic) {
             e.local = false;
             const double lat = s.position->lat * pi / 180, lon = s.position->lon * pi / 180;
@@ -88,6 +92,43 @@ bool above_other(const PathEnd& a, const PathEnd& b) {
     return one_above_other_squared(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], up);
 }
 
+// Whether some transmitter stands one above another station within its
+// reach.  Such a line is within 10 degrees of vertical, so no longer than
+// a little over the spread of the antennas' heights (the earth's curve
+// adds less than a tenth within a thousand kilometres): the ends sorted by
+// x, each transmitter is checked against those that close in all three
+// coordinates only, never every pair of a register.
+bool any_above_other(const std::vector<PathEnd>& tx, const std::vector<PathEnd>& rx, double radius) {
+    struct At {
+        double x;
+        const PathEnd* end;
+        bool is_tx;
+    };
+    std::vector<At> ends;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const auto* list : {&tx, &rx})
+        for (const PathEnd& e : *list) {
+            if (!e.given) continue;
+            ends.push_back({e.x, &e, list == &tx});
+            low = std::min(low, e.level);
+            high = std::max(high, e.level);
+        }
+    if (ends.size() < 2) return false;
+    const double span = 1.25 * (high - low) + 1;  // metres, with room for rounding
+    std::sort(ends.begin(), ends.end(), [](const At& a, const At& b) { return a.x < b.x; });
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        for (std::size_t j = i + 1; j < ends.size() && ends[j].x - ends[i].x <= span; ++j) {
+            if (!ends[i].is_tx && !ends[j].is_tx) continue;
+            const PathEnd& a = *ends[i].end;
+            const PathEnd& b = *ends[j].end;
+            if (std::abs(a.y - b.y) > span || std::abs(a.z - b.z) > span) continue;
+            const double d2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
+            if (beyond_reach(d2, a.height, b.height, radius)) continue;
+            if ((ends[i].is_tx && above_other(a, b)) || (ends[j].is_tx && above_other(b, a))) return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 FramePoint frame_point(const Position& p) {
@@ -97,23 +138,22 @@ FramePoint frame_point(const Position& p) {
     return at;
 }
 
-PathModel::PathModel(const Site& site, double hz_per_unit, const PathLibrary* library) {
+PathModel::PathModel(const Site& site, double hz_per_unit, const PathLibrary* library) : radius_(site.radius) {
     for (const Station& s : site.tx) tx_.push_back(end_of(s, hz_per_unit, library));
     for (const Station& s : site.rx) rx_.push_back(end_of(s, hz_per_unit, library));
     for (const auto* ends : {&tx_, &rx_})
         for (const PathEnd& e : *ends) plain_ = plain_ && e.port.empty() && !e.pattern;
     // A pair one above the other takes the vertical-separation law, which
     // the free-space arithmetic of the plain model does not know.
-    for (std::size_t t = 0; t < tx_.size() && plain_; ++t) {
-        if (!tx_[t].given) continue;
-        for (const auto* ends : {&tx_, &rx_})
-            for (const PathEnd& e : *ends)
-                if (e.given && above_other(tx_[t], e)) plain_ = false;
-    }
+    if (plain_) plain_ = !any_above_other(tx_, rx_, radius_);
 }
 
-double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used) {
+double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used) const {
     const double d2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
+    if (beyond_reach(d2, a.height, b.height, radius_)) {
+        if (used) *used = path_free_space;
+        return std::numeric_limits<double>::infinity();
+    }
     const auto [gain_a, gain_b] = gains_of(a, b);
     double db = free_space_db(d2, hz) - gain_a - gain_b;
     std::uint8_t figures = path_free_space;
@@ -134,7 +174,7 @@ double PathModel::loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8
     return db;
 }
 
-std::uint8_t PathModel::figures(const PathEnd& a, const PathEnd& b, double hz) {
+std::uint8_t PathModel::figures(const PathEnd& a, const PathEnd& b, double hz) const {
     if (above_other(a, b)) {
         std::uint8_t used = 0;
         loss(a, b, hz, &used);
@@ -147,10 +187,13 @@ std::uint8_t PathModel::figures(const PathEnd& a, const PathEnd& b, double hz) {
     return used;
 }
 
-double PathModel::least_loss(const PathEnd& a, const PathEnd& b, double low_hz) {
+double PathModel::least_loss(const PathEnd& a, const PathEnd& b, double low_hz) const {
     // Free space and the gains toward each other do not fall as the
-    // frequency rises, and the vertical law only ever adds.
-    const double d2 = low_hz > 0 ? sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z) : 0;
+    // frequency rises, and the vertical law only ever adds; out of reach
+    // nothing couples at any frequency.
+    const double apart2 = sq(a.x - b.x) + sq(a.y - b.y) + sq(a.z - b.z);
+    if (beyond_reach(apart2, a.height, b.height, radius_)) return std::numeric_limits<double>::infinity();
+    const double d2 = low_hz > 0 ? apart2 : 0;
     const auto [gain_a, gain_b] = gains_of(a, b);
     return free_space_db(d2, low_hz > 0 ? low_hz : 1) - gain_a - gain_b + a.port.least() + b.port.least();
 }

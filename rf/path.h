@@ -48,6 +48,8 @@ struct PathLibrary {
 struct PathEnd {
     double x = 0, y = 0, z = 0;
     bool given = false;  // a position
+    double height = 0;   // above the ground, for the reach (rf/reach.h)
+    double level = 0;    // z of a local position, the height of a geographic one
     double gain = 0;     // dBi, without a pattern
     double peak = 0;     // the most gain toward anything
     const AntennaPattern* pattern = nullptr;  // kept by the library
@@ -78,16 +80,18 @@ public:
     const PathEnd& tx(std::uint32_t i) const { return tx_[i]; }
     const PathEnd& rx(std::uint32_t i) const { return rx_[i]; }
     // The loss between two ends at `hz` (both positions given), and the
-    // figures used (PathFigure).
-    static double loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used = nullptr);
+    // figures used (PathFigure): +infinity, nothing coupling, where they
+    // stand out of each other's reach (beyond_reach, the site's radius).
+    double loss(const PathEnd& a, const PathEnd& b, double hz, std::uint8_t* used = nullptr) const;
     // The figures that loss(a, b, hz) uses, without its arithmetic where
     // the two do not stand one above the other.
-    static std::uint8_t figures(const PathEnd& a, const PathEnd& b, double hz);
+    std::uint8_t figures(const PathEnd& a, const PathEnd& b, double hz) const;
     // At most loss(a, b, f) at every f of at least low_hz (0: any).
-    static double least_loss(const PathEnd& a, const PathEnd& b, double low_hz);
+    double least_loss(const PathEnd& a, const PathEnd& b, double low_hz) const;
 
 private:
     std::vector<PathEnd> tx_, rx_;
+    double radius_;  // metres: the site's --radius, infinite for none
     bool plain_ = true;
 };
 

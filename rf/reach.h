@@ -34,6 +34,14 @@ inline double reach_metres(double h1, double h2, double radius) {
     return std::min(radius, std::max(location_metres, horizon_metres(h1, h2)));
 }
 
+// Whether two antennas of these heights, d2 square metres apart, stand
+// out of each other's reach: the one rule every path's loss keeps
+// (+infinity there), the plain free-space model and the path model alike.
+inline bool beyond_reach(double d2, double h1, double h2, double radius) {
+    const double reach = reach_metres(h1, h2, radius);
+    return d2 > reach * reach;
+}
+
 // Whether a signal from station a carries to station b: always where
 // either has no position (the model then says nothing), else within
 // reach_metres of their straight-line distance (rf::distance).

@@ -95,7 +95,13 @@ std::string findings_table(const Site& site, const std::vector<Finding>& finding
     return out;
 }
 
-std::string finding_line(const Site& site, const Finding& f, Format format, int decimals, bool first) {
+std::string finding_line(const Site& site, const Finding& f, Format format, int decimals, bool first,
+                         const std::vector<std::uint32_t>* site_of_rx) {
+    // In a register a levelled row ends with its receiver's site, as the
+    // hits' rows do.
+    const std::string site_field = site_of_rx && levelled(f) && f.rx != no_station
+                                       ? std::to_string((*site_of_rx)[f.rx])
+                                       : std::string();
     const Station& victim = victim_of(site, f);
     const auto terms = terms_of(f);
     const std::string source = finding_source(site, f, true);
@@ -113,6 +119,7 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
         if (levelled(f))
             out += "," + level_text(f.level) + "," + level_text(f.margin) + "," + origin_of(f) + ",false," +
                    rf::csv_field(path_text(site, std::span(f.tx, 1), f.rx, f.path));
+        if (!site_field.empty()) out += "," + site_field;
         return out + "\n";
     }
     if (format == Format::json) out = first ? "\n" : ",\n";
@@ -131,6 +138,7 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
         out += ",\"level\":" + level_text(f.level) + ",\"margin\":" + level_text(f.margin) + ",\"origin\":\"" +
                origin_of(f) + "\",\"partial\":false,\"path\":" +
                rf::json_string(path_text(site, std::span(f.tx, 1), f.rx, f.path));
+    if (!site_field.empty()) out += ",\"site\":" + site_field;
     out += "}";
     if (format == Format::jsonl) out += "\n";
     return out;

@@ -37,7 +37,9 @@ std::string findings_table(const Site& site, const std::vector<Finding>& finding
 // One finding's line in CSV (the intermodulation lines' columns) or as a
 // JSON object (with a newline for JSON lines; first: the document's first
 // object, else a comma before it).
-std::string finding_line(const Site& site, const Finding& f, Format format, int decimals, bool first);
+// With `site_of_rx` (a register's), a levelled row ends with its site.
+std::string finding_line(const Site& site, const Finding& f, Format format, int decimals, bool first,
+                         const std::vector<std::uint32_t>* site_of_rx = nullptr);
 
 // The summary's lines of the counts by kind, for people, and the same as
 // JSON members (",\"by_kind\":{...},...") to add to the summary object.

@@ -93,6 +93,7 @@ public:
     // Each receiver's site, for CSV and JSON to end each levelled row with
     // (none: no such column).
     void set_sites(const std::vector<std::uint32_t>* site_of_rx) { site_of_rx_ = site_of_rx; }
+    const std::vector<std::uint32_t>* sites() const { return site_of_rx_; }
 
     // What comes before the first line: the table's head, the CSV header,
     // the opening of the JSON document; nothing for JSON lines.

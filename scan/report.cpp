@@ -217,12 +217,18 @@ void Report::add_findings(const Site& of, const std::vector<Finding>& findings, 
     s.kind_lines = std::move(kind_lines);
     s.kind_members = std::move(kind_members);
     if (findings.empty()) return;
+    // The findings follow every hit: the last receiver's rows, held in
+    // case the next batch went on with it, are written first.
+    if (s.levelled.levels && !s.levelled.summary_only) {
+        s.flush_levelled(false);
+        s.flush_levelled(true);
+    }
     if (s.format == Format::text) {
         s.put(findings_table(of, findings, decimals, rf::utf8_locale()));
     } else {
         std::string text;
         for (const Finding& f : findings)
-            text += finding_line(of, f, s.format, decimals, nothing_written() && text.empty());
+            text += finding_line(of, f, s.format, decimals, nothing_written() && text.empty(), s.lines.sites());
         s.put(text);
     }
     s.findings += findings.size();

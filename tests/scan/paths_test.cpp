@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,6 +60,32 @@ struct Fixture {
         return lib;
     }
 };
+
+// The reach holds on every path: with filters, feeders or a pattern on the
+// ports as without them, nothing couples beyond the two antennas' horizon
+// (4.12·(√10 + √10) km, 26 km here) nor beyond --radius, and the bounds
+// say so too.
+TEST(Levels, NothingCouplesBeyondReachWhateverThePorts) {
+    for (const char* ports : {",", "cavity:500:0.5,1", "skirt,2"}) {
+        SCOPED_TRACE(ports);
+        const std::string p = ports;
+        const std::string site = "name,freq,role,power,x,y,z,filter,feeder\n"
+                                 "T1,100,tx,40,0,0,10," + p + "\n"
+                                 "T2,101,tx,40,30000,0,10," + p + "\n"
+                                 "R,99,rx,,20,0,10," + p + "\n"
+                                 "F,99,rx,,27000,0,10," + p + "\n";
+        Fixture s(site, "", "filter,offset,attenuation\nskirt,0,1\nskirt,2,30\n");
+        const double inf = std::numeric_limits<double>::infinity();
+        EXPECT_LT(s.levels.coupling_tx_rx(0, 0, 100e6), inf);
+        EXPECT_EQ(s.levels.coupling_tx_rx(0, 1, 100e6), inf);   // 27 km apart
+        EXPECT_LT(s.levels.coupling_tx_rx(1, 1, 101e6), inf);   // 3 km
+        EXPECT_EQ(s.levels.coupling_tx_tx(0, 1, 100e6), inf);   // 30 km
+        s.site.radius = 1000;
+        const Levels within(s.site, s.iso, 1e6, {}, s.library("filter,offset,attenuation\nskirt,0,1\nskirt,2,30\n"));
+        EXPECT_LT(within.coupling_tx_rx(0, 0, 100e6), inf);
+        EXPECT_EQ(within.coupling_tx_rx(1, 1, 101e6), inf);
+    }
+}
 
 // T1 through a cavity and a feeder, R through a bandpass and a feeder, T2
 // bare: each port's loss at each signal's frequency.

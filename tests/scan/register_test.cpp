@@ -126,6 +126,22 @@ std::string scan_output(const std::string& options, const fs::path& file, const 
     return sx_test::slurp(dir / "out.txt");
 }
 
+// The filters of with_filters: a skirt about each port's own frequency.
+const char* const skirt_filters = "filter,offset,attenuation\nskirt,0,1\nskirt,0.3,18\nskirt,3,40\n";
+
+// A site's CSV with filter and feeder columns: by the last character of
+// each station's name a cavity, the skirt of skirt_filters or none, and a
+// feeder, so that a station has the same ports in every file it is in.
+std::string with_filters(const std::string& csv) {
+    std::istringstream in(csv);
+    std::string out, line;
+    std::getline(in, line);
+    out = line + ",filter,feeder\n";
+    const char* const ports[] = {"cavity:400:0.8,1.5", "skirt,0", ",2", "skirt,0.5"};
+    while (std::getline(in, line)) out += line + "," + ports[line[line.find(',') - 1] % 4] + "\n";
+    return out;
+}
+
 // The lines of the rows of receivers named from `letter` on: those that
 // start with the name (table, CSV) or with the object's "rx" (JSON, its
 // separating comma left out); the products' first, then the harmonics',
@@ -133,7 +149,12 @@ std::string scan_output(const std::string& options, const fs::path& file, const 
 std::vector<std::string> rows_of(const std::string& text, char letter) {
     std::vector<std::string> out, harmonics;
     std::istringstream in(text);
+    bool findings_table = false;  // the table's columns fit all its rows: a register's are wider
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("receiver  kind", 0) == 0) findings_table = true;
+        if (findings_table)
+            line.erase(std::unique(line.begin(), line.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                       line.end());
         if (!line.empty() && line.back() == ',') line.pop_back();
         if (line.rfind(std::string(1, letter), 0) == 0 || line.rfind(std::string("{\"rx\":\"") + letter, 0) == 0)
             (line.find("harmonic") != std::string::npos ? harmonics : out).push_back(line);
@@ -149,7 +170,9 @@ std::pair<std::string, long> without_site(const std::string& row) {
     if (key != std::string::npos && row.back() == '}')
         return {row.substr(0, key) + "}", std::stol(row.substr(key + 8))};
     const std::size_t comma = row.rfind(',');
-    const bool csv_row = row.find(",im,") != std::string::npos && comma != std::string::npos;
+    const bool levelled_row = row.find(",im,") != std::string::npos || row.find(",tx-noise,") != std::string::npos ||
+                              row.find(",blocking,") != std::string::npos;
+    const bool csv_row = levelled_row && comma != std::string::npos;
     if (csv_row && row.find(' ', comma) == std::string::npos)
         return {row.substr(0, comma), std::stol(row.substr(comma + 1))};
     return {row, -1};
@@ -170,8 +193,12 @@ std::pair<std::vector<std::string>, std::set<long>> rows_and_sites(const std::ve
 // some too weak to reach a margin), and the same stations 300 km away
 // (Q*, S*): within the register each lists what it lists alone, CSV and
 // JSON ending each product's row with its site, one for each of the two.
-TEST(Register, AFarSiteChangesNothingHere) {
-    const fs::path dir = sx_test::temp_dir();
+void a_far_site_changes_nothing_here(const fs::path& dir, bool filtered) {
+    std::string with = "";
+    if (filtered) {
+        write_file(dir / "filters.csv", skirt_filters);
+        with = " --filters '" + (dir / "filters.csv").string() + "'";
+    }
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> unit(0, 1);
     const char* options[] = {"", "--csv", "--jsonl", "--json", "--min-margin 0", "--csv --min-margin 20",
@@ -192,10 +219,11 @@ TEST(Register, AFarSiteChangesNothingHere) {
         for (const auto& t : s.tx) near += row(t, 'T', "tx", 0), far += row(t, 'S', "tx", 300e3);
         for (const auto& r : s.rx) near += row(r, 'R', "rx", 0), far += row(r, 'Q', "rx", 300e3);
         both += near.substr(near.find('\n') + 1) + far.substr(far.find('\n') + 1);
-        write_file(dir / "near.csv", near);
-        write_file(dir / "far.csv", far);
-        write_file(dir / "both.csv", both);
-        for (const char* opt : options) {
+        write_file(dir / "near.csv", filtered ? with_filters(near) : near);
+        write_file(dir / "far.csv", filtered ? with_filters(far) : far);
+        write_file(dir / "both.csv", filtered ? with_filters(both) : both);
+        for (const char* given : options) {
+            const std::string opt = given + with;
             SCOPED_TRACE(opt);
             const std::string whole = scan_output(opt, dir / "both.csv", dir);
             const auto here = rows_of(scan_output(opt, dir / "near.csv", dir), 'R');
@@ -203,8 +231,7 @@ TEST(Register, AFarSiteChangesNothingHere) {
             const auto [q_rows, q_sites] = rows_and_sites(rows_of(whole, 'Q'));
             EXPECT_EQ(r_rows, here);
             EXPECT_EQ(q_rows, rows_of(scan_output(opt, dir / "far.csv", dir), 'Q'));
-            const bool machine = std::string(opt).find("--csv") != std::string::npos ||
-                                 std::string(opt).find("--json") != std::string::npos;
+            const bool machine = opt.find("--csv") != std::string::npos || opt.find("--json") != std::string::npos;
             if (machine && !r_rows.empty() && !q_rows.empty()) {
                 EXPECT_EQ(r_sites.size(), 1u);
                 EXPECT_EQ(q_sites.size(), 1u);
@@ -215,6 +242,12 @@ TEST(Register, AFarSiteChangesNothingHere) {
     }
     EXPECT_GT(rows, 100);
 }
+
+TEST(Register, AFarSiteChangesNothingHere) { a_far_site_changes_nothing_here(sx_test::temp_dir(), false); }
+
+// The same with filters and feeders on the ports: each place's levels and
+// pruning take the whole site's filters.
+TEST(Register, AFarSiteWithFiltersChangesNothingHere) { a_far_site_changes_nothing_here(sx_test::temp_dir(), true); }
 
 // A register of 30 masts over 150 km, six stations a mast, as
 // bench/register_gen makes them.
@@ -236,39 +269,55 @@ std::string small_register(std::mt19937& rng) {
 }
 
 // The rows of the register's stations (named M...), the products' and the
-// other findings' apart.
+// other findings' (harmonics, tx-noise, blocking) apart, those sorted:
+// each part lists its findings after its own products.
 std::pair<std::vector<std::string>, std::vector<std::string>> register_rows(const std::string& text) {
     std::pair<std::vector<std::string>, std::vector<std::string>> out;
-    for (const std::string& line : rows_of(text, 'M'))
-        (line.find("harmonic") != std::string::npos ? out.second : out.first).push_back(line);
+    for (const std::string& line : rows_of(text, 'M')) {
+        const bool finding = line.find("harmonic") != std::string::npos || line.find("tx-noise") != std::string::npos ||
+                             line.find("blocking") != std::string::npos;
+        (finding ? out.second : out.first).push_back(line);
+    }
+    std::sort(out.second.begin(), out.second.end());
     return out;
 }
 
 // --shard K/N: the parts' rows, one after the other, are the whole scan's,
-// in every format, with and without a margin; and their hits add up.
+// in every format, with and without a margin and filters; and their hits
+// add up.
 TEST(Register, ShardsMakeTheWhole) {
     const fs::path dir = sx_test::temp_dir();
     std::mt19937 rng(3);
-    write_file(dir / "register.csv", small_register(rng));
+    const std::string plain = small_register(rng);
+    write_file(dir / "register.csv", plain);
+    write_file(dir / "filtered.csv", with_filters(plain));
+    write_file(dir / "filters.csv", skirt_filters);
+    const std::string filters = " --filters '" + (dir / "filters.csv").string() + "'";
+    // With filters and without: one register, each with its own rows.
+    EXPECT_NE(register_rows(scan_output("--csv" + filters, dir / "filtered.csv", dir)),
+              register_rows(scan_output("--csv", dir / "register.csv", dir)));
     const char* options[] = {"--csv", "--jsonl", "--json", "", "--csv --min-margin 0",
                              "--jsonl --top 3 --min-margin 10"};
-    for (const char* opt : options) {
-        SCOPED_TRACE(opt);
-        const auto whole = register_rows(scan_output(opt, dir / "register.csv", dir));
-        EXPECT_GT(whole.first.size(), 100u);
-        for (const unsigned n : {1u, 3u, 8u}) {
-            SCOPED_TRACE(n);
-            decltype(register_rows("")) parts;
-            for (unsigned k = 1; k <= n; ++k) {
-                const auto part = register_rows(
-                    scan_output(std::string(opt) + " --shard " + std::to_string(k) + "/" + std::to_string(n),
-                                dir / "register.csv", dir));
-                parts.first.insert(parts.first.end(), part.first.begin(), part.first.end());
-                parts.second.insert(parts.second.end(), part.second.begin(), part.second.end());
+    for (const bool filtered : {false, true})
+        for (const char* given : options) {
+            const std::string opt = given + (filtered ? filters : "");
+            const fs::path file = dir / (filtered ? "filtered.csv" : "register.csv");
+            SCOPED_TRACE(opt);
+            const auto whole = register_rows(scan_output(opt, file, dir));
+            EXPECT_GT(whole.first.size(), 100u);
+            for (const unsigned n : {1u, 3u, 8u}) {
+                SCOPED_TRACE(n);
+                decltype(register_rows("")) parts;
+                for (unsigned k = 1; k <= n; ++k) {
+                    const auto part = register_rows(
+                        scan_output(opt + " --shard " + std::to_string(k) + "/" + std::to_string(n), file, dir));
+                    parts.first.insert(parts.first.end(), part.first.begin(), part.first.end());
+                    parts.second.insert(parts.second.end(), part.second.begin(), part.second.end());
+                }
+                std::sort(parts.second.begin(), parts.second.end());
+                EXPECT_EQ(parts, whole);
             }
-            EXPECT_EQ(parts, whole);
         }
-    }
 }
 
 // More transmitters than one search holds: 6,724 masts of ten, each mast

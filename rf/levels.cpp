@@ -452,8 +452,13 @@ void Levels::pair_couplings(std::span<const Term> terms, PairCouplings& into) co
                 into[i][j] = into[j][i] = nan;
                 continue;
             }
+            if (!paths_.plain()) {  // each way through the path model, at the sender's frequency
+                into[i][j] = paths_.loss(paths_.tx(b), paths_.tx(a), tx_hz_[b]);
+                into[j][i] = paths_.loss(paths_.tx(a), paths_.tx(b), tx_hz_[a]);
+                continue;
+            }
             const double squared = sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z);
-            if (squared > sq(reach_metres(p.height, q.height, site_.radius))) {  // out of reach, as coupling() has it
+            if (beyond_reach(squared, p.height, q.height, site_.radius)) {  // out of reach, as coupling() has it
                 into[i][j] = into[j][i] = inf;
                 continue;
             }
@@ -470,7 +475,9 @@ void Levels::pair_couplings(std::span<const Term> terms, PairCouplings& into) co
 // while both stay above the one-wavelength floor; a given isolation holds
 // at every frequency.
 double Levels::out_coupling(std::uint32_t a, std::uint32_t rx, double hz, double db_hz, double own) const {
-    if (std::isnan(own) || iso_.tx_rx(a, rx)) return coupling_tx_rx(a, rx, hz);
+    // Filters, feeders and patterns change with the frequency: the path
+    // model at the product's own.
+    if (std::isnan(own) || iso_.tx_rx(a, rx) || !paths_.plain()) return coupling_tx_rx(a, rx, hz);
     const double floor = coupling_from_squares(0, 1, site_.tx[a].gain + site_.rx[rx].gain);
     if (!(own > floor + 1e-9)) return coupling_tx_rx(a, rx, hz);  // within a wavelength: d unknown here
     return std::max(floor, own + db_hz - tx_db_hz_[a]);

@@ -37,12 +37,13 @@ void noise_at_place(const Run& run, const Register& reg, const Place& place, con
 // The search of one place, every batch of its hits handed to `take` in the
 // register's numbers.
 void search_place(const Run& run, const Register& reg, const Place& place, const rf::Isolations& iso, double hz,
-                  const std::shared_ptr<const rf::PathLibrary>& paths, std::vector<Finding>& noise,
+                  const rf::Figures& figures, const std::shared_ptr<const rf::PathLibrary>& paths,
+                  std::vector<Finding>& noise,
                   const std::function<void(Grouped&)>& take) {
     const Options& opt = run.opt;
     const Site site = place_site(run.site, place);
     rf::Isolations place_iso = place_isolations(iso, place, run.site.tx.size());
-    rf::Levels levels(site, place_iso, hz, rf::Figures{}, paths);
+    rf::Levels levels(site, place_iso, hz, figures, paths);
     noise_at_place(run, reg, place, site, levels, *paths, hz, noise);
     Scope scope;
     scope.orders = opt.orders;
@@ -99,7 +100,7 @@ int run_register(Run& run, const Register& reg, const rf::Isolations& iso, doubl
     const bool whole = until_interrupted([&] {
         for (const Place& place : reg.places(shard_of(sites, reg, opt.shard, opt.shards).groups, run.pool)) {
             rf::stop_if_interrupted();
-            search_place(run, reg, place, iso, hz, paths, noise, take);
+            search_place(run, reg, place, iso, hz, levels.figures(), paths, noise, take);
         }
         rf::stop_if_interrupted();
     });

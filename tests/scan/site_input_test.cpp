@@ -105,7 +105,7 @@ TEST(SiteInput, CriterionMovesTheThresholdsFromNoiseFigures) {
             std::vector<std::string> f;
             std::istringstream fields(line);
             for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
-            out.push_back(std::stod(f.at(16)));  // margin
+            if (f.at(12) == "im") out.push_back(std::stod(f.at(16)));  // a product's margin, not a tx-noise row's
         }
         return out;
     };

@@ -253,6 +253,7 @@ Levels::Levels(const Site& site, Isolations isolations, double hz_per_unit, Figu
     }
     input_total_ = std::make_unique<std::atomic<double>[]>(site.rx.size());
     input_total_ready_ = std::make_unique<std::atomic<bool>[]>(site.rx.size());
+    make_tx_cells();
 }
 
 

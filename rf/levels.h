@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rf/isolation.h"
@@ -338,6 +339,20 @@ private:
     mutable std::unique_ptr<std::atomic<bool>[]> input_total_ready_;
     template <class Each>
     void each_carrier(std::uint32_t rx, const Each& each) const;
+    // The transmitters by cells of the site's widest reach, where the site
+    // spreads over many: a receiver's carriers are then looked for in the
+    // cells around it and among the transmitters isolated from it, since
+    // the others couple nothing (a register's receiver would otherwise
+    // work out a coupling from every transmitter of the country).
+    struct TxCells {
+        double side = 0;
+        std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> at;
+    };
+    std::optional<TxCells> tx_cells_;
+    void make_tx_cells();
+    // The transmitters that may reach receiver rx, by index; all of them
+    // where the site has no cells.
+    std::vector<std::uint32_t> may_carry_to(std::uint32_t rx) const;
     std::vector<double> rx_low_hz_, rx_low_db_hz_;  // the lowest frequency of the window of the highest order
     std::vector<double> tal_, isolator_;
     // prepare_bounds: the strongest signal reaching each transmitter's output

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "rf/reach.h"
+
 namespace rf {
 
 double Levels::rx_figure(const std::optional<double> Station::*field, double fallback, std::uint32_t rx) const {
@@ -81,10 +83,72 @@ std::optional<Level> Levels::spacing_level(AtReceiver& at, std::uint32_t tx) con
 // (the lower index first between equals).  A station's own transmitter
 // counts only through an isolation given for it, its duplexer's: free
 // space between an antenna and itself means nothing.
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A cell's key: its three indices, each in 21 bits (positions are within
+// 1e9 m and cells at least a location wide, so an index stays well inside).
+std::uint64_t cell_key(long long i, long long j, long long k) {
+    auto bits = [](long long v) { return static_cast<std::uint64_t>(std::clamp(v + (1LL << 20), 0LL, (1LL << 21) - 1)); };
+    return bits(i) << 42 | bits(j) << 21 | bits(k);
+}
+
+long long cell_of(double v, double side) { return static_cast<long long>(std::floor(v / side)); }
+
+}  // namespace
+
+void Levels::make_tx_cells() {
+    const double side = widest_reach(site_);
+    if (!std::isfinite(side) || side <= 0 || site_.tx.empty()) return;
+    // Worth it only where the stations spread over more than a few cells.
+    double low[3] = {inf, inf, inf}, high[3] = {-inf, -inf, -inf};
+    auto widen = [&](const Point& p) {
+        const double v[3] = {p.x, p.y, p.z};
+        for (int d = 0; d < 3; ++d) low[d] = std::min(low[d], v[d]), high[d] = std::max(high[d], v[d]);
+    };
+    for (const Point& p : tx_at_) widen(p);
+    for (const Point& p : rx_at_) widen(p);
+    if (std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]}) <= 4 * side) return;
+    TxCells cells{side, {}};
+    for (std::uint32_t t = 0; t < tx_at_.size(); ++t) {
+        const Point& p = tx_at_[t];
+        cells.at[cell_key(cell_of(p.x, side), cell_of(p.y, side), cell_of(p.z, side))].push_back(t);
+    }
+    tx_cells_ = std::move(cells);
+}
+
+std::vector<std::uint32_t> Levels::may_carry_to(std::uint32_t rx) const {
+    std::vector<std::uint32_t> out;
+    if (!tx_cells_) {
+        out.resize(site_.tx.size());
+        for (std::uint32_t t = 0; t < out.size(); ++t) out[t] = t;
+        return out;
+    }
+    // Two antennas within reach stand at most one cell apart on each axis.
+    const Point& r = rx_at_[rx];
+    const double side = tx_cells_->side;
+    const long long ci = cell_of(r.x, side), cj = cell_of(r.y, side), ck = cell_of(r.z, side);
+    for (long long i = ci - 1; i <= ci + 1; ++i)
+        for (long long j = cj - 1; j <= cj + 1; ++j)
+            for (long long k = ck - 1; k <= ck + 1; ++k)
+                if (auto it = tx_cells_->at.find(cell_key(i, j, k)); it != tx_cells_->at.end())
+                    out.insert(out.end(), it->second.begin(), it->second.end());
+    // A given isolation couples at any distance.
+    for (const auto& [t, db] : iso_.at_rx[rx]) out.push_back(t);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Every transmitter in reach whose level at the receiver is known, strongest first
+// (the lower index first between equals), visited by index.  A station's
+// own transmitter counts only through an isolation given for it, its
+// duplexer's: free space between an antenna and itself means nothing.
 template <class Each>
 void Levels::each_carrier(std::uint32_t rx, const Each& each) const {
     const Station& r = site_.rx[rx];
-    for (std::uint32_t t = 0; t < site_.tx.size(); ++t) {
+    for (const std::uint32_t t : may_carry_to(rx)) {
         if (same_station(site_.tx[t], r) && !iso_.tx_rx(t, rx)) continue;
         const double level = power_[t] - coupling_tx_rx(t, rx, tx_hz_[t]);
         if (!std::isnan(level) && level > -std::numeric_limits<double>::infinity()) each(t, level);  // in reach

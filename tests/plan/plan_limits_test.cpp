@@ -63,18 +63,23 @@ TEST(PlanLimits, RoundsGiveTheSamePlanOnAnyThreads) {
 TEST(PlanLimits, ThreadsThatCannotStartAreDoneWithout) {
     if (sanitized) GTEST_SKIP() << no_limits;
     // 256 MiB of address space holds the plan but not 64 stacks of 8 MiB.
+    // The C library's malloc reserves 64 MiB of it for each arena it gives
+    // a thread, as many as threads happen to allocate at once: a loaded
+    // machine would then run the plan itself out of memory.  One arena
+    // leaves the stacks as the only limit.
+    const std::string limit = "-v 262144 && export MALLOC_ARENA_MAX=1";
     const auto dir = sx_test::temp_dir();
     const std::string groups = "--groups " + groups_file(dir) + " --csv --iterations 5 --seed 4";
     ASSERT_EQ(plan(dir, groups + " --threads 1"), 0);
     const std::string alone = sx_test::slurp(dir / "out.txt"), said = sx_test::slurp(dir / "err.txt");
-    EXPECT_EQ(plan(dir, groups + " --threads 64", "-v 262144"), 0) << sx_test::slurp(dir / "err.txt");
+    EXPECT_EQ(plan(dir, groups + " --threads 64", limit), 0) << sx_test::slurp(dir / "err.txt");
     // The counts not met, and nothing of the threads'.
     EXPECT_EQ(sx_test::without_progress(sx_test::slurp(dir / "err.txt")), sx_test::without_progress(said));
     EXPECT_NE(said.find("group iem: "), std::string::npos) << said;
     EXPECT_EQ(sx_test::slurp(dir / "out.txt"), alone);
     // By time, with the branch and bound and the span bounds on the pool.
     const std::string mics = "--range 470-476 --tx-tx 0.4 --im3 0.2 --im3x3 0.15 --prove --threads 64";
-    EXPECT_EQ(plan(dir, mics, "-v 262144"), 0) << sx_test::slurp(dir / "err.txt");
+    EXPECT_EQ(plan(dir, mics, limit), 0) << sx_test::slurp(dir / "err.txt");
     EXPECT_EQ(sx_test::slurp(dir / "out.txt").rfind("7 channels: the most there are (proved", 0), 0u)
         << sx_test::slurp(dir / "out.txt");
 }

@@ -1,5 +1,10 @@
 // The level model: couplings from isolations or positions, the two places
 // where products are made, and the bounds of what a product can reach.
+// Longer than the house's other files on purpose: a bound must stay at
+// least every level it covers (--min-margin drops what it rules out), so
+// the levels and their bounds are kept side by side, sharing the same
+// mixing tables and couplings, where a change to one shows it needs the
+// other.  The other mechanisms' levels live in levels_mechanisms.cpp.
 #include "rf/levels.h"
 
 #include "rf/reach.h"

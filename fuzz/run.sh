@@ -63,13 +63,14 @@ for src in "${sources[@]}"; do
 done
 for p in "${compiling[@]}"; do wait "$p"; done
 
-# Each target with what it reads through.
+# Each target with what it reads through (the site reader places stations
+# on the ellipsoid through GeographicLib).
 readers=("$(obj rf/csv.cpp)" "$(obj rf/format.cpp)" "$(obj rf/site.cpp)" "$(obj toolkit/number.cpp)")
 planner=("$(obj plan/exclusions.cpp)" "${readers[@]}")
 linked() {
   local t=$1
   shift
-  "$CLANGXX" -fsanitize=fuzzer,address,undefined,float-cast-overflow "$(obj "fuzz/$t.cpp")" "$@" -o "$out/$t"
+  "$CLANGXX" -fsanitize=fuzzer,address,undefined,float-cast-overflow "$(obj "fuzz/$t.cpp")" "$@" -lGeographicLib -o "$out/$t"
 }
 linked decode_key "$(obj toolkit/console/keys.cpp)" "$(obj toolkit/console/cp437.cpp)"
 linked get_kybrd "$(obj toolkit/getkybrd.cpp)" "$(obj toolkit/console/console.cpp)"

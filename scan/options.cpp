@@ -55,7 +55,7 @@ const char* const help_text =
     "  --masks FILE    transmitter noise and receiver selectivity masks (CSV\n"
     "                  mask,offset,dbc,bandwidth)\n"
     "  --unit U        the unit for the levels: Hz, kHz, MHz (default) or GHz\n"
-    "  --min-margin M  only the hits of a level's margin of at least M dB\n"
+    "  --min-margin M  only the hits of a margin of at least M dB (M may be < 0)\n"
     "  --radius KM     nothing couples over more than KM (default: the radio horizon)\n"
     "  --site-summary  a register's sites ranked by harm, alone\n"
     "  --shard K/N     scan the K-th of N parts of a register's sites\n"
@@ -181,6 +181,16 @@ void read_shard(const std::string& text, Options& o) {
         throw UsageError("--shard: " + rf::shown_value(text) + " is not K/N with 1 <= K <= N");
 }
 
+// A margin in dB, of either sign: below 0 is a near miss, which the
+// engineer asks to see as well ("everything within 10 dB": -10).
+double margin_value(const std::string& text) {
+    const auto v = rf::whole_number(text);
+    if (!v || !std::isfinite(*v))
+        throw UsageError("--min-margin: " + (text.empty() ? std::string("an empty value") : rf::shown_value(text)) +
+                         " is not a number");
+    return *v + 0.0;  // no negative zero
+}
+
 // The levels' inputs and the site file.
 void read_inputs(CLI::App& app, const Given& g, Options& o) {
     if (given(app, "--isolation")) {
@@ -205,7 +215,7 @@ void read_inputs(CLI::App& app, const Given& g, Options& o) {
         o.unit = g.unit;
         o.unit_given = true;
     }
-    if (given(app, "--min-margin")) o.min_margin = rf::number_value("--min-margin", g.min_margin);
+    if (given(app, "--min-margin")) o.min_margin = margin_value(g.min_margin);
     if (given(app, "--radius")) o.radius = rf::number_value("--radius", g.radius);
     if (given(app, "--shard")) read_shard(g.shard, o);
     if (given(app, "--criterion")) {

@@ -1,7 +1,9 @@
 // straymix-scan's command line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/options.h"
@@ -72,6 +74,17 @@ TEST(ScanOptions, GoodArguments) {
     EXPECT_TRUE(o.victims_all && o.self);
     ASSERT_TRUE(o.min_spacing);
     EXPECT_EQ(*o.min_spacing, 0.2);
+    o = parse_args({"--victims", "rx"});
+    EXPECT_FALSE(o.victims_all || o.self || o.min_spacing || o.orders.split());
+
+    // A margin of either sign: below 0 asks for the near misses too.
+    for (const auto& [args, margin] : std::vector<std::pair<std::vector<std::string>, double>>{
+             {{"--min-margin", "-10"}, -10}, {{"--min-margin=-2.5"}, -2.5}, {{"--min-margin", "6"}, 6}, {{"--min-margin", "-0"}, 0}}) {
+        o = parse_args(args);
+        ASSERT_TRUE(o.min_margin);
+        EXPECT_EQ(*o.min_margin, margin);
+        EXPECT_FALSE(*o.min_margin == 0 && std::signbit(*o.min_margin));  // written 0, not -0
+    }
     o = parse_args({"--victims", "rx"});
     EXPECT_FALSE(o.victims_all || o.self || o.min_spacing || o.orders.split());
 
@@ -148,6 +161,9 @@ TEST(ScanOptions, BadArguments) {
         {{"--min-spacing", "0"}, "--min-spacing: 0 is not above 0"},
         {{"--min-spacing", "-0.1"}, "--min-spacing: -0.1 is negative"},
         {{"--min-spacing", "near"}, "--min-spacing: near is not a number"},
+        {{"--min-margin", "near"}, "--min-margin: near is not a number"},
+        {{"--min-margin", "inf"}, "--min-margin: inf is not a number"},
+        {{"--min-margin="}, "--min-margin: needs a value"},
         {{"--fast"}, "--fast: no such option"},
         {{"--fast=1"}, "--fast: no such option"},
         {{"-x"}, "-x: no such option"},

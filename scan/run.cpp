@@ -19,6 +19,13 @@
 
 namespace scan::command {
 
+namespace {
+
+// X from a centre at `freq`, with the slack of the window rule.
+double within(double freq, double x) { return x + 1e-9 * (std::abs(freq) + x); }
+
+}  // namespace
+
 Run::Run(const Options& options, Site read, Pool& threads, std::optional<rf::OutputFile>& picture_file)
     : opt(options),
       site(std::move(read)),
@@ -42,8 +49,14 @@ Run::Run(const Options& options, Site read, Pool& threads, std::optional<rf::Out
         });
     else
         findings = find_mechanisms(site, which);
-    if (opt.max_offset)
-        std::erase_if(findings, [&](const Finding& f) { return !(std::abs(f.offset) <= *opt.max_offset); });
+    if (opt.max_offset) {
+        const double x = *opt.max_offset;
+        std::erase_if(findings, [&](const Finding& f) { return !(std::abs(f.offset) <= within(f.freq - f.offset, x)); });
+        double highest = 0;
+        for (const Station& r : site.rx) highest = std::max(highest, r.freq);
+        for (const ResponseWindow& w : response_windows(site)) highest = std::max(highest, w.freq);
+        offset_reach = within(highest, x);
+    }
     sort_findings(site, findings);
     kinds = count_findings(findings, opt.self);
     responses = !response_windows(site).empty();

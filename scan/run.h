@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ struct Run {
     // Products in the image and half-IF windows: a second search, only for
     // receivers with an IF.
     bool responses = false;
+    // How far from its centre a hit may lie under --max-offset X: within X
+    // with the window rule's slack (rf::window_slack), so that a product
+    // exactly X away in decimal is kept whatever the binary sum makes of
+    // it.  One figure for the search, that of the highest centre; infinite
+    // without the option.
+    double offset_reach = std::numeric_limits<double>::infinity();
 
     // The counts, each exact, less the products on their own stations
     // unless --self, with the self hits' count.  `counted`: the counts

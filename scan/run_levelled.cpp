@@ -82,9 +82,9 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
     scope.orders = searched.orders;
     scope.budget = hit_budget();
     if (!searched.leads.bits.empty()) scope.leads = &searched.leads;
-    if (opt.max_offset) scope.max_offset = *opt.max_offset;
+    scope.max_offset = run.offset_reach;
     Listing listing;
-    listing.max_offset = scope.max_offset;
+    if (opt.max_offset) listing.max_offset = *opt.max_offset;
     Levelled how;
     how.levels = &levels;
     if (opt.min_margin) how.min_margin = *opt.min_margin;

@@ -97,10 +97,10 @@ int run_listing(Run& run) {
     scope.orders = opt.orders;
     scope.top = opt.top;
     scope.budget = hit_budget();
-    if (opt.max_offset) scope.max_offset = *opt.max_offset;
+    scope.max_offset = run.offset_reach;
     Listing listing;
     listing.top = opt.top;
-    listing.max_offset = scope.max_offset;
+    if (opt.max_offset) listing.max_offset = *opt.max_offset;
     listing.counted_apart = true;  // the exact counts, below
     Report report(site, opt.format, opt.decimals, opt.orders, run.pool, write_out, listing);
     std::optional<SitePicture> picture;

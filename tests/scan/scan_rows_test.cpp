@@ -1,0 +1,272 @@
+// The rows of the real program's report, with levels and without, in every
+// format and with the options that cut the list: where each receiver's rows
+// stand, that none is lost once powers are given, the width of every CSV
+// row, the edge of --max-offset, the levelled summary's counts.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+#if defined(STRAYMIX_SCAN_BIN)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's standard output on the site `text`, in the C locale.
+std::string scan_output(const std::string& text, const std::string& options) {
+    const fs::path dir = sx_test::temp_dir();
+    std::ofstream(dir / "site.csv", std::ios::binary) << text;
+    const std::string command = "LC_ALL=C " STRAYMIX_SCAN_BIN " " + options + " '" + (dir / "site.csv").string() +
+                                "' >'" + (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() + "'";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command << "\n" << sx_test::slurp(dir / "stderr");
+    return sx_test::slurp(dir / "stdout");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == ',')
+            out.emplace_back();
+        else
+            out.back().push_back(c);
+    }
+    return out;
+}
+
+// The site of a fixture with its transmitters' powers, or without them.
+// Each fixture's rows are `name,freq,role,power,if,x,y,z` (no quotes).
+std::string site_of(const std::vector<std::string>& rows, bool levels) {
+    std::string s = levels ? "name,freq,role,power,if,x,y,z\n" : "name,freq,role,if,x,y,z\n";
+    for (const std::string& r : rows) {
+        std::vector<std::string> f = fields_of(r);
+        if (!levels) f.erase(f.begin() + 3);
+        for (std::size_t i = 0; i < f.size(); ++i) s += (i ? "," : "") + f[i];
+        s += "\n";
+    }
+    return s;
+}
+
+// Two transmitters whose third-order products fall on two receivers, and
+// the harmonic of one on a third receiver ranked last.
+const std::vector<std::string> five_stations = {
+    "A,152.0,tx,47,,0,0,30",   "B,153.2,tx,47,,10,0,30", "C,150.8,rx,,,20,0,30",
+    "D,154.4,rx,,,30,0,30",    "U,459.6,rx,,,40,0,30",
+};
+// Two FM carriers whose 2·FM2 − FM1 lies in the image window of a receiver
+// of IF 10.7 (97.9 = 119.3 − 2 × 10.7).
+const std::vector<std::string> fm_image = {
+    "FM1,89.1,tx,50,,0,0,30",
+    "FM2,93.5,tx,50,,10,0,30",
+    "R,119.3,rx,,10.7,20,0,30",
+};
+// Two receivers with IFs whose windows lie the other way round from the
+// receivers themselves: R2's image below R1's, R2's half-IF below R1's;
+// carriers whose products fall in each window and on each receiver.
+const std::vector<std::string> windows_apart = {
+    "T1,66.2,tx,40,,0,0,30",  "T2,66.7,tx,40,,5,0,30",   "T3,83.0,tx,40,,10,0,30",
+    "T4,83.3,tx,40,,15,0,30", "T5,99.0,tx,40,,20,0,30",  "T6,99.15,tx,40,,25,0,30",
+    "T7,99.5,tx,40,,30,0,30", "T8,99.575,tx,40,,35,0,30", "R1,105,rx,,10.7,40,0,30",
+    "R2,110,rx,,21.4,45,0,30", "T9,104.0,tx,40,,50,0,30", "T10,104.5,tx,40,,55,0,30",
+};
+
+struct Fixture {
+    const char* name;
+    const std::vector<std::string>* rows;
+};
+const Fixture fixtures[] = {{"five stations", &five_stations}, {"FM image", &fm_image}, {"windows apart", &windows_apart}};
+
+// A report's rows: receiver, its frequency, kind and product, as each
+// format writes them.
+struct Row {
+    std::string rx;
+    double rx_freq = 0;
+    std::string kind, product;
+    bool levelled = false;  // the row shows a level
+};
+
+std::vector<Row> csv_rows(const std::string& out) {
+    std::vector<Row> rows;
+    const auto lines = lines_of(out);
+    if (lines.empty()) return rows;
+    const auto head = fields_of(lines[0]);
+    auto column = [&](const char* name) { return std::find(head.begin(), head.end(), name) - head.begin(); };
+    const auto level = column("level");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto f = fields_of(lines[i]);
+        const bool has_level = level < static_cast<long>(f.size()) && !f[level].empty();
+        rows.push_back({f[0], std::stod(f[1]), f[column("kind")], f[2], has_level});
+    }
+    return rows;
+}
+
+std::vector<Row> json_rows(const std::string& out) {
+    std::vector<Row> rows;
+    static const std::regex row(
+        R"re(\{"rx":"([^"]*)","rx_freq":([0-9.]+),"product":"([^"]*)"[^\n]*?"kind":"([a-z-]+)"[^\n]*)re");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), row); it != std::sregex_iterator(); ++it) {
+        const std::string whole = (*it)[0];
+        rows.push_back({(*it)[1], std::stod((*it)[2]), (*it)[4], (*it)[3], whole.find("\"level\":") != std::string::npos});
+    }
+    return rows;
+}
+
+const char* const formats[] = {"--csv", "--json", "--jsonl"};
+const char* const cuts[] = {"", "--top 1", "--min-margin -300", "--max-offset 0.01", "--top 1 --max-offset 0.01"};
+
+std::vector<Row> rows_in(const std::string& out, const std::string& format) {
+    return format == "--csv" ? csv_rows(out) : json_rows(out);
+}
+
+// With levels, every receiver's rows of every kind are one list, receivers
+// in the order of their frequencies; without, each section (the
+// intermodulation hits, the products in the response windows, the other
+// findings) holds each receiver's rows together in that order.
+TEST(ScanRows, EachReceiversRowsStandTogether) {
+    for (const Fixture& fx : fixtures)
+        for (bool levels : {true, false})
+            for (const char* format : formats)
+                for (const char* cut : cuts) {
+                    if (!levels && std::string(cut).find("margin") != std::string::npos) continue;
+                    const std::string options = std::string(format) + " " + cut;
+                    SCOPED_TRACE(testing::Message() << fx.name << (levels ? ", levels, " : ", no levels, ") << options);
+                    const auto rows = rows_in(scan_output(site_of(*fx.rows, levels), options), format);
+                    ASSERT_FALSE(rows.empty());
+                    // Sections: with levels one; without, im, response products, the rest.
+                    auto section = [&](const Row& r) {
+                        if (levels) return 0;
+                        if (r.kind == "im") return 0;
+                        const bool product = r.product.find(" - ") != std::string::npos ||
+                                             r.product.find(" + ") != std::string::npos;
+                        return (r.kind == "image" || r.kind == "half-if") && product ? 1 : 2;
+                    };
+                    std::map<int, std::vector<const Row*>> by_section;
+                    for (const Row& r : rows) by_section[section(r)].push_back(&r);
+                    for (const auto& [s, list] : by_section) {
+                        std::set<std::string> done;
+                        for (std::size_t i = 0; i < list.size(); ++i) {
+                            if (i > 0 && list[i]->rx != list[i - 1]->rx) {
+                                EXPECT_TRUE(done.insert(list[i - 1]->rx).second) << list[i - 1]->rx << " comes twice";
+                                EXPECT_LE(list[i - 1]->rx_freq, list[i]->rx_freq) << list[i]->rx << " after " << list[i - 1]->rx;
+                            }
+                        }
+                        EXPECT_FALSE(done.count(list.back()->rx)) << list.back()->rx << " comes twice";
+                    }
+                }
+}
+
+// The table: with levels the last receiver's rows come before the
+// summary, in one table; the products in the image window are not lost.
+TEST(ScanRows, TableWithLevelsHoldsEveryRow) {
+    for (const char* cut : cuts) {
+        SCOPED_TRACE(cut);
+        const auto five = lines_of(scan_output(site_of(five_stations, true), cut));
+        std::vector<std::string> receivers;
+        for (const std::string& l : five) {
+            if (l.empty()) break;  // the summary follows the one table
+            receivers.push_back(l.substr(0, l.find(' ')));
+        }
+        const std::vector<std::string> expected{"receiver", "C", "D", "U"};
+        EXPECT_EQ(receivers, expected);
+        const std::string fm = scan_output(site_of(fm_image, true), cut);
+        EXPECT_NE(fm.find("2*FM2 - FM1"), std::string::npos) << fm;
+        EXPECT_EQ(fm.find("no hits"), std::string::npos) << fm;
+    }
+}
+
+// Powers add level columns and take no row away: the rows (receiver,
+// kind, product) are the same with levels and without, in every format.
+TEST(ScanRows, LevelsTakeNoRowAway) {
+    for (const Fixture& fx : fixtures)
+        for (const char* format : formats) {
+            SCOPED_TRACE(testing::Message() << fx.name << " " << format);
+            auto keys = [&](bool levels) {
+                std::multiset<std::string> out;
+                for (const Row& r : rows_in(scan_output(site_of(*fx.rows, levels), format), format))
+                    out.insert(r.rx + "|" + r.kind + "|" + r.product);
+                return out;
+            };
+            EXPECT_EQ(keys(true), keys(false));
+        }
+}
+
+// Every CSV row has as many fields as the header, in every mode.
+TEST(ScanRows, CsvRowsHaveTheHeadersWidth) {
+    for (const Fixture& fx : fixtures)
+        for (bool levels : {true, false})
+            for (const char* more : {"", "--victims all --min-spacing 1", "--top 1", "--min-margin 0", "--self"}) {
+                if (!levels && std::string(more).find("margin") != std::string::npos) continue;
+                SCOPED_TRACE(testing::Message() << fx.name << (levels ? ", levels, " : ", no levels, ") << more);
+                const auto lines = lines_of(scan_output(site_of(*fx.rows, levels), std::string("--csv ") + more));
+                ASSERT_FALSE(lines.empty());
+                const std::size_t width = fields_of(lines[0]).size();
+                for (const std::string& l : lines) EXPECT_EQ(fields_of(l).size(), width) << l;
+            }
+}
+
+// --max-offset X keeps what lies exactly X away, whatever the binary sums
+// make of it: 2·B − A is 0.002 below R, 3·B 0.002 below Q.
+TEST(ScanRows, MaxOffsetKeepsItsEdge) {
+    const std::vector<std::string> edge = {"A,100.000,tx,40,,0,0,10",  "B,100.100,tx,40,,5,0,10",
+                                           "C,100.051,tx,40,,10,0,10", "R,100.202,rx,,,15,0,10",
+                                           "Q,300.302,rx,,,20,0,10"};
+    for (bool levels : {true, false}) {
+        std::string site = site_of(edge, levels);
+        site = std::regex_replace(site, std::regex(",z\n"), ",z,bandwidth\n");
+        site = std::regex_replace(site, std::regex(",rx,([^\n]*)\n"), ",rx,$1,0.01\n");
+        site = std::regex_replace(site, std::regex(",tx,([^\n]*)\n"), ",tx,$1,\n");
+        for (const auto& [x, kept] : std::vector<std::pair<const char*, bool>>{{"0.002", true}, {"0.0019", false}}) {
+            SCOPED_TRACE(testing::Message() << (levels ? "levels" : "no levels") << ", --max-offset " << x);
+            std::set<std::string> listed;
+            for (const Row& r : csv_rows(scan_output(site, std::string("--csv --max-offset ") + x)))
+                listed.insert(r.rx + " " + r.product);
+            EXPECT_EQ(listed.count("R 2*B - A"), kept);
+            EXPECT_EQ(listed.count("Q 3*B"), kept);
+            EXPECT_EQ(listed.count("R -2*A + 2*C + B"), 1u);
+        }
+    }
+}
+
+// The levelled summary counts what the unlevelled one counts: the rows by
+// kind, the harmonics by order, the self findings left out.
+TEST(ScanRows, LevelledSummaryCountsByKind) {
+    for (const char* more : {"", "--victims all", "--summary"}) {
+        SCOPED_TRACE(more);
+        for (const Fixture& fx : fixtures) {
+            const std::string text = scan_output(site_of(*fx.rows, true), more);
+            const std::string plain = scan_output(site_of(*fx.rows, false), more);
+            auto by_kind = [](const std::string& out) {
+                std::smatch m;
+                return std::regex_search(out, m, std::regex("by kind: [^\n]*\n")) ? m.str() : std::string("none");
+            };
+            EXPECT_EQ(by_kind(text), by_kind(plain)) << fx.name;
+            const std::string json = scan_output(site_of(*fx.rows, true), std::string("--json ") + more);
+            for (const char* key : {"\"by_kind\":", "\"harmonics_by_order\":", "\"self_left_out\":"})
+                EXPECT_NE(json.find(key), std::string::npos) << fx.name << " " << key;
+        }
+    }
+}
+
+}  // namespace
+
+#endif

@@ -153,6 +153,17 @@ std::string LineWriter::head() const {
     return {};
 }
 
+std::string LineWriter::with_level(std::string line, const LevelCell& level) const {
+    const std::size_t n = line.size();
+    line.resize(n + 2 * slack + line_parts::level_width + line_parts::margin_width);
+    char* const end = line.data() + n;
+    char* const at = format_ == Format::text  ? table_levels(end, level)
+                     : format_ == Format::csv ? csv_levels(end, level)
+                                              : json_levels(end, level);
+    line.resize(static_cast<std::size_t>(at - line.data()));
+    return line;
+}
+
 std::string LineWriter::head_with_levels() const {
     switch (format_) {
         case Format::text: return table_head(true);

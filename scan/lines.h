@@ -115,6 +115,10 @@ public:
     // its head.
     char* write(char* at, const Hit& h, bool first, const LevelCell& level) const;
     std::string head_with_levels() const;
+    // A line made elsewhere in this format (another mechanism's finding,
+    // ending as this writer's lines end) with the level columns over its
+    // end, as write() puts them.
+    std::string with_level(std::string line, const LevelCell& level) const;
     // Whether h lands on a station it comes from.
     bool is_self(const Hit& h) const { return self_of(h); }
 

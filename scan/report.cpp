@@ -227,8 +227,12 @@ void Report::add_findings(const Site& of, const std::vector<Finding>& findings, 
         s.put(findings_table(of, findings, decimals, rf::utf8_locale()));
     } else {
         std::string text;
-        for (const Finding& f : findings)
-            text += finding_line(of, f, s.format, decimals, nothing_written() && text.empty(), s.lines.sites());
+        for (const Finding& f : findings) {
+            std::string line =
+                finding_line(of, f, s.format, decimals, nothing_written() && text.empty(), s.lines.sites());
+            // A finding its mechanism levels carries its own figures.
+            text += s.levelled.levels && std::isnan(f.level) ? s.lines.with_level(std::move(line), LevelCell{}) : line;
+        }
         s.put(text);
     }
     s.findings += findings.size();

@@ -95,6 +95,31 @@ std::string findings_table(const Site& site, const std::vector<Finding>& finding
     return out;
 }
 
+namespace {
+
+std::string table_name(const Station& s, bool utf8) { return rf::shown_text(s.name, 40, utf8 ? "\xE2\x80\xA6" : "..."); }
+
+}  // namespace
+
+void fit_findings(const Site& site, const std::vector<Finding>& findings, bool utf8, TableWidths& widths) {
+    for (const Finding& f : findings) {
+        widths.rx = std::max(widths.rx, rf::display_width(table_name(victim_of(site, f), utf8)));
+        widths.formula = std::max(widths.formula, rf::display_width(rf::escaped(finding_source(site, f, !utf8))));
+    }
+}
+
+std::string finding_table_line(const Site& site, const Finding& f, int decimals, bool utf8, const TableWidths& w,
+                               std::size_t kind_width) {
+    std::string line = pad_right(table_name(victim_of(site, f), utf8), w.rx) + "  " +
+                       pad_right(LineWriter::kind_text(f.kind, f.kind == Kind::harmonic ? 0 : f.stage), kind_width) +
+                       "  " + pad_right(rf::escaped(finding_source(site, f, !utf8)), w.formula) + "  " +
+                       pad_left(f.order ? std::to_string(f.order) : "", 5) + "  " +
+                       pad_left(fixed_text(f.freq, decimals), w.freq) + "  " +
+                       pad_left(fixed_text(f.offset, decimals), w.offset);
+    if (f.self) line += "  self";
+    return line + "\n";
+}
+
 std::string finding_line(const Site& site, const Finding& f, Format format, int decimals, bool first,
                          const std::vector<std::uint32_t>* site_of_rx) {
     // In a register a levelled row ends with its receiver's site, as the

@@ -34,6 +34,15 @@ int finding_decimals(const Site& site, std::optional<int> decimals);
 // own: a blank line, a head, a line each; nothing when there are none.
 std::string findings_table(const Site& site, const std::vector<Finding>& findings, int decimals, bool utf8);
 
+// One finding's line in a levelled table, in the columns of the hits'
+// (receiver, kind, source under product, order, freq, offset) as wide as
+// `widths` and kind_width, ending in a newline (the level columns go over it).
+struct TableWidths;
+std::string finding_table_line(const Site& site, const Finding& f, int decimals, bool utf8, const TableWidths& widths,
+                               std::size_t kind_width);
+// The widest a finding's receiver and source are in a table.
+void fit_findings(const Site& site, const std::vector<Finding>& findings, bool utf8, TableWidths& widths);
+
 // One finding's line in CSV (the intermodulation lines' columns) or as a
 // JSON object (with a newline for JSON lines; first: the document's first
 // object, else a comma before it).

@@ -47,6 +47,9 @@ void LevelTally::merge(const LevelTally& t) {
         worst_rx[r] = std::max(worst_rx[r], t.worst_rx[r]);
     }
     hits += t.hits;
+    others += t.others;
+    for (std::size_t k = 0; k < by_kind.size(); ++k) by_kind[k] += t.by_kind[k];
+    for (std::size_t o = 0; o < harmonic_by_order.size(); ++o) harmonic_by_order[o] += t.harmonic_by_order[o];
     self_left_out += t.self_left_out;
     unknown += t.unknown;
     partial += t.partial;

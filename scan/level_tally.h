@@ -66,6 +66,7 @@ struct alignas(64) LevelTally {
     void count_path(std::uint8_t figures) {
         for (std::size_t i = 0; i < by_path.size(); ++i) by_path[i] += (figures >> i) & 1;
     }
+    std::uint64_t others = 0;  // rows of the other kinds (add_other), not in hits
     std::uint64_t self_left_out = 0;  // rows on a station they come from, not counted
     // The transmitters of each hit above threshold in the sample (see
     // AboveSample), at the sample's level `shift` as this thread saw it last.
@@ -77,23 +78,39 @@ struct alignas(64) LevelTally {
     // sample, which keeps at most `most`.
     void add(const Hit& h, const std::optional<rf::Level>& level, double margin, AboveSample& sample,
              std::size_t most) {
-        const std::uint32_t rx = h.rx;
+        add_row(h.rx, {h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : no_tx}, level, margin, sample, most);
+        ++hits;
+        ++per_order[h.order];
+        for (int i = 0; i < h.terms; ++i) ++per_tx[h.tx[i]];
+    }
+    // A row of another kind at receiver rx (a product in one of its
+    // response windows, another mechanism's finding), made of the
+    // transmitters `tx`: it counts at its receiver, above threshold and
+    // in the fix list as a hit does, and by its kind rather than by order.
+    void add_other(int kind, std::uint32_t rx, HitTx tx, const std::optional<rf::Level>& level, double margin,
+                   AboveSample& sample, std::size_t most) {
+        add_row(rx, tx, level, margin, sample, most);
+        ++by_kind[kind];
+        ++others;
+    }
+    std::uint64_t rows() const { return hits + others; }  // of every kind
+    std::array<std::uint64_t, 9> by_kind{};  // add_other's rows, by scan::Kind (as FindingCounts)
+    std::array<std::uint64_t, 10> harmonic_by_order{};  // of the harmonic findings counted
+    void add_row(std::uint32_t rx, HitTx tx, const std::optional<rf::Level>& level, double margin,
+                 AboveSample& sample, std::size_t most) {
         if (level) {
             worst_rx[rx] = std::max(worst_rx[rx], margin);
             partial += level->partial;
             if (margin > 0) {
                 ++above;
                 ++above_rx[rx];
-                add_above({h.tx[0], h.tx[1], h.terms == 3 ? h.tx[2] : no_tx}, sample, most);
+                if (tx[0] != no_tx) add_above(tx, sample, most);
             }
         } else {
             ++unknown;
             ++unknown_rx[rx];
         }
-        ++hits;
         ++hits_rx[rx];
-        ++per_order[h.order];
-        for (int i = 0; i < h.terms; ++i) ++per_tx[h.tx[i]];
     }
     void add_above(HitTx tx, AboveSample& sample, std::size_t most);
     void publish(AboveSample& sample, std::size_t most);

@@ -124,7 +124,7 @@ inline char* LineWriter::put_rx_freq(char* at, std::size_t rx, int decimals) con
     using namespace line_parts;
     const TextMemo::Key key{rx, std::uint64_t(decimals), 0};
     if (char* end = receiver_memo.put(at, id_, key)) return end;
-    char* const end = rf::write_fixed(at, site_.rx[rx].freq, decimals);
+    char* const end = rf::write_fixed(at, shown_freq_.empty() ? site_.rx[rx].freq : shown_freq_[rx], decimals);
     receiver_memo.keep(id_, key, at, end);
     return end;
 }

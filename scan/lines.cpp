@@ -60,10 +60,6 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return site.tx[a].name < site.tx[b].name; });
     tx_rank_.resize(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) tx_rank_[order[i]] = static_cast<std::uint32_t>(i);
-    auto decimals_of = [&](const Station& s) {
-        if (decimals) return std::clamp(*decimals, 0, rf::max_decimals);
-        return std::min(s.decimals >= 0 ? s.decimals : rf::decimals_of_value(s.freq), rf::max_decimals);
-    };
     for (const auto& s : site.tx) tx_decimals_.push_back(decimals_of(s));
     // Ids below 0 are stations made by a program, distinct from every other.
     std::vector<int> ids;
@@ -89,6 +85,49 @@ LineWriter::LineWriter(const Site& site, Format format, std::optional<int> decim
     if (format == Format::csv) line_guess_ += 3 * plain_tx + 40;
     if (format == Format::json || format == Format::jsonl) line_guess_ += 4 * plain_tx + 160;
     renew_id();
+}
+
+int LineWriter::decimals_of(const Station& s) const {
+    if (decimals_) return std::clamp(*decimals_, 0, rf::max_decimals);
+    return std::min(s.decimals >= 0 ? s.decimals : rf::decimals_of_value(s.freq), rf::max_decimals);
+}
+
+void LineWriter::set_kinds(const std::vector<RowKind>& kinds) {
+    kinds_ = kinds;
+    shown_freq_.clear();
+    shown_decimals_.clear();
+    for (std::size_t r = 0; r < kinds_.size(); ++r) {
+        const Station& s = kinds_[r].shown ? *kinds_[r].shown : site_.rx[r];
+        shown_freq_.push_back(s.freq);
+        shown_decimals_.push_back(decimals_of(s));
+    }
+    renew_id();  // the receivers' numbers written before are not these
+}
+
+std::string LineWriter::kind_text(Kind kind, int stage) {
+    std::string out = kind_name(kind);
+    if (stage > 1) out += " " + std::to_string(stage);
+    return out;
+}
+
+char* LineWriter::put_kind(char* at, std::size_t rx, bool self) const {
+    using namespace line_parts;
+    const RowKind& k = kinds_[rx];
+    const bool json = format_ != Format::csv;
+    at = put(at, json ? "],\"kind\":\"" : ",");
+    at = put(at, kind_name(k.kind));
+    if (json) {
+        at = put(at, self ? "\",\"self\":true" : "\",\"self\":false");
+        if (k.stage) {
+            at = put(at, ",\"stage\":");
+            at = put_int(at, k.stage);
+        }
+        *at++ = '}';
+        return at;
+    }
+    at = put(at, self ? ",true," : ",false,");
+    if (k.stage) at = put_int(at, k.stage);
+    return at;
 }
 
 Terms LineWriter::terms(const Hit& h, double product) const {
@@ -181,7 +220,8 @@ std::string LineWriter::head_with_levels() const {
 char* LineWriter::write(char* at, const Hit& h, bool first) const {
     const double product = product_of(site_, h);
     const int pd = product_decimals(h), rd = rx_decimals_[h.rx];
-    const LineParts p{self_of(h), product, terms(h, product), pd, rd, std::max(pd, rd)};
+    const int shown = kinds_.empty() ? rd : shown_decimals_[h.rx];
+    const LineParts p{self_of(h), product, terms(h, product), pd, shown, std::max(pd, rd)};
     switch (format_) {
         case Format::text: return table_line(at, h, p);
         case Format::csv: return csv_line(at, h, p);
@@ -200,6 +240,22 @@ char* LineWriter::write(char* at, const Hit& h, bool first, const LevelCell& c) 
         case Format::jsonl: end = path_field(json_levels(end, c), h, c); break;
     }
     return site_of_rx_ ? with_site(end, (*site_of_rx_)[h.rx]) : end;
+}
+
+std::string LineWriter::ended_with_site(std::string line, std::uint32_t site) const {
+    if (format_ == Format::text) return line;
+    const std::size_t n = line.size();
+    line.resize(n + 24);
+    line.resize(static_cast<std::size_t>(with_site(line.data() + n, site) - line.data()));
+    return line;
+}
+
+std::string LineWriter::ended_with_path(std::string line, const std::string& text) const {
+    if (format_ == Format::text) return line;
+    const std::size_t back = format_ == Format::jsonl ? 2 : 1;  // the '\n', or the '}' (and '\n')
+    line.insert(line.size() - back,
+                format_ == Format::csv ? "," + rf::csv_field(text) : ",\"path\":" + rf::json_string(text));
+    return line;
 }
 
 // The site as the row's last field: over its end ('\n', '}' or "}\n").

@@ -14,6 +14,7 @@
 
 #include "rf/format.h"
 #include "rf/products.h"
+#include "scan/mechanisms.h"
 #include "scan/report.h"
 #include "scan/search.h"
 #include "scan/summary_parts.h"
@@ -90,10 +91,17 @@ public:
         renew_id();
     }
     const TableWidths& widths() const { return widths_; }
+    Format format() const { return format_; }
     // Each receiver's site, for CSV and JSON to end each levelled row with
     // (none: no such column).
     void set_sites(const std::vector<std::uint32_t>* site_of_rx) { site_of_rx_ = site_of_rx; }
     const std::vector<std::uint32_t>* sites() const { return site_of_rx_; }
+    // A CSV or JSON row (with its levels) ended with a site, as set_sites
+    // ends each product's; the table's unchanged.
+    std::string ended_with_site(std::string line, std::uint32_t site) const;
+    // A CSV or JSON row (with its levels) ended with the path column's
+    // `text`, as a product's row has it; the table's unchanged.
+    std::string ended_with_path(std::string line, const std::string& text) const;
 
     // What comes before the first line: the table's head, the CSV header,
     // the opening of the JSON document; nothing for JSON lines.
@@ -119,6 +127,21 @@ public:
     // ending as this writer's lines end) with the level columns over its
     // end, as write() puts them.
     std::string with_level(std::string line, const LevelCell& level) const;
+    // For a search of receivers with their response windows (see
+    // scan/searched_site.h): what each receiver's rows are (im for the
+    // site's own; image or half-if, with the conversion, for a window),
+    // and the station whose frequency rx_freq shows (the window's
+    // receiver).  Rows then say their kind in every format, the table in
+    // a column of its own after the receiver (with levels).
+    struct RowKind {
+        Kind kind = Kind::im;
+        std::uint8_t stage = 0;
+        const Station* shown = nullptr;
+    };
+    void set_kinds(const std::vector<RowKind>& kinds);
+    // The table's kind column, as wide as any kind's name and stage.
+    static constexpr std::size_t kind_width = 12;
+    static std::string kind_text(Kind kind, int stage);
     // Whether h lands on a station it comes from.
     bool is_self(const Hit& h) const { return self_of(h); }
 
@@ -164,6 +187,12 @@ private:
     Names tx_, rx_;
     std::vector<std::uint32_t> tx_rank_;  // by name, then place
     std::vector<int> tx_decimals_, rx_decimals_;
+    // set_kinds: each receiver's kind and stage, and rx_freq's number.
+    std::vector<RowKind> kinds_;
+    std::vector<double> shown_freq_;
+    std::vector<int> shown_decimals_;
+    int decimals_of(const Station& s) const;
+    char* put_kind(char* at, std::size_t rx, bool self) const;  // CSV's and JSON's kind, self and stage
     TableWidths widths_;
     std::size_t line_max_ = 0, line_guess_ = 0;
     const std::vector<std::uint32_t>* site_of_rx_ = nullptr;

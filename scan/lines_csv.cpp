@@ -42,7 +42,10 @@ char* LineWriter::csv_line(char* at, const Hit& h, const LineParts& p) const {
         *at++ = ',';
         at = put_int(at, p.t.k[i]);
     }
-    at = put(at, p.self ? ",im,true," : ",im,false,");
+    if (kinds_.empty() || kinds_[h.rx].kind == Kind::im)
+        at = put(at, p.self ? ",im,true," : ",im,false,");
+    else
+        at = put_kind(at, h.rx, p.self);
     *at++ = '\n';
     return at;
 }

@@ -33,7 +33,10 @@ char* LineWriter::json_line(char* at, const Hit& h, const LineParts& p, bool fir
         at = put_int(at, p.t.k[i]);
         *at++ = '}';
     }
-    at = put(at, p.self ? "],\"kind\":\"im\",\"self\":true}" : "],\"kind\":\"im\",\"self\":false}");
+    if (kinds_.empty() || kinds_[h.rx].kind == Kind::im)
+        at = put(at, p.self ? "],\"kind\":\"im\",\"self\":true}" : "],\"kind\":\"im\",\"self\":false}");
+    else
+        at = put_kind(at, h.rx, p.self);
     if (format_ == Format::jsonl) *at++ = '\n';
     return at;
 }

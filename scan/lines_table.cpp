@@ -6,6 +6,7 @@
 #include "scan/line_parts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace scan {
 
@@ -85,7 +86,8 @@ void LineWriter::fit_site(TableWidths& w, Orders orders, double max_offset) cons
 
 std::string LineWriter::table_head(bool levels) const {
     const TableWidths& w = widths_;
-    std::string h = "receiver" + std::string(w.rx - 8 + 2, ' ') + "product" + std::string(w.formula - 7 + 2, ' ') +
+    std::string h = "receiver" + std::string(w.rx - 8 + 2, ' ') +
+                    (kinds_.empty() ? std::string() : "kind" + std::string(kind_width - 4 + 2, ' ')) + "product" + std::string(w.formula - 7 + 2, ' ') +
                     "order" + std::string(w.freq - 4 + 2, ' ') + "freq" + std::string(w.offset - 6 + 2, ' ') + "offset";
     if (levels)
         h += std::string(2 + level_width - 5, ' ') + "level" + std::string(2 + margin_width - 6, ' ') + "margin  origin";
@@ -96,6 +98,21 @@ char* LineWriter::table_line(char* at, const Hit& h, const LineParts& p) const {
     const TableWidths& w = widths_;
     at = rx_.table.put(at, h.rx);
     at = spaces(at, w.rx - rx_.width[h.rx] + 2);
+    if (!kinds_.empty()) {
+        const RowKind& k = kinds_[h.rx];
+        const char* name = kind_name(k.kind);
+        const std::size_t n = std::strlen(name);
+        std::memcpy(at, name, n);
+        at += n;
+        std::size_t used = n;
+        if (k.stage > 1) {
+            *at++ = ' ';
+            char* const from = at;
+            at = put_int(at, k.stage);
+            used += 1 + static_cast<std::size_t>(at - from);
+        }
+        at = spaces(at, kind_width - std::min(kind_width, used) + 2);
+    }
     at = put_formula(at, p.t, !utf8_);
     at = spaces(at, w.formula - formula_width(p.t) + 2 + 4);
     *at++ = static_cast<char>('0' + h.order);

@@ -6,6 +6,7 @@
 #include "scan/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "scan/findings.h"
 #include "scan/lines.h"
 #include "scan/report_state.h"
+#include "scan/searched_site.h"
 #include "scan/summary.h"
 
 namespace scan {
@@ -173,10 +175,22 @@ Report::Report(const Site& site, Format format, std::optional<int> decimals, Ord
                    LineWriter(site, format, decimals, rf::utf8_locale()), ListingCounts{}}) {
     TableWidths widths;
     s_->lines.fit_site(widths, orders, listing.max_offset);
+    s_->levelled = levelled;
+    if (levelled.levels) {
+        // Every row says its kind: a receiver's list holds them all.
+        std::vector<LineWriter::RowKind> kinds(site.rx.size());
+        if (levelled.searched)
+            for (std::size_t r = 0; r < kinds.size(); ++r) {
+                const auto& of = levelled.searched->of[r];
+                kinds[r] = {of.kind, of.stage, &s_->whole_site().rx[of.rx]};
+            }
+        s_->lines.set_kinds(kinds);
+        if (levelled.findings) fit_findings(s_->whole_site(), *levelled.findings, rf::utf8_locale(), widths);
+    }
     s_->lines.set_widths(widths);
     s_->counts.per_tx.assign(site.tx.size(), 0);
-    s_->levelled = levelled;
     s_->lines.set_sites(levelled.site_of_rx);
+    if (levelled.levels) s_->prepare_findings();
     if (levelled.summary_only) s_->started = true;  // no table's head
     if (levelled.levels) s_->tallies.resize(pool.size());
     if (levelled.levels) s_->rows.resize(pool.size());

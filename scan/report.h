@@ -54,6 +54,8 @@ struct Listing {
 struct Summary;
 struct Finding;
 struct LevelTally;
+struct FindingCounts;
+struct SearchedSite;
 
 // A levelled report (rf/levels.h): each receiver's rows by decreasing
 // margin, those whose level is unknown after them; at most `top` of them
@@ -83,6 +85,39 @@ struct Levelled {
     // A register's site of each receiver: CSV and JSON end each product's
     // row with it (the column site, the key "site").
     const std::vector<std::uint32_t>* site_of_rx = nullptr;
+    // And each transmitter's, for the findings at no receiver.
+    const std::vector<std::uint32_t>* site_of_tx = nullptr;
+
+    // The site searched may stand for a larger one, `whole`: its receivers
+    // with their response windows (searched_site.h), and some left out by
+    // --min-margin.  Then `searched` says what each receiver searched is
+    // (the products in a window ranked in its receiver's list, under its
+    // name and kind), tx_of gives the whole site's place of each
+    // transmitter searched (empty: the same), and the summary counts by
+    // the whole site's stations.  None: the site searched is the whole.
+    const Site* whole = nullptr;
+    const SearchedSite* searched = nullptr;
+    std::span<const std::uint32_t> tx_of{};
+    // The other mechanisms' findings at the whole site's receivers (sorted
+    // with sort_findings), each levelled with whole_levels (the whole
+    // site's with its windows, whose first receivers are the site's) and
+    // ranked in its receiver's list; those at no receiver after every
+    // receiver.  finding_decimals: their numbers'.
+    const std::vector<Finding>* findings = nullptr;
+    const rf::Levels* whole_levels = nullptr;
+    int finding_decimals = 0;
+    // The whole site's receivers that are transmitters taken as victims
+    // (--victims all) without receive figures of their own: their rows get
+    // no level, and are not ranked.  Empty: none.
+    std::vector<bool> unlevelled{};
+    // The whole site's receivers in the order the search hands them on
+    // (a register's, place by place), which its findings follow.  Empty:
+    // by receiver_ranks, the order of one search; a receiver not in it has
+    // no rows.
+    std::vector<std::uint32_t> rx_order{};
+    // Whether the summary counts the rows by kind (the site has other
+    // mechanisms' findings or response windows, or --victims all).
+    bool kind_counts = false;
 };
 
 // The report written as the hits come: the head at once (the table's

@@ -18,6 +18,7 @@
 #include "scan/level_tally.h"
 #include "scan/lines.h"
 #include "scan/margin_order.h"
+#include "scan/mechanisms.h"
 #include "scan/report.h"
 #include "scan/summary_parts.h"
 
@@ -98,14 +99,26 @@ inline const Hit& hit_at(const Grouped& batch, std::uint32_t at) {
     return batch.blocks[at >> Grouped::block_bits][at & ((1u << Grouped::block_bits) - 1)];
 }
 
+// Another mechanism's finding in its receiver's list: its line whole (the
+// level columns and all; in JSON with the comma before it) and its level.
+struct FindingRow {
+    std::string line;
+    LevelCell cell;
+};
+
 // One receiver's rows in order, ready to be written: copies of its hits
 // (a receiver held from one batch to the next), or rows of the batch that
-// is being reported, written before it is freed.
+// is being reported, written before it is freed; and the findings ranked
+// among them, each before the row of its place in finding_at (after the
+// last at size()).
 struct ReadyRows {
     std::vector<Ranked> copied;
     std::span<const LevelledRow> rows;
     const Grouped* batch = nullptr;
+    std::span<const FindingRow> findings{};
+    std::vector<std::uint32_t> finding_at{};
     std::size_t size() const { return batch ? rows.size() : copied.size(); }
+    const LevelCell& cell(std::size_t k) const { return batch ? rows[k].cell : copied[k].cell; }
 };
 
 struct Report::State {
@@ -140,7 +153,24 @@ struct Report::State {
     std::vector<LevelTally> tallies{};  // one for each thread
     AboveSample sample{};
     std::vector<rf::Levels::AtReceiver> rows{};
-    std::vector<std::uint32_t> split{};  // receivers written in parts
+    std::vector<std::uint32_t> split{};  // receivers written in parts (the whole site's)
+    // The other mechanisms' findings, levelled, by the whole site's
+    // receiver (and those at none), and how far the receivers have been
+    // written, in rank order: a receiver without rows of its own still
+    // has its findings written in its place.
+    std::vector<std::vector<FindingRow>> findings_at{};
+    std::vector<FindingRow> findings_after{};
+    std::vector<std::uint32_t> whole_by_rank{}, whole_rank{};
+    std::size_t next_whole = 0;
+    LevelTally findings_tally{};
+    std::uint64_t findings_self_left_out = 0;
+
+    // The whole site (Levelled::whole) and its receiver, kind and
+    // transmitters of what the search found.
+    const Site& whole_site() const { return levelled.whole ? *levelled.whole : site; }
+    std::uint32_t whole_rx(std::uint32_t rx) const;
+    Kind kind_at(std::uint32_t rx) const;
+    Hit in_whole(const Hit& h) const;
 
     // The table's head goes out with its first line: no hits give no table.
     void start() {
@@ -159,6 +189,9 @@ struct Report::State {
     void add_levelled(Grouped& batch);
     void flush_levelled(bool keep_held);
     void finish_levelled();
+    // The findings levelled and their lines made, before the first batch
+    // (the table's widths set).
+    void prepare_findings();
 
 private:
     void level_batch(Grouped& batch, Pool& on, std::vector<LevelTally>& tallies,
@@ -170,6 +203,10 @@ private:
                      LevelTally& t, LevelledRow* rows);
     void order_rows(const Grouped& batch, Pool& on, LevelledRow* rows, std::vector<LevelJob>& jobs);
     void hold(const Grouped& batch, int rx, std::span<const LevelledRow> ordered);
+    void to_ready(ReadyRows rows, std::uint32_t whole);
+    void findings_before(std::size_t rank);
+    void with_findings(ReadyRows& rows, std::span<const FindingRow> findings) const;
+    FindingRow finding_row(const Finding& f, const LevelCell& cell) const;
     std::string levelled_notes(std::uint64_t more) const;
 };
 

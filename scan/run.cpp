@@ -39,6 +39,7 @@ Run::Run(const Options& options, Site read, Pool& threads, std::optional<rf::Out
         victim.decimals = opt.victim_decimals;
         site.rx = {victim};
     }
+    own_receivers = site.rx.size();
     if (opt.victims_all) site = with_transmitters_as_receivers(site);
     const Mechanisms which{highest_order(opt.orders), opt.min_spacing};
     // A levelled register keeps only the findings whose stations reach each

@@ -25,6 +25,7 @@
 #include "scan/picture.h"
 #include "scan/report.h"
 #include "scan/search.h"
+#include "scan/searched_site.h"
 
 namespace scan::command {
 
@@ -54,6 +55,9 @@ struct Run {
     // it.  One figure for the search, that of the highest centre; infinite
     // without the option.
     double offset_reach = std::numeric_limits<double>::infinity();
+    // The receivers that the file gives (or --victim makes); with
+    // --victims all, the transmitters taken as victims follow them.
+    std::size_t own_receivers = 0;
 
     // The counts, each exact, less the products on their own stations
     // unless --self, with the self hits' count.  `counted`: the counts
@@ -83,10 +87,18 @@ int run_levelled(Run& run);
 int run_summary(Run& run);
 int run_listing(Run& run);
 // The levelled run of a register spread wider than its stations' reach,
-// place by place (scan/locality.h), with the register's isolations and
-// levels, and each place's levels made with the whole site's `paths`.
-int run_register(Run& run, const Register& reg, const rf::Isolations& iso, double hz, const rf::Levels& levels,
+// place by place (scan/locality.h): `with` its receivers with their
+// windows (scan/searched_site.h), and the isolations and levels of those, made with the whole site's `paths`.
+int run_register(Run& run, const Register& reg, const SearchedSite& with, const rf::Isolations& iso, double hz,
+                 const rf::Levels& levels, rf::Levels::Defaulted defaulted,
                  const std::shared_ptr<const rf::PathLibrary>& paths);
+// The levels' defaults, with the options that change them.
+rf::Figures figures_of(const Options& opt);
+// How a levelled report of `searched` (with its levels) ranks each of the
+// site's receivers' rows of every kind in one list: the other mechanisms'
+// findings levelled with whole_levels (the whole site's with its windows).
+Levelled one_ranking(const Run& run, const SearchedSite& searched, const rf::Levels& levels,
+                     const rf::Levels& whole_levels, rf::Levels::Defaulted defaulted);
 
 // Straight to the descriptor: the pieces are large already.
 void write_out(std::string_view text);

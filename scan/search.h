@@ -157,6 +157,11 @@ struct Scope {
     std::size_t split_from = 1u << 14;
     Form form = Form::best;
     const LeadMask* leads = nullptr;  // only the products it lets through (Narrow)
+    // Each receiver's rank, the order in which batches take them; empty:
+    // receiver_ranks.  A search of receivers with their response windows
+    // ranks each receiver's windows after it, so that one batch (or the
+    // next) holds them together.
+    std::span<const std::uint32_t> rank{};
 };
 
 // Every hit of the scope, in report order, handed to `take` in batches as

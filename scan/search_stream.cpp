@@ -310,7 +310,9 @@ private:
 bool prepare(const Site& site, Scope& s, std::vector<std::uint32_t>& by_rank) {
     if (site.tx.size() > max_stations || site.rx.size() > max_stations)
         throw std::length_error("too many stations to search");
-    const auto rank = receiver_ranks(site);
+    if (!s.rank.empty() && s.rank.size() != site.rx.size()) throw std::logic_error("a rank for each receiver");
+    const std::vector<std::uint32_t> own = s.rank.empty() ? receiver_ranks(site) : std::vector<std::uint32_t>{};
+    const std::span<const std::uint32_t> rank = s.rank.empty() ? std::span<const std::uint32_t>(own) : s.rank;
     by_rank.assign(rank.size(), 0);
     for (std::uint32_t r = 0; r < rank.size(); ++r) by_rank[rank[r]] = r;
     if (site.tx.size() < 2 || by_rank.empty()) return false;

@@ -29,7 +29,7 @@ std::string worst_text(double worst) {
 std::string figures_text(const rf::Site& site, const LevelledFigures& f, rf::Orders orders, int decimals) {
     const LevelTally& all = f.all;
     std::string out = "\n" + hits_by_order_line(all.per_order, all.hits, orders);
-    out += "levels: " + std::to_string(all.above) + " above threshold, " + std::to_string(all.hits - all.unknown) +
+    out += "levels: " + std::to_string(all.above) + " above threshold, " + std::to_string(all.rows() - all.unknown) +
            " worked out (" + std::to_string(all.partial) + " in one place only), " + std::to_string(all.unknown) +
            " unknown\n";
     // Which figures the paths used, once any is more than free space or a
@@ -59,7 +59,7 @@ std::string figures_text(const rf::Site& site, const LevelledFigures& f, rf::Ord
 
 std::string levelled_summary_text(const rf::Site& site, const LevelledFigures& f, rf::Orders orders, int decimals) {
     std::string out = no_hits_line(orders);
-    if (f.all.hits > 0)
+    if (f.all.rows() > 0)
         out = figures_text(site, f, orders, decimals) +
               fix_list_text(site, f.fix, decimals,
                             "fix list (hits above threshold that retuning each, with those above it, removes):");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "rf/format.h"
 #include "scan/lines.h"
@@ -304,21 +305,36 @@ std::string response_line(const ResponseSite& rs, const LineWriter& lines, const
 void stream_response_products(const Site& site, const Scope& scope, Pool& pool, const ResponseOutput& out,
                               bool first, const std::function<void(std::string_view, std::size_t)>& put,
                               FindingCounts& counts) {
-    const std::vector<ResponseWindow> windows = response_windows(site);
+    // Each receiver's windows together, receivers in their report order:
+    // the windows by their receiver's rank, and searched in that order
+    // (each window ranked by its place), a batch's groups written so.
+    std::vector<ResponseWindow> windows = response_windows(site);
+    const std::vector<std::uint32_t> rank = receiver_ranks(site);
+    std::stable_sort(windows.begin(), windows.end(),
+                     [&](const ResponseWindow& a, const ResponseWindow& b) { return rank[a.rx] < rank[b.rx]; });
     by_window_chunks(windows, [&](std::span<const ResponseWindow> chunk) {
         const ResponseSite rs{site, response_site(site, chunk), chunk};
         const LineWriter lines(rs.site, out.format, out.decimals, out.utf8);
         const ResponseColumns columns = response_columns(rs, lines, scope, out.decimals);
+        std::vector<std::uint32_t> in_order(chunk.size());
+        std::iota(in_order.begin(), in_order.end(), 0u);
+        Scope by_receiver = scope;
+        by_receiver.rank = in_order;
         bool head_out = false;
-        stream_hits(rs.site, scope, pool, [&](Grouped& g) {
+        stream_hits(rs.site, by_receiver, pool, [&](Grouped& g) {
             std::string text;
             std::size_t n = 0;
             if (out.format == Format::text && !head_out) {
                 text = response_head(columns);
                 head_out = true;
             }
+            std::vector<std::size_t> groups;
+            for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r)
+                if (g.rx_start[r + 1] > g.rx_start[r]) groups.push_back(r);
+            std::sort(groups.begin(), groups.end(),
+                      [&](std::size_t a, std::size_t b) { return g.hit(g.rx_start[a]).rx < g.hit(g.rx_start[b]).rx; });
             std::vector<Hit> group;
-            for (std::size_t r = 0; r + 1 < g.rx_start.size(); ++r) {
+            for (std::size_t r : groups) {
                 group.clear();
                 for (std::size_t k = g.rx_start[r]; k < g.rx_start[r + 1]; ++k) group.push_back(g.hit(k));
                 put_in_order(group);

@@ -126,7 +126,8 @@ std::vector<Row> json_rows(const std::string& out) {
         R"re(\{"rx":"([^"]*)","rx_freq":([0-9.]+),"product":"([^"]*)"[^\n]*?"kind":"([a-z-]+)"[^\n]*)re");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), row); it != std::sregex_iterator(); ++it) {
         const std::string whole = (*it)[0];
-        rows.push_back({(*it)[1], std::stod((*it)[2]), (*it)[4], (*it)[3], whole.find("\"level\":") != std::string::npos});
+        const bool level = whole.find("\"level\":") != std::string::npos && whole.find("\"level\":null") == std::string::npos;
+        rows.push_back({(*it)[1], std::stod((*it)[2]), (*it)[4], (*it)[3], level});
     }
     return rows;
 }
@@ -265,6 +266,30 @@ TEST(ScanRows, LevelledSummaryCountsByKind) {
                 EXPECT_NE(json.find(key), std::string::npos) << fx.name << " " << key;
         }
     }
+}
+
+// --victims all: a plain transmitter gives no receive figures, so its rows
+// as a victim have no level (and are not ranked); a txrx station's and a
+// receiver's rows are levelled.
+TEST(ScanRows, TransmittersAsVictimsAreNotLevelled) {
+    const std::string site =
+        "name,freq,role,power,x,y,z\nA,152.0,tx,47,0,0,30\nB,153.2,tx,47,10,0,30\nE,150.8,tx,47,20,0,30\n"
+        "D,154.4,rx,,30,0,30\nF,151.4,txrx,40,40,0,30\n";
+    for (const char* format : formats)
+        for (const char* cut : {"", "--top 2", "--min-margin 0", "--self"}) {
+            SCOPED_TRACE(testing::Message() << format << " " << cut);
+            std::map<std::string, int> levelled, rows;
+            for (const Row& r : rows_in(scan_output(site, std::string("--victims all ") + format + " " + cut), format)) {
+                ++rows[r.rx];
+                levelled[r.rx] += r.levelled;
+            }
+            for (const char* tx : {"A", "B", "E"}) {
+                EXPECT_GT(rows[tx], 0) << tx;
+                EXPECT_EQ(levelled[tx], 0) << tx;
+            }
+            for (const char* rx : {"D", "F"}) EXPECT_EQ(levelled[rx], rows[rx]) << rx;
+            EXPECT_GT(rows["D"], 0);
+        }
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -290,6 +294,86 @@ TEST(ScanRows, TransmittersAsVictimsAreNotLevelled) {
             for (const char* rx : {"D", "F"}) EXPECT_EQ(levelled[rx], rows[rx]) << rx;
             EXPECT_GT(rows["D"], 0);
         }
+}
+
+// A random site: transmitters and receivers on 70-130 MHz, receivers with
+// one or two conversions on either side, a txrx station; with powers
+// and positions, or without powers.
+std::string random_site(unsigned seed, bool levels) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> freq(70, 130), spot(-200, 200), power(20, 50);
+    std::ostringstream s;
+    s << "name,freq,role,bandwidth,if,injection,x,y,z" << (levels ? ",power" : "") << "\n";
+    for (int i = 0; i < 14; ++i) {
+        const bool txrx = i == 13;
+        s << "T" << i << "," << std::round(freq(rng) * 40) / 40 << "," << (txrx ? "txrx" : "tx") << ",0.2,,,"
+          << spot(rng) << "," << spot(rng) << ",30";
+        const double p = std::round(power(rng));  // drawn either way: the same site with or without
+        if (levels) s << "," << (i % 6 == 5 ? std::string() : std::to_string(p));
+        s << "\n";
+    }
+    for (int i = 0; i < 7; ++i) {
+        const char* ifs[] = {"", "10.7", "10.7;0.455", "21.4"};
+        const char* sides[] = {"", "low", "low;high", "high"};
+        const int c = i % 4;
+        s << "R" << i << "," << std::round(freq(rng) * 40) / 40 << ",rx,0.3," << ifs[c] << "," << sides[c] << ","
+          << spot(rng) << "," << spot(rng) << ",20" << (levels ? "," : "") << "\n";
+    }
+    return s.str();
+}
+
+double margin_of(const std::string& csv_line, std::size_t column) {
+    const auto f = fields_of(csv_line);
+    return f[column].empty() ? std::numeric_limits<double>::quiet_NaN() : std::stod(f[column]);
+}
+
+// Over random sites with every mechanism: the rows (receiver, kind,
+// product) are the same with levels and without, in every format; and
+// --min-margin M lists exactly the rows of the whole levelled list with a
+// margin of at least M, and those of unknown level.
+TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
+    const std::string options = "--victims all --min-spacing 0.3 --orders 2,3,5 ";
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const std::string levelled = random_site(seed, true), plain = random_site(seed, false);
+        for (const char* format : formats) {
+            SCOPED_TRACE(format);
+            auto keys = [&](const std::string& site) {
+                std::multiset<std::string> out;
+                for (const Row& r : rows_in(scan_output(site, options + format), format))
+                    out.insert(r.rx + "|" + r.kind + "|" + r.product);
+                return out;
+            };
+            const auto with = keys(levelled);
+            EXPECT_EQ(with, keys(plain));
+            std::set<std::string> kinds;
+            for (const std::string& k : with) kinds.insert(k.substr(k.find('|') + 1, k.rfind('|') - k.find('|') - 1));
+            EXPECT_TRUE(kinds.count("im") && kinds.count("image")) << "the site shows too little";
+        }
+        const auto whole = lines_of(scan_output(levelled, options + "--csv"));
+        ASSERT_FALSE(whole.empty());
+        const auto head = fields_of(whole[0]);
+        const std::size_t margin = std::find(head.begin(), head.end(), "margin") - head.begin();
+        for (double m : {-40.0, 0.0, 60.0, 120.0}) {
+            SCOPED_TRACE(testing::Message() << "--min-margin " << m);
+            // The margins are written to 0.1 dB: one written M may lie either side.
+            std::multiset<std::string> expected, allowed;
+            for (std::size_t i = 1; i < whole.size(); ++i) {
+                const double v = margin_of(whole[i], margin);
+                if (std::isnan(v) || v >= m + 0.05) expected.insert(whole[i]);
+                if (std::isnan(v) || v >= m - 0.05) allowed.insert(whole[i]);
+            }
+            std::ostringstream cut;
+            cut << options << "--csv --min-margin " << m;
+            const auto listed = lines_of(scan_output(levelled, cut.str()));
+            const std::multiset<std::string> got(listed.begin() + 1, listed.end());
+            std::vector<std::string> missing, extra;
+            std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+            std::set_difference(got.begin(), got.end(), allowed.begin(), allowed.end(), std::back_inserter(extra));
+            EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front();
+            EXPECT_TRUE(extra.empty()) << extra.size() << " more, the first " << extra.front();
+        }
+    }
 }
 
 }  // namespace

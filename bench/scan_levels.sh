@@ -17,6 +17,10 @@
 # A SITE is N:MASTS:KM[:dense[:ORDERS]], e.g. 1000:40:3 (N transmitters and
 # N receivers of scan_gen, on MASTS masts within KM of a point, transmitters
 # of 1 to 500 W, antennas of 0 to 10 dBi, 10 to 150 m up).
+#
+# IF_EVERY=K gives every K-th receiver an IF chain (21.4 MHz then 455 kHz,
+# the first oscillator low, the second high), with levels and without:
+# their image and half-IF windows are searched too.
 set -euo pipefail
 build=${1:-build}
 shift || true
@@ -38,7 +42,15 @@ printf '| site | hits | table: unlevelled | levelled | ratio | CSV: unlevelled |
   "${base:+ baseline CSV: unlevelled | levelled | --min-margin 20 |}" "${base:+---:|---:|---:|}"
 for site_def in "${sites[@]}"; do
   IFS=: read -r n masts km kind orders <<<"$site_def"
-  "$gen" "$n" "$n" 1 ${kind:+"$kind"} >"$work/plain.csv"
+  "$gen" "$n" "$n" 1 ${kind:+"$kind"} >"$work/gen.csv"
+  if [ -n "${IF_EVERY:-}" ]; then
+    awk -F, -v every="$IF_EVERY" 'BEGIN { OFS = "," }
+      NR == 1 { print $0, "if", "injection"; next }
+      $3 == "rx" && ++k % every == 0 { print $0, "21.4;0.455", "low;high"; next }
+      { print $0, "", "" }' "$work/gen.csv" >"$work/plain.csv"
+  else
+    mv "$work/gen.csv" "$work/plain.csv"
+  fi
   levelled "$work/plain.csv" "$masts" "$km" >"$work/lv.csv"
   args=(${orders:+--orders "$orders"})
   hits=$("$scan" --csv "${args[@]}" "$work/plain.csv" | tail -n +2 | wc -l)
@@ -55,7 +67,7 @@ for site_def in "${sites[@]}"; do
   fi
   ratio=$(awk -v a="$plain" -v b="$lv" 'BEGIN { printf "%.2f", b / a }')
   ratio_csv=$(awk -v a="$plain_csv" -v b="$lv_csv" 'BEGIN { printf "%.2f", b / a }')
-  printf '| %s x %s%s, %s masts in %s km%s | %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s |%s\n' "$n" "$n" \
-    "${kind:+ $kind}" "$masts" "$km" "${orders:+, orders $orders}" "$hits" "$plain" "$lv" "$ratio" "$plain_csv" \
+  printf '| %s x %s%s, %s masts in %s km%s%s | %s | %s s | %s s | %s | %s s | %s s | %s | %s s | %s |%s\n' "$n" "$n" \
+    "${kind:+ $kind}" "$masts" "$km" "${orders:+, orders $orders}" "${IF_EVERY:+, IF chains on 1 in $IF_EVERY}" "$hits" "$plain" "$lv" "$ratio" "$plain_csv" \
     "$lv_csv" "$ratio_csv" "$pruned" "$cut" "$extra"
 done

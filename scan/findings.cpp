@@ -27,7 +27,8 @@ std::vector<std::pair<std::uint32_t, int>> terms_of(const Finding& f) {
     switch (f.kind) {
         case Kind::harmonic: return {{f.tx[0], f.order}};
         case Kind::if_spacing: return {{f.tx[0], 1}, {f.tx[1], -1}};
-        case Kind::lo: return {};
+        case Kind::lo:
+        case Kind::overload: return {};
         default: return {{f.tx[0], 1}};
     }
 }
@@ -143,7 +144,7 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
         out += std::string(",") + kind_name(f.kind) + (f.self ? ",true," : ",false,") +
                (f.stage ? std::to_string(f.stage) : "");
         if (levelled(f))
-            out += "," + level_text(f.level) + "," + level_text(f.margin) + "," + origin_of(f) + ",false," +
+            out += "," + level_text(f.level) + "," + level_text(f.margin) + "," + origin_of(f) + ",false,true," +
                    rf::csv_field(path_text(site, std::span(f.tx, 1), f.rx, f.path));
         if (!site_field.empty()) out += "," + site_field;
         return out + "\n";
@@ -162,7 +163,7 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
     if (f.stage) out += ",\"stage\":" + std::to_string(f.stage);
     if (levelled(f))
         out += ",\"level\":" + level_text(f.level) + ",\"margin\":" + level_text(f.margin) + ",\"origin\":\"" +
-               origin_of(f) + "\",\"partial\":false,\"path\":" +
+               origin_of(f) + "\",\"partial\":false,\"valid\":true,\"path\":" +
                rf::json_string(path_text(site, std::span(f.tx, 1), f.rx, f.path));
     if (!site_field.empty()) out += ",\"site\":" + site_field;
     out += "}";
@@ -172,7 +173,8 @@ std::string finding_line(const Site& site, const Finding& f, Format format, int 
 
 namespace {
 
-const Kind other_kinds[] = {Kind::harmonic, Kind::image, Kind::half_if, Kind::lo, Kind::if_spacing, Kind::spacing};
+const Kind other_kinds[] = {Kind::harmonic, Kind::image, Kind::half_if, Kind::lo, Kind::if_spacing, Kind::spacing,
+                            Kind::overload};
 
 int highest(Orders orders) {
     int top = 0;
@@ -186,6 +188,7 @@ int highest(Orders orders) {
 std::string kind_counts_text(const FindingCounts& c, std::uint64_t im, std::uint64_t self_hits, Orders orders) {
     std::string out = "by kind: im " + std::to_string(im);
     for (Kind k : other_kinds) {
+        if (k == Kind::overload && c.by_kind[static_cast<int>(k)] == 0) continue;  // only levels find them
         out += std::string(", ") + kind_name(k) + " " + std::to_string(c.by_kind[static_cast<int>(k)]);
         if (k != Kind::harmonic || c.by_kind[static_cast<int>(k)] == 0) continue;
         out += " (" + by_order_text(c.harmonic_by_order, orders_up_to(highest(orders))) + ")";
@@ -200,7 +203,8 @@ std::string kind_counts_text(const FindingCounts& c, std::uint64_t im, std::uint
 std::string kind_counts_json(const FindingCounts& c, std::uint64_t im, std::uint64_t self_hits, Orders orders) {
     std::string out = ",\"by_kind\":{\"im\":" + std::to_string(im);
     for (Kind k : other_kinds)
-        out += std::string(",\"") + kind_name(k) + "\":" + std::to_string(c.by_kind[static_cast<int>(k)]);
+        if (k != Kind::overload || c.by_kind[static_cast<int>(k)] > 0)
+            out += std::string(",\"") + kind_name(k) + "\":" + std::to_string(c.by_kind[static_cast<int>(k)]);
     out += "},\"harmonics_by_order\":" + by_order_json(c.harmonic_by_order, orders_up_to(highest(orders)));
     return out + ",\"self_left_out\":{\"hits\":" + std::to_string(self_hits) +
            ",\"findings\":" + std::to_string(c.self_left_out) + "}";

@@ -19,7 +19,7 @@ namespace scan {
 // Kind; im stays 0 here), the harmonics by order, and the self findings
 // left out of those counts.
 struct FindingCounts {
-    std::array<std::uint64_t, 9> by_kind{};
+    std::array<std::uint64_t, 10> by_kind{};
     std::array<std::uint64_t, 10> harmonic_by_order{};
     std::uint64_t self_left_out = 0;
 };

@@ -94,7 +94,7 @@ struct alignas(64) LevelTally {
         ++others;
     }
     std::uint64_t rows() const { return hits + others; }  // of every kind
-    std::array<std::uint64_t, 9> by_kind{};  // add_other's rows, by scan::Kind (as FindingCounts)
+    std::array<std::uint64_t, 10> by_kind{};  // add_other's rows, by scan::Kind (as FindingCounts)
     std::array<std::uint64_t, 10> harmonic_by_order{};  // of the harmonic findings counted
     void add_row(std::uint32_t rx, HitTx tx, const std::optional<rf::Level>& level, double margin,
                  AboveSample& sample, std::size_t most) {

@@ -53,6 +53,9 @@ struct LevelCell {
     std::uint8_t state = unknown;
     bool partial = false;  // one place could not be worked out: the level may be higher
     std::uint8_t path = 0;  // the figures its couplings used (rf/path.h's PathFigure)
+    // False where the model does not hold (an overloaded receiver): the
+    // row is ranked by its level, which is never written as a figure.
+    bool valid = true;
 };
 
 // The room that the path column's text may take in a line of `site`.

@@ -10,7 +10,7 @@ using namespace line_parts;
 
 std::string LineWriter::csv_head(bool levels) const {
     return std::string("receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage") +
-           (levels ? ",level,margin,origin,partial,path\n" : "\n");
+           (levels ? ",level,margin,origin,partial,valid,path\n" : "\n");
 }
 
 char* LineWriter::csv_line(char* at, const Hit& h, const LineParts& p) const {
@@ -53,13 +53,14 @@ char* LineWriter::csv_line(char* at, const Hit& h, const LineParts& p) const {
 char* LineWriter::csv_levels(char* end, const LevelCell& c) const {
     char* at = end - 1;  // over the '\n'
     *at++ = ',';
-    if (c.state != LevelCell::unknown)
+    if (c.state != LevelCell::unknown && c.valid)
         at = put_level_margin(at, c.level, c.margin);
     else
         *at++ = ',';
     *at++ = ',';
     at = put(at, origin_of(c));
-    return put(at, c.partial ? ",true\n" : ",false\n");
+    at = put(at, c.partial ? ",true" : ",false");
+    return put(at, c.valid ? ",true\n" : ",false\n");
 }
 
 }  // namespace scan

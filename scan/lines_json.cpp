@@ -45,13 +45,14 @@ char* LineWriter::json_levels(char* end, const LevelCell& c) const {
     char* at = end - (format_ == Format::jsonl ? 2 : 1);  // over the '}' (and '\n')
     const bool known = c.state != LevelCell::unknown;
     at = put(at, ",\"level\":");
-    if (known)
+    if (known && c.valid)
         at = put_level_margin(at, c.level, c.margin);
     else
         at = put(at, "null,\"margin\":null");
     at = put(at, ",\"origin\":");
     at = known ? put(put(put(at, "\""), origin_of(c)), "\"") : put(at, "null");
-    at = put(at, c.partial ? ",\"partial\":true}" : ",\"partial\":false}");
+    at = put(at, c.partial ? ",\"partial\":true" : ",\"partial\":false");
+    at = put(at, c.valid ? ",\"valid\":true}" : ",\"valid\":false}");
     if (format_ == Format::jsonl) *at++ = '\n';
     return at;
 }

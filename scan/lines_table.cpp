@@ -125,7 +125,7 @@ char* LineWriter::table_line(char* at, const Hit& h, const LineParts& p) const {
 
 char* LineWriter::table_levels(char* end, const LevelCell& c) const {
     char* at = end - 1;  // over the '\n'
-    if (c.state != LevelCell::unknown) {
+    if (c.state != LevelCell::unknown && c.valid) {
         at = spaces(at, 2);
         at = put_level_margin(at, c.level, c.margin);
     } else {
@@ -134,6 +134,7 @@ char* LineWriter::table_levels(char* end, const LevelCell& c) const {
     at = spaces(at, 2);
     at = put(at, origin_of(c));
     if (c.partial) at = put(at, " partial");
+    if (!c.valid) at = put(at, " invalid");
     *at++ = '\n';
     return at;
 }

@@ -92,6 +92,7 @@ const char* kind_name(Kind kind) {
         case Kind::spacing: return "spacing";
         case Kind::tx_noise: return "tx-noise";
         case Kind::blocking: return "blocking";
+        case Kind::overload: return "overload";
     }
     return "?";
 }
@@ -448,6 +449,7 @@ std::string finding_source(const Site& site, const Finding& f, bool ascii) {
         case Kind::harmonic: return std::to_string(f.order) + times + site.tx[f.tx[0]].name;
         case Kind::lo: return "LO" + std::to_string(f.stage) + " " + site.rx[f.source].name;
         case Kind::if_spacing: return site.tx[f.tx[0]].name + minus + site.tx[f.tx[1]].name;
+        case Kind::overload: return "input";  // every carrier at the receiver's input together
         default: return f.tx[0] == no_station ? std::string() : site.tx[f.tx[0]].name;
     }
 }

@@ -19,10 +19,14 @@
 namespace scan {
 
 // What a finding is: an intermodulation product (a Hit) or one of the others.
-enum class Kind : std::uint8_t { im, harmonic, image, half_if, lo, if_spacing, spacing, tx_noise, blocking };
+// tx_noise, blocking: a transmitter's noise in a receiver's channel and a
+// carrier less the receiver's selectivity (with levels only, scan/noise_rows.h);
+// overload: a receiver whose input the carriers drive past its 1 dB
+// compression point (with levels only: rf::Levels::overloaded).
+enum class Kind : std::uint8_t { im, harmonic, image, half_if, lo, if_spacing, spacing, tx_noise, blocking, overload };
 
 // The name of a kind as the output writes it: "im", "harmonic", "image",
-// "half-if", "lo", "if-spacing", "spacing", "tx-noise", "blocking".
+// "half-if", "lo", "if-spacing", "spacing", "tx-noise", "blocking", "overload".
 const char* kind_name(Kind kind);
 
 constexpr std::uint32_t no_station = 0xFFFFFFFFu;

@@ -109,15 +109,24 @@ std::optional<rf::Level> finding_level(const rf::Levels& levels, rf::Levels::AtR
         // Their own rules levelled them where they were found.
         case Kind::tx_noise: return rf::Level{f.level, rf::Origin::tx, false};
         case Kind::blocking: return rf::Level{f.level, rf::Origin::rx, false};
+        case Kind::overload: {
+            const double total = levels.input_total(f.rx);
+            if (std::isnan(total)) return std::nullopt;
+            return rf::Level{total, rf::Origin::rx, false};
+        }
         case Kind::im: break;
     }
     return std::nullopt;
 }
 
-LevelCell cell_of(const std::optional<rf::Level>& level, double margin, std::uint8_t path) {
+// A row's cell, with the figures its couplings used (`path`);
+// `overloaded`: its receiver's input is past compression, where no level
+// of the model holds.
+LevelCell cell_of(const std::optional<rf::Level>& level, double margin, std::uint8_t path, bool overloaded) {
     if (!level) return {};
     return {float(level->level), float(margin),
-            std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx), level->partial, path};
+            std::uint8_t(level->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx), level->partial, path,
+            level->valid && !overloaded};
 }
 
 HitTx finding_tx(const Finding& f) {
@@ -176,6 +185,7 @@ void Report::State::level_group(const Grouped& batch, std::size_t b, std::size_t
     // at once; one of a few, only those its hits ask for.
     if (levelled_here) levels.fill(row, rx, e - b >= site.tx.size() ? rf::Levels::Row::whole : rf::Levels::Row::lazy);
     const double threshold = levels.threshold(rx);
+    const bool overloaded = levelled_here && levels.overloaded(rx);
     for (std::size_t k = b; k < e; ++k) {
         // The hits of a group lie scattered over the search's blocks.
         if (k + 16 < e) __builtin_prefetch(&batch.hit(k + 16));
@@ -195,7 +205,7 @@ void Report::State::level_group(const Grouped& batch, std::size_t b, std::size_t
                 out.cell.state = dropped;
                 continue;
             }
-            out.cell = cell_of(level, margin, path_of(levels, h, level->origin));
+            out.cell = cell_of(level, margin, path_of(levels, h, level->origin), overloaded);
         }
         if (!tallied) continue;
         // On a station it comes from: listed, counted only with --self (a
@@ -470,22 +480,36 @@ void Report::State::prepare_findings() {
     if (!levelled.findings) return;
     const rf::Levels& levels = levelled.whole_levels ? *levelled.whole_levels : *levelled.levels;
     rf::Levels::AtReceiver row;
-    for (const Finding& f : *levelled.findings) {
+    // A receiver overloaded is a finding of its own: its input's total
+    // over its compression point, ranked with the rest.
+    std::vector<Finding> all = *levelled.findings;
+    for (std::uint32_t r = 0; r < whole.rx.size(); ++r)
+        if ((levelled.unlevelled.empty() || !levelled.unlevelled[r]) && levels.overloaded(r)) {
+            Finding f;
+            f.kind = Kind::overload;
+            f.rx = r;
+            f.freq = whole.rx[r].freq;
+            all.push_back(f);
+        }
+    for (const Finding& f : all) {
         std::optional<rf::Level> level;
         double margin = 0;
         std::uint8_t path = f.path;
         const bool at_rx = f.rx != no_station;
+        bool overloaded = false;
         if (at_rx && (levelled.unlevelled.empty() || !levelled.unlevelled[f.rx])) {
             levels.fill(row, f.rx);
             level = finding_level(levels, row, f);
-            if (level) margin = level->level - levels.threshold(f.rx);
+            overloaded = f.kind != Kind::overload && levels.overloaded(f.rx);
+            if (level)
+                margin = level->level - (f.kind == Kind::overload ? levels.p1db(f.rx) : levels.threshold(f.rx));
             if (level && f.kind != Kind::tx_noise && f.kind != Kind::blocking && f.tx[0] != no_station) {
                 const rf::Term term{f.tx[0], 1};
                 path = levels.path_figures(f.rx, std::span(&term, 1), level->origin);
             }
         }
         if (level && margin < levelled.min_margin) continue;
-        const LevelCell cell = cell_of(level, margin, level ? path : std::uint8_t{0});
+        const LevelCell cell = cell_of(level, margin, level ? path : std::uint8_t{0}, overloaded);
         if (f.self && !levelled.count_self) {
             ++findings_self_left_out;
         } else {

@@ -226,7 +226,7 @@ printf 'name,freq,role,bandwidth,power\nT1,610.0,txrx,0.025,40\nT2,610.0,tx,0.02
   fail "self with levels: $(cat "$tmp/got-self-levels.txt")"
 "$bin" --self --orders 3 "$tmp/self-levels.csv" | grep -qx 'hits by order: 3: 4 (4 in all)' ||
   fail "self with levels, --self: $("$bin" --self --orders 3 "$tmp/self-levels.csv")"
-"$bin" --json --orders 3 "$tmp/self-levels.csv" | grep -q '"self_left_out":{"hits":2}' ||
+"$bin" --json --orders 3 "$tmp/self-levels.csv" | grep -q '"self_left_out":{"hits":2,"findings":0}' ||
   fail "self with levels in JSON: $("$bin" --json --orders 3 "$tmp/self-levels.csv")"
 
 # --orders3: three-transmitter products at their own orders.
@@ -355,13 +355,13 @@ A,R2,80
 B,R2,80
 CSV
 cat >"$tmp/want-lv.csv" <<'CSV'
-receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial,path
-R,99.5,2*A - B,3,99.5,0.0,A,2,B,-1,,,im,false,,-70.0,40.0,rx,false,isolation
-R2,101,2*B - A,3,101.0,0.0,B,2,A,-1,,,im,false,,-100.0,7.0,tx,false,isolation
+receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial,valid,path
+R,99.5,2*A - B,3,99.5,0.0,A,2,B,-1,,,im,false,,-70.0,40.0,rx,false,true,isolation
+R2,101,2*B - A,3,101.0,0.0,B,2,A,-1,,,im,false,,-100.0,7.0,tx,false,true,isolation
 CSV
 "$bin" --csv --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | diff -u "$tmp/want-lv.csv" - || fail "levelled CSV"
 "$bin" --jsonl --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" | sed -n 2p |
-  grep -q '"terms":\[.*\],"kind":"im","self":false,"level":-100.0,"margin":7.0,"origin":"tx","partial":false,"path":"isolation"}$' || fail "levelled JSON lines"
+  grep -q '"terms":\[.*\],"kind":"im","self":false,"level":-100.0,"margin":7.0,"origin":"tx","partial":false,"valid":true,"path":"isolation"}$' || fail "levelled JSON lines"
 "$bin" --json --orders 3 --isolation "$tmp/iso.csv" "$tmp/lv.csv" |
   grep -q '"worst_margin":40.0}' || fail "levelled JSON summary"
 # A site of many bandwidths, counted as its table is listed: the same

@@ -355,7 +355,7 @@ TEST(ScanPrune, TheManualsMastByHand) {
     EXPECT_EQ(sx_test::slurp(dir / "out.txt"),
               "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,"
               "partial,path\n"
-              "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,-85.3,21.7,rx,false,vertical+filter+feeder"
+              "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,-85.3,21.7,rx,false,true,vertical+filter+feeder"
               "(cavity:500:0.5)\n");
     const rf::Site s = rf::read_site(site, "site.csv");
     const rf::Levels levels(s, rf::Isolations::none(s), 1e6, {}, std::make_shared<rf::PathLibrary>());

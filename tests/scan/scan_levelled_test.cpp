@@ -124,7 +124,7 @@ std::map<std::string, std::vector<std::string>> reported(const rf::Site& site, c
     std::istringstream in(levelled_report(site, levels, orders, pool, how, Format::csv, budget, ahead));
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial,path");
+    EXPECT_EQ(line, "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,partial,valid,path");
     while (std::getline(in, line)) by_rx[line.substr(0, line.find(','))].push_back(line + "\n");
     return by_rx;
 }

@@ -85,7 +85,7 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
     const Site& site = searched.site();
     Scope scope;
     scope.orders = searched.orders;
-    scope.budget = hit_budget();
+    scope.budget = levelled_budget(searched.whole.site.rx.size() > run.site.rx.size());
     scope.rank = searched.searched().rank;
     if (!searched.leads.bits.empty()) scope.leads = &searched.leads;
     scope.max_offset = run.offset_reach;

@@ -50,4 +50,15 @@ std::size_t hit_budget() {
     return limit == 0 ? 0 : std::max<std::size_t>(limit / 8 / 96, 1024);
 }
 
+// With their windows the receivers give some twice the hits, held with
+// their rows while each receiver's lists are merged: batches of a few
+// million keep the run within 1 GiB where the site's own budget (made for
+// its tables' size) would let them take half as much again, at no cost in
+// time (bench/README.md).
+std::size_t levelled_budget(bool windows) {
+    constexpr std::size_t windows_budget = std::size_t{4} << 20;  // hits
+    const std::size_t budget = hit_budget();
+    return budget == 0 && windows ? windows_budget : budget;
+}
+
 }  // namespace scan::command

@@ -16,5 +16,8 @@ void keep_memory();
 // The hits held at once: within a limit of the address space, a share of
 // it; 0 when there is no such limit, and the search chooses.
 std::size_t hit_budget();
+// The same for a levelled search, `windows` when its receivers come with
+// their response windows.
+std::size_t levelled_budget(bool windows);
 
 }  // namespace scan::command

@@ -73,7 +73,7 @@ void search_place(const Run& run, const Register& reach, const Place& place, std
     rf::Levels levels(site.site, place_iso, hz, figures_of(opt), paths);
     Scope scope;
     scope.orders = opt.orders;
-    scope.budget = hit_budget();
+    scope.budget = levelled_budget(site.site.rx.size() > place.rx.size());
     scope.max_offset = run.offset_reach;
     std::optional<Pruned> pruned;
     std::optional<SearchedSite> kept;

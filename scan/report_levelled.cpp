@@ -158,7 +158,7 @@ void Report::State::level_rows(const Grouped& batch, Pool& on, std::vector<Level
     on.run((batch.size() + stretch - 1) / stretch, [&](std::size_t piece) {
         LevelTally& t = on.mine(tallies);
         rf::Levels::AtReceiver& row = on.mine(scratch);
-        t.size_for(site);
+        t.size_for(whole_site());  // the tallies count by the whole site's stations
         const std::size_t from = piece * stretch, to = std::min(batch.size(), from + stretch);
         std::size_t r = std::upper_bound(start.begin(), start.end(), from) - start.begin() - 1;
         for (std::size_t b = from; b < to; ++r) {

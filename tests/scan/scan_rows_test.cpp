@@ -372,6 +372,23 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
             std::set_difference(got.begin(), got.end(), allowed.begin(), allowed.end(), std::back_inserter(extra));
             EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front();
             EXPECT_TRUE(extra.empty()) << extra.size() << " more, the first " << extra.front();
+            // The summary counts each receiver's rows listed (those on a
+            // station they come from left out), also where the margin
+            // leaves stations out of the search.
+            const std::string json = scan_output(levelled, options + "--json --min-margin " + std::to_string(m));
+            const std::size_t summary = json.find("\"summary\":");
+            ASSERT_NE(summary, std::string::npos);
+            std::map<std::string, long> listed_at, counted_at;
+            const std::string rows_part = json.substr(0, summary), summary_part = json.substr(summary);
+            // (A pair of transmitters too close, written under the lower, is at no receiver.)
+            static const std::regex row(R"re(\{"rx":"([^"]*)",[^\n]*"kind":"([a-z-]+)","self":(true|false))re");
+            for (auto it = std::sregex_iterator(rows_part.begin(), rows_part.end(), row); it != std::sregex_iterator(); ++it)
+                if ((*it)[3] == "false" && !((*it)[2] == "spacing" && (*it)[1].str()[0] == 'T')) ++listed_at[(*it)[1]];
+            static const std::regex receiver(R"re(\{"rx":"([^"]*)","rx_freq":[0-9.]+,"hits":([0-9]+))re");
+            for (auto it = std::sregex_iterator(summary_part.begin(), summary_part.end(), receiver);
+                 it != std::sregex_iterator(); ++it)
+                counted_at[(*it)[1]] = std::stol((*it)[2]);
+            EXPECT_EQ(counted_at, listed_at);
         }
     }
 }

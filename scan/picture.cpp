@@ -111,7 +111,8 @@ void SitePicture::add_levelled(const Grouped& batch, Pool& pool) {
             const double threshold = levels_->threshold(rx);
             for (std::size_t k = start[g]; k < start[g + 1]; ++k) {
                 const Hit& h = batch.hit(k);
-                const auto lv = level_of(*levels_, row, h);
+                auto lv = level_of(*levels_, row, h);
+                if (!kinds_.empty() && kinds_[rx] != Kind::im) lv = levels_->response_level(row, lv, kinds_[rx] == Kind::image);
                 if (!lv) {
                     ++unknown;
                     continue;

@@ -10,12 +10,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rf/levels.h"
 #include "rf/pool.h"
 #include "rf/svg.h"
 #include "scan/count.h"
+#include "scan/mechanisms.h"
 #include "scan/report.h"
 #include "scan/search.h"
 
@@ -43,6 +45,11 @@ public:
     // receiver's threshold standing out; before the first add().  Only
     // margins of at least min_margin are drawn, as the report lists them.
     void use_levels(const rf::Levels& levels, double min_margin = -std::numeric_limits<double>::infinity());
+    // The hits come from a search of receivers with their response windows
+    // (scan/searched_site.h), the levels made for it; the picture's site
+    // holds the receivers alone.  kinds[rx]: what the searched receiver
+    // rx is, a window's hits levelled less the receiver's rejection.
+    void use_windows(std::vector<Kind> kinds) { kinds_ = std::move(kinds); }
 
     // --summary without the hits' marks: the exact counts in the notes and
     // the footer, so that the picture never looks like one without hits.
@@ -54,6 +61,7 @@ private:
     void add_levelled(const Grouped& batch, Pool& pool);
 
     const Site& site_;
+    std::vector<Kind> kinds_;
     Orders orders_;
     rf::svg::Spectrum spectrum_;
     std::array<int, 10> class_of_{};

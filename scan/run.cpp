@@ -81,12 +81,20 @@ std::string Run::kind_lines(const Summary& exact, std::uint64_t self) const {
                : kind_counts_text(kinds, exact.hits, self, opt.orders);
 }
 
-LevelledSink::LevelledSink(const Run& run, Report& to, const Site& site, const Listing& listing,
+LevelledSink::LevelledSink(const Run& run, Report& to, const SearchedSite& searched, const Listing& listing,
                            const rf::Levels& levels, double min_margin)
     : report(to) {
     if (!run.svg_file) return;
-    picture.emplace(site, run.site_name, run.opt.orders, listing);
+    // The windows follow the receivers in the searched site.
+    const auto& of = searched.of;
+    drawn.emplace(searched.site);
+    drawn->rx.resize(static_cast<std::size_t>(
+        std::count_if(of.begin(), of.end(), [](const SearchedSite::Of& o) { return o.kind == Kind::im; })));
+    picture.emplace(*drawn, run.site_name, run.opt.orders, listing);
     picture->use_levels(levels, min_margin);
+    std::vector<Kind> kinds;
+    for (const auto& o : of) kinds.push_back(o.kind);
+    picture->use_windows(std::move(kinds));
 }
 
 void LevelledSink::take(Grouped& batch, Pool& pool) {

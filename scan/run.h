@@ -72,10 +72,14 @@ struct Run {
 // Where a levelled run hands each batch: the report, and the picture beside
 // it when --svg, drawn with the levels' margins.
 struct LevelledSink {
-    LevelledSink(const Run& run, Report& report, const Site& site, const Listing& listing, const rf::Levels& levels,
-                 double min_margin);
+    // `searched`: the receivers with their windows, whose levels `levels`
+    // are; the picture draws the receivers, and marks the windows' hits at
+    // the levels the report gives them.
+    LevelledSink(const Run& run, Report& report, const SearchedSite& searched, const Listing& listing,
+                 const rf::Levels& levels, double min_margin);
     void take(Grouped& batch, Pool& pool);
     Report& report;
+    std::optional<Site> drawn;  // the picture's: the receivers without their windows
     std::optional<SitePicture> picture;
 };
 

@@ -1,6 +1,7 @@
 // The levelled run: the site's levels from its figures and the isolation
 // file, the site pruned to what can reach --min-margin, and the hits listed
 // with their levels and margins (or their summary), the picture beside.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -97,7 +98,7 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
                           : opt.format == Format::json || opt.format == Format::jsonl ? Format::json
                                                                                        : Format::text;
     Report report(site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
-    LevelledSink sink(run, report, site, listing, levels, how.min_margin);
+    LevelledSink sink(run, report, searched.searched(), listing, levels, how.min_margin);
     auto take = [&](Grouped& batch) { sink.take(batch, run.pool); };
     // As for the unlevelled table: the next batch searched, its levels
     // worked out and its rows put in margin order while the last is

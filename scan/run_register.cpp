@@ -158,7 +158,7 @@ int run_register(Run& run, const Register& reg, const SearchedSite& with, const 
                           : opt.format == Format::json || opt.format == Format::jsonl ? Format::json
                                                                                        : Format::text;
     Report report(with.site, format, opt.decimals, opt.orders, run.pool, write_out, listing, how);
-    LevelledSink sink(run, report, with.site, listing, levels, how.min_margin);
+    LevelledSink sink(run, report, with, listing, levels, how.min_margin);
     auto take = [&](Grouped& batch) { sink.take(batch, run.pool); };
     // The reach of the register's receivers and their windows alike.
     const Register reach(with.site);

@@ -393,6 +393,76 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
     }
 }
 
+// The same random site moved 300 km east, its transmitters named S and its
+// receivers Q: beyond the horizon of the first.
+std::string far_copy(const std::string& site) {
+    const auto lines = lines_of(site);
+    std::string out;
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        auto f = fields_of(lines[l]);
+        f[0][0] = f[0][0] == 'T' ? 'S' : 'Q';
+        f[6] = std::to_string(std::stod(f[6]) + 300e3);
+        for (std::size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
+        out += "\n";
+    }
+    return out;
+}
+
+// A register of two random sites out of each other's reach, with every
+// mechanism and IF chains: it lists at each site's stations what that site
+// lists alone, each receiver's rows of every kind together; the CSV ends
+// each row with its site after its validity; and its shards make the whole.
+TEST(ScanRows, RegisterListsEachSiteAsAlone) {
+    const std::string options = "--victims all --min-spacing 0.3 --orders 2,3,5 ";
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const std::string near = random_site(seed, true), far = random_site(seed + 20, true);
+        const std::string both = near + far_copy(far);
+        for (const char* format : formats)
+            for (const char* cut : {"", "--min-margin 0", "--top 2"}) {
+                const std::string opt = options + format + " " + cut;
+                SCOPED_TRACE(opt);
+                auto keys = [&](const std::vector<Row>& rows, bool far_rows) {
+                    std::multiset<std::string> out;
+                    for (const Row& r : rows)
+                        if ((r.rx[0] == 'Q' || r.rx[0] == 'S') == far_rows) out.insert(r.rx + "|" + r.kind + "|" + r.product);
+                    return out;
+                };
+                const auto whole = rows_in(scan_output(both, opt), format);
+                ASSERT_FALSE(whole.empty());
+                std::string far_alone = far_copy(far);
+                far_alone = near.substr(0, near.find('\n') + 1) + far_alone;
+                EXPECT_EQ(keys(whole, false), keys(rows_in(scan_output(near, opt), format), false));
+                EXPECT_EQ(keys(whole, true), keys(rows_in(scan_output(far_alone, opt), format), true));
+                std::set<std::string> done;
+                for (std::size_t i = 1; i < whole.size(); ++i) {
+                    if (whole[i].rx != whole[i - 1].rx && whole[i].kind != "spacing") {
+                        EXPECT_TRUE(done.insert(whole[i - 1].rx).second) << whole[i - 1].rx << " comes twice";
+                    }
+                }
+                std::multiset<std::string> shards;
+                for (const char* k : {"1/2", "2/2"})
+                    for (const Row& r : rows_in(scan_output(both, opt + " --shard " + k), format))
+                        shards.insert(r.rx + "|" + r.kind + "|" + r.product);
+                auto all = keys(whole, false);
+                all.merge(keys(whole, true));
+                EXPECT_EQ(shards, all);
+            }
+        const auto csv = lines_of(scan_output(both, options + "--csv"));
+        const auto head = fields_of(csv[0]);
+        ASSERT_GE(head.size(), 2u);
+        EXPECT_EQ(head.back(), "site");
+        EXPECT_EQ(head[head.size() - 2], "valid");
+        std::set<std::string> sites;
+        for (const std::string& l : csv) {
+            const auto f = fields_of(l);
+            EXPECT_EQ(f.size(), head.size()) << l;
+            if (&l != &csv[0]) sites.insert(f.back());
+        }
+        EXPECT_EQ(sites.size(), 2u);
+    }
+}
+
 }  // namespace
 
 #endif

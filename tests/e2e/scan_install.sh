@@ -406,7 +406,8 @@ for orders in "" "--orders 2,3,5 --orders3 3" "--orders 2 --orders3 3"; do
   for margin in 0 10 30 35; do
     # shellcheck disable=SC2086
     "$bin" --csv $orders --min-margin "$margin" "$tmp/spread.csv" >"$tmp/spread-cut.csv"
-    awk -F, -v m="$margin" 'NR > 1 && $17 + 0.05 < m' "$tmp/spread-cut.csv" | grep -q . &&
+    # (A row of an overloaded receiver shows no margin to compare.)
+    awk -F, -v m="$margin" 'NR > 1 && $17 != "" && $17 + 0.05 < m' "$tmp/spread-cut.csv" | grep -q . &&
       fail "spread site $orders: --min-margin $margin lists a lower margin"
     cmp -s <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-cut.csv") \
       <(awk -F, -v m="$margin" 'NR == 1 || $17 + 0 >= m + 0.1' "$tmp/spread-all.csv") ||
@@ -432,22 +433,32 @@ expect_error "straymix-scan: --isolation: no levels: no transmitter of the site 
   --isolation "$tmp/iso.csv" "$tmp/site.csv"
 expect_error "$tmp/bad-iso.csv:3: unknown station 'Q'" --isolation "$tmp/bad-iso.csv" "$tmp/lv.csv"
 expect_error "straymix-scan: $tmp/missing-iso.csv: No such file or directory" --isolation "$tmp/missing-iso.csv" "$tmp/lv.csv"
-# A --min-margin that leaves a receiver out of the search: the other
-# mechanisms' findings still name the receivers of the whole site.
+# A --min-margin that leaves a receiver out of the search (R2, first in
+# the file, 15 km off: every row of it under its threshold): the other
+# mechanisms' findings, ranked and cut with the rows, still name the
+# receivers of the whole site; at -40 dB R2 is searched and its spacing
+# finding listed.
 cat >"$tmp/pruned.csv" <<'CSV'
 name,freq,role,bandwidth,power,x,y,z
 T1,470.1,tx,0.0125,40,0,0,30
 T2,470.35,tx,0.0125,40,10,0,30
-R1,470.6,rx,0.0125,,0,10,30
 R2,469.85,rx,0.0125,,15000,0,30
+R1,470.6,rx,0.0125,,0,10,30
 CSV
 for format in "" --csv --json --jsonl; do
-  "$bin" $format --min-margin 0 --min-spacing 0.3 "$tmp/pruned.csv" >"$tmp/pruned.out" ||
-    fail "pruned site $format: exit status $?"
-  for pair in "R2 T1" "R1 T2" "T1 T2"; do
-    read -r rx source <<<"$pair"
-    grep "^[{\"rx:]*$rx[ ,\"]" "$tmp/pruned.out" | grep spacing | grep -q "$source" ||
-      fail "pruned site $format: no spacing finding of $rx from $source"
+  for margin in 0 -40; do
+    "$bin" $format --min-margin $margin --min-spacing 0.3 "$tmp/pruned.csv" >"$tmp/pruned.out" ||
+      fail "pruned site $format: exit status $?"
+    pairs="R1 T2:T1 T2"
+    [ "$margin" = -40 ] && pairs="$pairs:R2 T1"
+    IFS=: read -r -a each <<<"$pairs"
+    for pair in "${each[@]}"; do
+      read -r rx source <<<"$pair"
+      grep "^[{\"rx:]*$rx[ ,\"]" "$tmp/pruned.out" | grep spacing | grep -q "$source" ||
+        fail "pruned site $format --min-margin $margin: no spacing finding of $rx from $source"
+    done
+    [ "$margin" = 0 ] && grep "^[{\"rx:]*R2[ ,\"]" "$tmp/pruned.out" | grep -q . &&
+      fail "pruned site $format: R2's rows under the margin listed"
   done
 done
 echo "straymix-scan installed: ok"

@@ -170,9 +170,8 @@ std::pair<std::string, long> without_site(const std::string& row) {
     if (key != std::string::npos && row.back() == '}')
         return {row.substr(0, key) + "}", std::stol(row.substr(key + 8))};
     const std::size_t comma = row.rfind(',');
-    const bool levelled_row = row.find(",im,") != std::string::npos || row.find(",tx-noise,") != std::string::npos ||
-                              row.find(",blocking,") != std::string::npos;
-    const bool csv_row = levelled_row && comma != std::string::npos;
+    // A CSV row of any kind: each ends with its site.
+    const bool csv_row = std::count(row.begin(), row.end(), ',') >= 12;
     if (csv_row && row.find(' ', comma) == std::string::npos)
         return {row.substr(0, comma), std::stol(row.substr(comma + 1))};
     return {row, -1};

@@ -84,8 +84,9 @@ std::map<std::string, std::vector<Row>> expected(const rf::Site& site, const rf:
         LevelCell c;
         if (lv) {
             const double margin = lv->level - levels.threshold(h.rx);
+            // No level holds in an overloaded receiver: ranked, never shown.
             c = {float(lv->level), float(margin), lv->origin == rf::Origin::rx ? LevelCell::rx : LevelCell::tx,
-                 lv->partial, scan::path_of(levels, h, lv->origin)};
+                 lv->partial, scan::path_of(levels, h, lv->origin), lv->valid && !levels.overloaded(h.rx)};
         }
         char* end = writer.write(buf.data(), h, true, c);
         out[site.rx[h.rx].name].push_back({std::string(buf.data(), end), bool(lv), double(c.margin)});

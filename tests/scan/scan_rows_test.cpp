@@ -106,7 +106,9 @@ struct Row {
     std::string rx;
     double rx_freq = 0;
     std::string kind, product;
-    bool levelled = false;  // the row shows a level
+    // The row is levelled: it shows a level, or says where it is made
+    // though an overloaded receiver shows none.
+    bool levelled = false;
 };
 
 std::vector<Row> csv_rows(const std::string& out) {
@@ -115,10 +117,10 @@ std::vector<Row> csv_rows(const std::string& out) {
     if (lines.empty()) return rows;
     const auto head = fields_of(lines[0]);
     auto column = [&](const char* name) { return std::find(head.begin(), head.end(), name) - head.begin(); };
-    const auto level = column("level");
+    const auto origin = column("origin");
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto f = fields_of(lines[i]);
-        const bool has_level = level < static_cast<long>(f.size()) && !f[level].empty();
+        const bool has_level = origin < static_cast<long>(f.size()) && !f[origin].empty() && f[origin] != "unknown";
         rows.push_back({f[0], std::stod(f[1]), f[column("kind")], f[2], has_level});
     }
     return rows;
@@ -130,7 +132,8 @@ std::vector<Row> json_rows(const std::string& out) {
         R"re(\{"rx":"([^"]*)","rx_freq":([0-9.]+),"product":"([^"]*)"[^\n]*?"kind":"([a-z-]+)"[^\n]*)re");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), row); it != std::sregex_iterator(); ++it) {
         const std::string whole = (*it)[0];
-        const bool level = whole.find("\"level\":") != std::string::npos && whole.find("\"level\":null") == std::string::npos;
+        const bool level = whole.find("\"origin\":\"rx\"") != std::string::npos ||
+                           whole.find("\"origin\":\"tx\"") != std::string::npos;
         rows.push_back({(*it)[1], std::stod((*it)[2]), (*it)[4], (*it)[3], level});
     }
     return rows;
@@ -189,7 +192,8 @@ TEST(ScanRows, TableWithLevelsHoldsEveryRow) {
         std::vector<std::string> receivers;
         for (const std::string& l : five) {
             if (l.empty()) break;  // the summary follows the one table
-            receivers.push_back(l.substr(0, l.find(' ')));
+            const std::string rx = l.substr(0, l.find(' '));
+            if (receivers.empty() || receivers.back() != rx) receivers.push_back(rx);
         }
         const std::vector<std::string> expected{"receiver", "C", "D", "U"};
         EXPECT_EQ(receivers, expected);
@@ -208,7 +212,7 @@ TEST(ScanRows, LevelsTakeNoRowAway) {
             auto keys = [&](bool levels) {
                 std::multiset<std::string> out;
                 for (const Row& r : rows_in(scan_output(site_of(*fx.rows, levels), format), format))
-                    out.insert(r.rx + "|" + r.kind + "|" + r.product);
+                    if (r.kind != "overload") out.insert(r.rx + "|" + r.kind + "|" + r.product);  // levels' own
                 return out;
             };
             EXPECT_EQ(keys(true), keys(false));
@@ -264,7 +268,8 @@ TEST(ScanRows, LevelledSummaryCountsByKind) {
                 std::smatch m;
                 return std::regex_search(out, m, std::regex("by kind: [^\n]*\n")) ? m.str() : std::string("none");
             };
-            EXPECT_EQ(by_kind(text), by_kind(plain)) << fx.name;
+            // Levels add the overloaded receivers, a kind of their own.
+            EXPECT_EQ(std::regex_replace(by_kind(text), std::regex(", overload [0-9]+"), ""), by_kind(plain)) << fx.name;
             const std::string json = scan_output(site_of(*fx.rows, true), std::string("--json ") + more);
             for (const char* key : {"\"by_kind\":", "\"harmonics_by_order\":", "\"self_left_out\":"})
                 EXPECT_NE(json.find(key), std::string::npos) << fx.name << " " << key;
@@ -341,7 +346,7 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
             auto keys = [&](const std::string& site) {
                 std::multiset<std::string> out;
                 for (const Row& r : rows_in(scan_output(site, options + format), format))
-                    out.insert(r.rx + "|" + r.kind + "|" + r.product);
+                    if (r.kind != "overload") out.insert(r.rx + "|" + r.kind + "|" + r.product);  // levels' own
                 return out;
             };
             const auto with = keys(levelled);
@@ -354,14 +359,18 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
         ASSERT_FALSE(whole.empty());
         const auto head = fields_of(whole[0]);
         const std::size_t margin = std::find(head.begin(), head.end(), "margin") - head.begin();
+        const std::size_t valid = std::find(head.begin(), head.end(), "valid") - head.begin();
         for (double m : {-40.0, 0.0, 60.0, 120.0}) {
             SCOPED_TRACE(testing::Message() << "--min-margin " << m);
             // The margins are written to 0.1 dB: one written M may lie either side.
             std::multiset<std::string> expected, allowed;
             for (std::size_t i = 1; i < whole.size(); ++i) {
                 const double v = margin_of(whole[i], margin);
-                if (std::isnan(v) || v >= m + 0.05) expected.insert(whole[i]);
-                if (std::isnan(v) || v >= m - 0.05) allowed.insert(whole[i]);
+                // A row of an overloaded receiver is ranked by a margin it
+                // does not show: it may be listed or not.
+                const bool hidden = fields_of(whole[i])[valid] == "false";
+                if (!hidden && (std::isnan(v) || v >= m + 0.05)) expected.insert(whole[i]);
+                if (hidden || std::isnan(v) || v >= m - 0.05) allowed.insert(whole[i]);
             }
             std::ostringstream cut;
             cut << options << "--csv --min-margin " << m;

@@ -96,6 +96,9 @@ int run_listing(Run& run);
 int run_register(Run& run, const Register& reg, const SearchedSite& with, const rf::Isolations& iso, double hz,
                  const rf::Levels& levels, rf::Levels::Defaulted defaulted,
                  const std::shared_ptr<const rf::PathLibrary>& paths);
+// Which of the site's receivers are transmitters taken as victims without
+// receive figures of their own (--victims all): their rows have no level.
+std::vector<bool> unlevelled_victims(const Run& run);
 // The levels' defaults, with the options that change them.
 rf::Figures figures_of(const Options& opt);
 // How a levelled report of `searched` (with its levels) ranks each of the

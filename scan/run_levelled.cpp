@@ -118,8 +118,6 @@ int list_levelled(Run& run, const Searched& searched, const rf::Levels& levels, 
 
 }  // namespace
 
-namespace {
-
 // Which of the site's receivers are transmitters taken as victims without
 // receive figures of their own: a threshold or an intercept.  A txrx
 // station is a receiver of the file.
@@ -131,8 +129,6 @@ std::vector<bool> unlevelled_victims(const Run& run) {
     }
     return out;
 }
-
-}  // namespace
 
 rf::Figures figures_of(const Options& opt) {
     rf::Figures f;
@@ -188,8 +184,16 @@ int run_levelled(Run& run) {
     }
     // Noise and blocking over the whole site, before any pruning: the
     // site's receivers are the first of its receivers with their windows.
+    // A transmitter taken as a victim without receive figures has no
+    // threshold for them: no row.
     find_noise_rows(run.site, *whole_levels, *paths, hz, NoiseRows{run.opt.min_margin.value_or(0), run.opt.max_offset},
                     run.pool, run.findings);
+    if (run.own_receivers < run.site.rx.size()) {
+        const std::vector<bool> unlevelled = unlevelled_victims(run);
+        std::erase_if(run.findings, [&](const Finding& f) {
+            return (f.kind == Kind::tx_noise || f.kind == Kind::blocking) && unlevelled[f.rx];
+        });
+    }
     sort_findings(run.site, run.findings);
     run.kinds = count_findings(run.findings, run.opt.self);
     Searched searched{with, run.opt.orders, std::nullopt, {}, {}};

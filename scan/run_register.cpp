@@ -26,16 +26,18 @@ namespace {
 
 // The tx-noise and blocking rows of a place's receivers, before any
 // pruning as for a whole site, in the register's numbers and only where
-// the transmitter reaches the receiver.
+// the transmitter reaches the receiver and the receiver has receive
+// figures (`unlevelled`: those without, see unlevelled_victims).
 void noise_at_place(const Run& run, const Register& reg, const Place& place, const Site& site,
-                    const rf::Levels& levels, const rf::PathLibrary& library, double hz, std::vector<Finding>& out) {
+                    const rf::Levels& levels, const rf::PathLibrary& library, double hz,
+                    const std::vector<bool>& unlevelled, std::vector<Finding>& out) {
     std::vector<Finding> found;
     find_noise_rows(site, levels, library, hz, NoiseRows{run.opt.min_margin.value_or(0), run.opt.max_offset},
                     run.pool, found);
     for (Finding& f : found) {
         f.rx = place.rx[f.rx];
         f.tx[0] = place.tx[f.tx[0]];
-        if (reg.reaches(f.tx[0], f.rx)) out.push_back(f);
+        if (reg.reaches(f.tx[0], f.rx) && (unlevelled.empty() || !unlevelled[f.rx])) out.push_back(f);
     }
 }
 
@@ -126,11 +128,13 @@ int run_register(Run& run, const Register& reg, const SearchedSite& with, const 
     // Noise and blocking place by place where the stations reach each other,
     // with the whole site's filters, found before the report ranks every
     // finding in its receiver's list.
+    const std::vector<bool> unlevelled =
+        run.own_receivers < run.site.rx.size() ? unlevelled_victims(run) : std::vector<bool>();
     for (const Place& place : places) {
         const Site site = place_site(run.site, place);
         const rf::Levels place_levels(site, place_isolations(iso, place, run.site.tx.size()), hz, figures_of(opt),
                                       paths);
-        noise_at_place(run, reg, place, site, place_levels, *paths, hz, run.findings);
+        noise_at_place(run, reg, place, site, place_levels, *paths, hz, unlevelled, run.findings);
     }
     sort_findings(run.site, run.findings);
     run.kinds = count_findings(run.findings, opt.self);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -299,6 +300,17 @@ double margin_of(const std::string& line, const std::string& format) {
     return std::stod(parts[format == "--csv" ? 16 : parts.size() - 2]);
 }
 
+// Whether a row is of an overloaded receiver: ranked by a margin it does
+// not show (CSV's valid field, JSON's "valid", the table's mark).
+bool not_valid(const std::string& line, const std::string& format) {
+    if (format == "--json" || format == "--jsonl") return line.find("\"valid\":false") != std::string::npos;
+    if (format != "--csv") return line.size() >= 8 && line.compare(line.size() - 8, 8, " invalid") == 0;
+    std::vector<std::string> parts;
+    std::istringstream in(line);
+    for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+    return parts.size() > 19 && parts[19] == "false";
+}
+
 // Through the program: a site of filters, feeders, patterns, masts and
 // masks, each format listed whole and with --min-margin; the margin's list is the
 // whole list's rows that reach it, none lost, in the same order.
@@ -321,11 +333,23 @@ TEST(ScanPrune, PathsWithMinMarginLoseNoRowInAnyFormat) {
             ASSERT_GT(whole.size(), 10u);
             for (const double min_margin : {0.05, 10.05, 30.05}) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " " << format << " " << min_margin);
+                // The rows of an overloaded receiver may be listed or not, but
+                // only as the whole list has them; the others exactly.
                 std::vector<std::string> want;
+                std::set<std::string> either;
                 for (const auto& line : whole)
-                    if (margin_of(line, format) >= min_margin) want.push_back(line);
+                    if (not_valid(line, format))
+                        either.insert(line);
+                    else if (margin_of(line, format) >= min_margin)
+                        want.push_back(line);
                 ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir, args + " --min-margin " + std::to_string(min_margin)), 0);
-                EXPECT_EQ(hit_lines(sx_test::slurp(dir / "out.txt"), format), want);
+                std::vector<std::string> shown;
+                for (const auto& line : hit_lines(sx_test::slurp(dir / "out.txt"), format))
+                    if (!not_valid(line, format))
+                        shown.push_back(line);
+                    else
+                        EXPECT_TRUE(either.count(line)) << line;
+                EXPECT_EQ(shown, want);
                 compared += !want.empty();
                 for (const auto& line : want)
                     noise += line.find("tx-noise") != std::string::npos, blocking += line.find("blocking") != std::string::npos;
@@ -338,7 +362,8 @@ TEST(ScanPrune, PathsWithMinMarginLoseNoRowInAnyFormat) {
 }
 
 // The manual's two-antenna mast (LEVELS, "A two-antenna mast, by hand"):
-// the blocking row the program lists, and the noise it leaves out.
+// the blocking row and the overload the program lists, the blocking level
+// with a compression point above the carrier, and the noise it leaves out.
 TEST(ScanPrune, TheManualsMastByHand) {
     const std::filesystem::path dir = sx_test::temp_dir();
     const std::string site =
@@ -352,11 +377,27 @@ TEST(ScanPrune, TheManualsMastByHand) {
                            "--csv --masks '" + (dir / "masks.csv").string() + "' '" + (dir / "site.csv").string() + "'"),
               0)
         << sx_test::slurp(dir / "err.txt");
+    // The carrier, +4.74 dBm at the input, is over the default compression
+    // point (-12 dBm): the receiver is overloaded, a row of its own ranked
+    // after the blocking row, which is ranked by its 21.7 dB but not valid.
+    const std::string head =
+        "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,"
+        "partial,valid,path\n";
     EXPECT_EQ(sx_test::slurp(dir / "out.txt"),
-              "receiver,rx_freq,product,order,freq,offset,tx1,k1,tx2,k2,tx3,k3,kind,self,stage,level,margin,origin,"
-              "partial,path\n"
-              "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,-85.3,21.7,rx,false,true,vertical+filter+feeder"
-              "(cavity:500:0.5)\n");
+              head + "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,,,rx,false,false,vertical+filter+feeder"
+                     "(cavity:500:0.5)\n"
+                     "MIC,602.0,input,,602.0,0.0,,,,,,,overload,false,,4.7,16.7,rx,false,true,\n");
+    // With a compression point above that carrier the blocking level holds.
+    std::ofstream(dir / "strong.csv") << "name,freq,role,bandwidth,power,x,y,z,filter,feeder,selectivity,p1db\n"
+                                         "FM,98.1,tx,0.2,60,0,0,52,cavity:500:0.5,1,,\n"
+                                         "MIC,602,rx,0.2,,0,0,40,,2,uhf,10\n";
+    ASSERT_EQ(sx_test::run(STRAYMIX_SCAN_BIN, dir,
+                           "--csv --masks '" + (dir / "masks.csv").string() + "' '" + (dir / "strong.csv").string() + "'"),
+              0)
+        << sx_test::slurp(dir / "err.txt");
+    EXPECT_EQ(sx_test::slurp(dir / "out.txt"),
+              head + "MIC,602.0,FM,,98.1,-503.9,FM,1,,,,,blocking,false,,-85.3,21.7,rx,false,true,vertical+filter+feeder"
+                     "(cavity:500:0.5)\n");
     const rf::Site s = rf::read_site(site, "site.csv");
     const rf::Levels levels(s, rf::Isolations::none(s), 1e6, {}, std::make_shared<rf::PathLibrary>());
     // 60 dBm + 4.74 - 55.26 at 98.1 MHz, less 90 dB of selectivity.

@@ -172,8 +172,12 @@ std::pair<std::string, long> without_site(const std::string& row) {
     const std::size_t comma = row.rfind(',');
     // A CSV row of any kind: each ends with its site.
     const bool csv_row = std::count(row.begin(), row.end(), ',') >= 12;
-    if (csv_row && row.find(' ', comma) == std::string::npos)
-        return {row.substr(0, comma), std::stol(row.substr(comma + 1))};
+    if (csv_row && row.find(' ', comma) == std::string::npos) {
+        // An empty last field before the site goes as rows_of takes it off a site's own row.
+        std::string rest = row.substr(0, comma);
+        if (!rest.empty() && rest.back() == ',') rest.pop_back();
+        return {rest, std::stol(row.substr(comma + 1))};
+    }
     return {row, -1};
 }
 

@@ -27,6 +27,10 @@
 
 namespace {
 
+// The kinds only levels find: an overloaded receiver, a transmitter's
+// noise, a carrier through a receiver's selectivity.
+bool levels_own(const std::string& kind) { return kind == "overload" || kind == "tx-noise" || kind == "blocking"; }
+
 namespace fs = std::filesystem;
 
 // The program's standard output on the site `text`, in the C locale.
@@ -212,7 +216,7 @@ TEST(ScanRows, LevelsTakeNoRowAway) {
             auto keys = [&](bool levels) {
                 std::multiset<std::string> out;
                 for (const Row& r : rows_in(scan_output(site_of(*fx.rows, levels), format), format))
-                    if (r.kind != "overload") out.insert(r.rx + "|" + r.kind + "|" + r.product);  // levels' own
+                    if (!levels_own(r.kind)) out.insert(r.rx + "|" + r.kind + "|" + r.product);
                 return out;
             };
             EXPECT_EQ(keys(true), keys(false));
@@ -346,7 +350,7 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
             auto keys = [&](const std::string& site) {
                 std::multiset<std::string> out;
                 for (const Row& r : rows_in(scan_output(site, options + format), format))
-                    if (r.kind != "overload") out.insert(r.rx + "|" + r.kind + "|" + r.product);  // levels' own
+                    if (!levels_own(r.kind)) out.insert(r.rx + "|" + r.kind + "|" + r.product);
                 return out;
             };
             const auto with = keys(levelled);
@@ -360,6 +364,7 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
         const auto head = fields_of(whole[0]);
         const std::size_t margin = std::find(head.begin(), head.end(), "margin") - head.begin();
         const std::size_t valid = std::find(head.begin(), head.end(), "valid") - head.begin();
+        const std::size_t kind = std::find(head.begin(), head.end(), "kind") - head.begin();
         for (double m : {-40.0, 0.0, 60.0, 120.0}) {
             SCOPED_TRACE(testing::Message() << "--min-margin " << m);
             // The margins are written to 0.1 dB: one written M may lie either side.
@@ -379,6 +384,15 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
             std::vector<std::string> missing, extra;
             std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
             std::set_difference(got.begin(), got.end(), allowed.begin(), allowed.end(), std::back_inserter(extra));
+            // Noise and blocking are found down to the margin asked, 0
+            // without one: below 0 the list gains those between M and 0.
+            if (m < 0)
+                std::erase_if(extra, [&](const std::string& line) {
+                    const auto f = fields_of(line);
+                    if (f[kind] != "tx-noise" && f[kind] != "blocking") return false;
+                    const double v = margin_of(line, margin);
+                    return f[valid] == "false" || (v >= m - 0.05 && v < 0.05);
+                });
             EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front();
             EXPECT_TRUE(extra.empty()) << extra.size() << " more, the first " << extra.front();
             // The summary counts each receiver's rows listed (those on a
@@ -420,7 +434,8 @@ std::string far_copy(const std::string& site) {
 // A register of two random sites out of each other's reach, with every
 // mechanism and IF chains: it lists at each site's stations what that site
 // lists alone, each receiver's rows of every kind together; the CSV ends
-// each row with its site after its validity; and its shards make the whole.
+// each row with its site after its validity and path; and its shards make
+// the whole.
 TEST(ScanRows, RegisterListsEachSiteAsAlone) {
     const std::string options = "--victims all --min-spacing 0.3 --orders 2,3,5 ";
     for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -461,7 +476,9 @@ TEST(ScanRows, RegisterListsEachSiteAsAlone) {
         const auto head = fields_of(csv[0]);
         ASSERT_GE(head.size(), 2u);
         EXPECT_EQ(head.back(), "site");
-        EXPECT_EQ(head[head.size() - 2], "valid");
+        ASSERT_GE(head.size(), 3u);
+        EXPECT_EQ(head[head.size() - 2], "path");
+        EXPECT_EQ(head[head.size() - 3], "valid");
         std::set<std::string> sites;
         for (const std::string& l : csv) {
             const auto f = fields_of(l);

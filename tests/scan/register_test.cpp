@@ -271,15 +271,17 @@ std::string small_register(std::mt19937& rng) {
     return text;
 }
 
-// The rows of the register's stations (named M...), the products' and the
-// other findings' (harmonics, tx-noise, blocking) apart, those sorted:
-// each part lists its findings after its own products.
+// The rows of the register's stations (named M...) in their order, every
+// kind in its receiver's list, and the other findings' (harmonics,
+// tx-noise, blocking) apart, sorted: each part ranks its findings in its
+// own receivers' lists.
 std::pair<std::vector<std::string>, std::vector<std::string>> register_rows(const std::string& text) {
     std::pair<std::vector<std::string>, std::vector<std::string>> out;
     for (const std::string& line : rows_of(text, 'M')) {
         const bool finding = line.find("harmonic") != std::string::npos || line.find("tx-noise") != std::string::npos ||
                              line.find("blocking") != std::string::npos;
-        (finding ? out.second : out.first).push_back(line);
+        out.first.push_back(line);
+        if (finding) out.second.push_back(line);
     }
     std::sort(out.second.begin(), out.second.end());
     return out;
@@ -308,6 +310,7 @@ TEST(Register, ShardsMakeTheWhole) {
             SCOPED_TRACE(opt);
             const auto whole = register_rows(scan_output(opt, file, dir));
             EXPECT_GT(whole.first.size(), 100u);
+            EXPECT_FALSE(whole.second.empty()) << "no finding to rank among the products";
             for (const unsigned n : {1u, 3u, 8u}) {
                 SCOPED_TRACE(n);
                 decltype(register_rows("")) parts;

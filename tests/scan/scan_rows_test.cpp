@@ -365,6 +365,22 @@ TEST(ScanRows, RandomSitesKeepEveryRowWithLevels) {
         const std::size_t margin = std::find(head.begin(), head.end(), "margin") - head.begin();
         const std::size_t valid = std::find(head.begin(), head.end(), "valid") - head.begin();
         const std::size_t kind = std::find(head.begin(), head.end(), "kind") - head.begin();
+        // Each receiver's rows of every kind by decreasing margin, noise and
+        // blocking among its products (a hidden margin ranks too, so only
+        // the shown ones are compared).
+        for (std::size_t i = 1, from = 1; i < whole.size(); ++i) {
+            const auto f = fields_of(whole[i]);
+            if (f[0] != fields_of(whole[from])[0]) from = i;
+            const double v = margin_of(whole[i], margin);
+            if (std::isnan(v) || f[valid] == "false") continue;
+            for (std::size_t j = from; j < i; ++j) {
+                const auto g = fields_of(whole[j]);
+                const double u = margin_of(whole[j], margin);
+                if (std::isnan(u) || g[valid] == "false") continue;
+                EXPECT_GE(u, v) << whole[j] << "\nbefore\n" << whole[i];
+            }
+        }
+
         for (double m : {-40.0, 0.0, 60.0, 120.0}) {
             SCOPED_TRACE(testing::Message() << "--min-margin " << m);
             // The margins are written to 0.1 dB: one written M may lie either side.
